@@ -1,0 +1,24 @@
+#ifndef MSGSCAN_GATHER_GATHER_H_
+#define MSGSCAN_GATHER_GATHER_H_
+
+#include "platform/platform.h"
+#include "scan/screen.h"
+#include "text/text.h"
+
+namespace msgscan {
+
+// The two commands that rebuild the stream from the message files, held as
+// texts from the start of the run.
+struct GatherCommands {
+  Text clear{"rem>echotxt"};
+  Text append{"for %f in (*.msg) do copy echotxt + %f /b"};
+};
+
+// Runs the clearing command, then the appending one, each to completion.
+// Their outcome is not looked at.
+void GatherMessages(const GatherCommands& commands, Platform& platform,
+                    Screen& screen);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_GATHER_GATHER_H_

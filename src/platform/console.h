@@ -1,0 +1,25 @@
+#ifndef MSGSCAN_PLATFORM_CONSOLE_H_
+#define MSGSCAN_PLATFORM_CONSOLE_H_
+
+#include <cstddef>
+
+namespace msgscan {
+
+// The run's screen and keyboard: standard output and standard input.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // True when standard output is a terminal rather than a file or a pipe.
+  virtual bool IsTerminal() = 0;
+  // Writes `n` bytes to standard output. Returns false once the output is
+  // gone (a closed pipe, a failing device); nothing is raised for it.
+  virtual bool Write(const char* src, size_t n) = 0;
+};
+
+// The console of the process (file descriptors 0 and 1).
+Console& ProcessConsole();
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_PLATFORM_CONSOLE_H_

@@ -1,0 +1,23 @@
+#ifndef MSGSCAN_PLATFORM_ENVIRONMENT_H_
+#define MSGSCAN_PLATFORM_ENVIRONMENT_H_
+
+#include <optional>
+#include <string>
+
+namespace msgscan {
+
+// The process environment and the locale.
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  // The value of the first variable named exactly `name`, if any.
+  virtual std::optional<std::string> Get(const std::string& name) = 0;
+  // True when the locale's character set is UTF-8.
+  virtual bool Utf8Locale() = 0;
+};
+
+Environment& ProcessEnvironment();
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_PLATFORM_ENVIRONMENT_H_

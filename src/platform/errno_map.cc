@@ -1,0 +1,65 @@
+#include "platform/errno_map.h"
+
+#include <cerrno>
+
+#include "text/run_error.h"
+
+namespace msgscan {
+
+namespace {
+
+struct ErrnoCode {
+  int err;
+  int32_t code;
+};
+
+constexpr ErrnoCode kErrnoCodes[] = {
+    // The file cannot be had with the access it needs, or the access is
+    // refused.
+    {EACCES, kPathFileAccessError},
+    {EPERM, kPathFileAccessError},
+    {EISDIR, kPathFileAccessError},
+    {EBADF, kPathFileAccessError},
+    {EINVAL, kPathFileAccessError},
+    // Write-protected media, or a file or lock held by another process.
+    {EROFS, kPermissionDenied},
+    {ETXTBSY, kPermissionDenied},
+    {EWOULDBLOCK, kPermissionDenied},
+    {EBUSY, kPermissionDenied},
+    // No room left.
+    {ENOSPC, kDiskFull},
+    {EDQUOT, kDiskFull},
+    {EFBIG, kDiskFull},
+    // No file handle left.
+    {EMFILE, kTooManyFiles},
+    {ENFILE, kTooManyFiles},
+    // A missing or non-directory component of the path.
+    {ENOENT, kPathNotFound},
+    {ENOTDIR, kPathNotFound},
+    {ELOOP, kPathNotFound},
+    {ENAMETOOLONG, kPathNotFound},
+    // The device behind the file is gone or cannot be used.
+    {ENXIO, kDeviceUnavailable},
+    {ENODEV, kDeviceUnavailable},
+    {ENOMEDIUM, kDiskNotReady},
+    {EMEDIUMTYPE, kDiskMediaError},
+    // A file position that cannot be set or taken.
+    {ESPIPE, kBadRecordNumber},
+    {EOVERFLOW, kBadRecordNumber},
+    {ENOMEM, kOutOfStringSpace},
+    {EIO, kDeviceIoError},
+};
+
+}  // namespace
+
+int32_t ErrorCodeForErrno(int err) {
+  for (const ErrnoCode& entry : kErrnoCodes) {
+    if (entry.err == err) return entry.code;
+  }
+  // Whatever else the system reports while a file is used.
+  return kDeviceIoError;
+}
+
+void RaiseErrno(int err) { throw RunError(ErrorCodeForErrno(err)); }
+
+}  // namespace msgscan

@@ -1,0 +1,39 @@
+#include "platform/errno_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "text/run_error.h"
+
+namespace msgscan {
+namespace {
+
+TEST(ErrnoMapTest, SystemErrorsMapToTheProgramsCodes) {
+  const struct {
+    int err;
+    int32_t code;
+  } table[] = {
+      {EACCES, 75},  {EPERM, 75},   {EISDIR, 75}, {EROFS, 70},  {EAGAIN, 70},
+      {ETXTBSY, 70}, {ENOSPC, 61},  {EDQUOT, 61}, {EMFILE, 67}, {ENFILE, 67},
+      {ENOENT, 76},  {ENOTDIR, 76}, {EIO, 57},    {ENOMEM, 14}, {ESPIPE, 63},
+      {ENXIO, 68},   {EPROTO, 57},  // anything else the system reports
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(ErrorCodeForErrno(row.err), row.code) << row.err;
+  }
+}
+
+TEST(ErrnoMapTest, RaisedAtTheRunningStep) {
+  MarkStep(15);
+  try {
+    RaiseErrno(ENOSPC);
+    ADD_FAILURE() << "nothing was raised";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.code, kDiskFull);
+    EXPECT_EQ(e.checkpoint, 15);
+  }
+}
+
+}  // namespace
+}  // namespace msgscan

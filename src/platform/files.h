@@ -1,0 +1,52 @@
+#ifndef MSGSCAN_PLATFORM_FILES_H_
+#define MSGSCAN_PLATFORM_FILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace msgscan {
+
+// An open file. Every failure raises a RunError with the program's code for
+// the system error (see errno_map.h), at the checkpoint of the running step.
+class File {
+ public:
+  virtual ~File() = default;
+
+  // Length in bytes, as the file system reports it now.
+  virtual int64_t Length() = 0;
+  // Reads up to `n` bytes where the previous read stopped; fewer, or none,
+  // only at the end of the file.
+  virtual size_t Read(char* dst, size_t n) = 0;
+  // Reads up to `n` bytes at `offset` without moving the read position.
+  virtual size_t ReadAt(int64_t offset, char* dst, size_t n) = 0;
+  // Writes all `n` bytes at the end of the file.
+  virtual void Append(const char* src, size_t n) = 0;
+  // Cuts the file to `length` bytes.
+  virtual void Truncate(int64_t length) = 0;
+  // Closes the file; later calls do nothing. A failure to close is raised.
+  virtual void Close() = 0;
+};
+
+enum class OpenMode {
+  // Reading raw bytes; a missing file is created empty.
+  kReadCreate,
+  // Reading and appending; a missing file is created.
+  kReadAppendCreate,
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens `name`, relative to the current directory.
+  virtual std::unique_ptr<File> Open(const std::string& name,
+                                     OpenMode mode) = 0;
+};
+
+// The file system of the process, through POSIX calls.
+FileSystem& PosixFileSystem();
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_PLATFORM_FILES_H_

@@ -1,0 +1,10 @@
+#include "platform/platform.h"
+
+namespace msgscan {
+
+Platform ProcessPlatform() {
+  return Platform{PosixFileSystem(), ProcessConsole(), SystemClock(),
+                  ProcessEnvironment()};
+}
+
+}  // namespace msgscan

@@ -1,0 +1,25 @@
+#ifndef MSGSCAN_PLATFORM_PLATFORM_H_
+#define MSGSCAN_PLATFORM_PLATFORM_H_
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+
+namespace msgscan {
+
+// What the program uses of the operating system, in one place, so that a run
+// can be given fakes.
+struct Platform {
+  FileSystem& files;
+  Console& console;
+  Clock& clock;
+  Environment& environment;
+};
+
+// The services of the running process.
+Platform ProcessPlatform();
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_PLATFORM_PLATFORM_H_

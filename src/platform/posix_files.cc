@@ -1,0 +1,103 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/errno_map.h"
+#include "platform/files.h"
+
+namespace msgscan {
+
+namespace {
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int64_t Length() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) RaiseErrno(errno);
+    return st.st_size;
+  }
+
+  size_t Read(char* dst, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t got = ::read(fd_, dst + done, n - done);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno);
+      }
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return done;
+  }
+
+  size_t ReadAt(int64_t offset, char* dst, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t got = ::pread(fd_, dst + done, n - done, offset + done);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno);
+      }
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return done;
+  }
+
+  void Append(const char* src, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t put = ::write(fd_, src + done, n - done);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno);
+      }
+      done += static_cast<size_t>(put);
+    }
+  }
+
+  void Truncate(int64_t length) override {
+    if (::ftruncate(fd_, length) != 0) RaiseErrno(errno);
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixFileSystemImpl : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override {
+    int flags = O_CLOEXEC | O_CREAT;
+    flags |= mode == OpenMode::kReadCreate ? O_RDONLY : (O_RDWR | O_APPEND);
+    int fd;
+    do {
+      fd = ::open(name.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseErrno(errno);
+    return std::make_unique<PosixFile>(fd);
+  }
+};
+
+}  // namespace
+
+FileSystem& PosixFileSystem() {
+  static PosixFileSystemImpl file_system;
+  return file_system;
+}
+
+}  // namespace msgscan

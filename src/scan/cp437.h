@@ -1,0 +1,14 @@
+#ifndef MSGSCAN_SCAN_CP437_H_
+#define MSGSCAN_SCAN_CP437_H_
+
+#include <string_view>
+
+namespace msgscan {
+
+// The character the DOS screen drew for `byte` (code page 437, the control
+// bytes included: 0x01 is a smiling face, 0x1B a left arrow), in UTF-8.
+std::string_view Cp437Glyph(unsigned char byte);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCAN_CP437_H_

@@ -1,0 +1,63 @@
+#include "scan/log_lines.h"
+
+#include <string>
+
+#include "text/run_error.h"
+
+namespace msgscan {
+
+namespace {
+
+// `value` as exactly `digits` decimal digits, zero-padded (its lowest ones).
+Text Digits(int value, int digits) {
+  std::string out(digits, '0');
+  for (int i = digits - 1; i >= 0 && value > 0; --i, value /= 10) {
+    out[i] = static_cast<char>('0' + value % 10);
+  }
+  return Text(out);
+}
+
+}  // namespace
+
+Text BuildStamp(const CivilTime& time) {
+  // The date reads mm-dd-yyyy and the time hh:mm:ss; the stamp keeps the
+  // month, the day, the last two digits of the year, the hour and the minute.
+  Text dash("-");
+  Text colon(":");
+  Text date = Digits(time.month, 2) + dash + Digits(time.day, 2) + dash +
+              Digits(time.year, 4);
+  Text clock = Digits(time.hour, 2) + colon + Digits(time.minute, 2) + colon +
+               Digits(time.second, 2);
+  Text both = date + clock;
+  return LeftText(both, 6) + MidText(both, 9, 2) + Text(" ") +
+         MidText(both, 11, 5);
+}
+
+Text FitColumn(const Text& field, int32_t width) {
+  if (TextLength(field) > width) {
+    return LeftText(field, width - 1) + Text("*");
+  }
+  return LeftText(field + RepeatText(width, Text(" ")), width);
+}
+
+void WriteHeader(Report& report, const CivilTime& time) {
+  Text line = Text(kTitle) + BuildStamp(time);
+  report.screen.Write(line);
+  report.screen.EndLine();
+  report.log.Write(line.view());
+  report.log.EndLine();
+}
+
+void EmitColumn(Report& report, const Text& field, int32_t width) {
+  MarkStep(11);
+  Text fitted = FitColumn(field, width);
+  report.screen.Write(fitted);
+  report.log.Write(fitted.view());
+}
+
+void EndReportLine(Report& report) {
+  report.screen.EndLine();
+  report.log.EndLine();
+}
+
+}  // namespace msgscan

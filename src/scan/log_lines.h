@@ -1,0 +1,48 @@
+#ifndef MSGSCAN_SCAN_LOG_LINES_H_
+#define MSGSCAN_SCAN_LOG_LINES_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "scan/log_writer.h"
+#include "scan/screen.h"
+#include "text/text.h"
+
+namespace msgscan {
+
+// Widths of the record line's columns, in the order they are written.
+inline constexpr int32_t kSenderWidth = 18;
+inline constexpr int32_t kAddresseeWidth = 18;
+inline constexpr int32_t kDateWidth = 20;
+inline constexpr int32_t kSubjectWidth = 23;
+
+// The header line's title; its dashes mark the column widths.
+inline constexpr std::string_view kTitle =
+    "From:------------ To:-------------- Date------ Time---- Subject ";
+
+// The two places every piece of the report goes: the screen, then the log.
+struct Report {
+  Screen& screen;
+  LogWriter& log;
+};
+
+// The stamp "mm-dd-yy hh:mm" of `time`.
+Text BuildStamp(const CivilTime& time);
+
+// `field` fitted to exactly `width` bytes: padded with spaces, or cut to
+// width - 1 bytes and "*" when longer than the column.
+Text FitColumn(const Text& field, int32_t width);
+
+// Shows the header line for `time` and ends it, then appends it to the log.
+void WriteHeader(Report& report, const CivilTime& time);
+
+// Writes `field` fitted to `width` to the screen, then to the log.
+void EmitColumn(Report& report, const Text& field, int32_t width);
+
+// Ends the line on the screen, then in the log.
+void EndReportLine(Report& report);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCAN_LOG_LINES_H_

@@ -1,0 +1,88 @@
+// A DOS editor ends a text file with 0x1A. Only a run of 0x1A bytes that ends
+// the log is such a mark; a 0x1A followed by other bytes is data (a field of
+// an earlier record may hold one) and stays. The marks are cut away just
+// before the first new bytes are written, so a run that writes nothing
+// leaves the log as it was.
+#include "scan/log_writer.h"
+
+#include <algorithm>
+
+#include "text/run_error.h"
+
+namespace msgscan {
+
+namespace {
+
+constexpr size_t kMarkProbe = 128;
+
+// Start of the run of end-of-file marks that ends `file`, or its length.
+int64_t FindEndMarks(File& file) {
+  int64_t pos = file.Length();
+  char block[kMarkProbe];
+  while (pos > 0) {
+    size_t n = static_cast<size_t>(std::min<int64_t>(pos, kMarkProbe));
+    size_t got = file.ReadAt(pos - static_cast<int64_t>(n), block, n);
+    if (got != n) break;
+    size_t i = n;
+    while (i > 0 && block[i - 1] == kEndOfFileMark) --i;
+    pos -= static_cast<int64_t>(n - i);
+    if (i > 0) break;
+  }
+  return pos;
+}
+
+}  // namespace
+
+LogWriter::LogWriter(std::unique_ptr<File> file) : file_(std::move(file)) {
+  buffer_.reserve(kLogBufferSize);
+  int64_t length = file_->Length();
+  int64_t marks = FindEndMarks(*file_);
+  if (marks < length) marks_at_ = marks;
+}
+
+void LogWriter::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    size_t room = kLogBufferSize - buffer_.size();
+    size_t take = std::min(room, bytes.size());
+    buffer_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (buffer_.size() == kLogBufferSize) WriteBuffer();
+  }
+}
+
+void LogWriter::EndLine() { Write("\r\n"); }
+
+void LogWriter::Close() {
+  if (!file_) return;
+  if (!buffer_.empty()) WriteBuffer();
+  std::unique_ptr<File> file = std::move(file_);
+  file->Close();
+}
+
+void LogWriter::WriteBuffer() {
+  if (!file_) return;
+  try {
+    if (marks_at_ >= 0) {
+      file_->Truncate(marks_at_);
+      marks_at_ = -1;
+    }
+    file_->Append(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  } catch (const RunError&) {
+    buffer_.clear();
+    std::unique_ptr<File> file = std::move(file_);
+    try {
+      file->Close();
+    } catch (const RunError&) {
+      // The write failure is the one to report.
+    }
+    throw;
+  }
+}
+
+std::unique_ptr<LogWriter> OpenLog(FileSystem& files, const std::string& name) {
+  return std::make_unique<LogWriter>(
+      files.Open(name, OpenMode::kReadAppendCreate));
+}
+
+}  // namespace msgscan

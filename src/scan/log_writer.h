@@ -1,0 +1,53 @@
+#ifndef MSGSCAN_SCAN_LOG_WRITER_H_
+#define MSGSCAN_SCAN_LOG_WRITER_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace msgscan {
+
+// Log output is collected in a buffer of this size and written when it fills
+// and when the log is closed.
+inline constexpr size_t kLogBufferSize = 512;
+
+// The end-of-file mark that DOS editors leave at the end of a text file.
+inline constexpr char kEndOfFileMark = 0x1A;
+
+// Appends to the report log. The log's existing bytes are never changed,
+// except that a run of end-of-file marks that ends the log is replaced by the
+// new output; every write appends.
+class LogWriter {
+ public:
+  // Takes an open log (readable and appendable) and looks for the run of
+  // end-of-file marks at its end.
+  explicit LogWriter(std::unique_ptr<File> file);
+
+  // Adds `bytes` unchanged; a full buffer is written out at once.
+  void Write(std::string_view bytes);
+  // Adds the line end 0x0D 0x0A.
+  void EndLine();
+  // Writes out the buffer and closes the log. Later calls do nothing.
+  void Close();
+  bool is_open() const { return file_ != nullptr; }
+
+ private:
+  // Writes the whole buffer. On failure the log is closed at once, the bytes
+  // not yet written are lost, and the error is raised.
+  void WriteBuffer();
+
+  std::unique_ptr<File> file_;
+  std::string buffer_;
+  // Where the end-of-file marks begin, or -1 when the log ends without one.
+  int64_t marks_at_ = -1;
+};
+
+// Opens `name` for reading and appending, creating it when missing.
+std::unique_ptr<LogWriter> OpenLog(FileSystem& files, const std::string& name);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCAN_LOG_WRITER_H_

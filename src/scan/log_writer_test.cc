@@ -1,0 +1,86 @@
+#include "scan/log_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "fakes.h"
+#include "text/run_error.h"
+
+namespace msgscan {
+namespace {
+
+using testing::FakeFileSystem;
+
+std::string AppendTo(const std::string& before, const std::string& added) {
+  FakeFileSystem files;
+  files["echolog"].bytes = before;
+  auto log = OpenLog(files, "echolog");
+  log->Write(added);
+  log->Close();
+  return files["echolog"].bytes;
+}
+
+TEST(LogWriterTest, EndOfFileMarks) {
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } table[] = {
+      {"no log yet", "", "NEW"},
+      {"plain log", "old\r\n", "old\r\nNEW"},
+      {"one mark at the end", "old\r\n\x1a", "old\r\nNEW"},
+      {"a run of marks at the end", "old\r\n\x1a\x1a\x1a\x1a", "old\r\nNEW"},
+      {"a mark inside a line is data", "o\x1ald\r\n", "o\x1ald\r\nNEW"},
+      {"a mark before the last line", "a\x1a\r\nb\r\n", "a\x1a\r\nb\r\nNEW"},
+      {"marks longer than the new output", "old" + std::string(300, '\x1a'),
+       "oldNEW"},
+      {"a log of marks only", std::string(5, '\x1a'), "NEW"},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(AppendTo(row.before, "NEW"), row.after) << row.name;
+  }
+}
+
+TEST(LogWriterTest, NothingWrittenLeavesTheMarks) {
+  EXPECT_EQ(AppendTo("old\x1a", ""), "old\x1a");
+}
+
+TEST(LogWriterTest, WritesWholeBuffersThenTheRestAtClose) {
+  FakeFileSystem files;
+  auto log = OpenLog(files, "echolog");
+  for (int i = 0; i < 13; ++i) {
+    log->Write(std::string(79, 'c'));
+    log->EndLine();
+  }
+  EXPECT_EQ(files["echolog"].write_sizes, std::vector<size_t>({512, 512}));
+  log->Close();
+  EXPECT_EQ(files["echolog"].write_sizes,
+            std::vector<size_t>({512, 512, 13 * 81 - 1024}));
+  EXPECT_EQ(files["echolog"].closes, 1);
+  log->Close();
+  EXPECT_EQ(files["echolog"].closes, 1);
+}
+
+TEST(LogWriterTest, FullDiskClosesTheLogAndLosesTheBuffer) {
+  FakeFileSystem files;
+  files["echolog"].bytes = "kept\r\n";
+  files["echolog"].fail_write = ENOSPC;
+  auto log = OpenLog(files, "echolog");
+  MarkStep(11);
+  try {
+    log->Write(std::string(600, 'x'));
+    ADD_FAILURE() << "the full disk was not raised";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.code, kDiskFull);
+    EXPECT_EQ(e.checkpoint, 11);
+  }
+  EXPECT_FALSE(log->is_open());
+  EXPECT_FALSE(files["echolog"].open);
+  log->Close();  // nothing left to write
+  EXPECT_EQ(files["echolog"].bytes, "kept\r\n");
+}
+
+}  // namespace
+}  // namespace msgscan

@@ -1,0 +1,217 @@
+#include "scan/run_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "fakes.h"
+#include "msgwrite/message_writer.h"
+#include "text/run_error.h"
+
+namespace msgscan {
+namespace {
+
+using msgwrite::StoredMessage;
+using msgwrite::WriteMessage;
+
+const char kHeader[] =
+    "From:------------ To:-------------- Date------ Time---- Subject "
+    "12-22-26 16:45\r\n";
+
+StoredMessage Message(std::string from, std::string to, std::string subject,
+                      std::string date, std::string text) {
+  StoredMessage m;
+  m.from = std::move(from);
+  m.to = std::move(to);
+  m.subject = std::move(subject);
+  m.date = std::move(date);
+  m.text = std::move(text);
+  return m;
+}
+
+std::string Line(std::string from, std::string to, std::string date,
+                 std::string subject) {
+  auto fit = [](std::string s, size_t w) {
+    if (s.size() > w) return s.substr(0, w - 1) + "*";
+    return s + std::string(w - s.size(), ' ');
+  };
+  return fit(from, 18) + fit(to, 18) + fit(date, 20) + fit(subject, 23) +
+         "\r\n";
+}
+
+class RunScanTest : public ::testing::Test {
+ protected:
+  RunScanTest() : utc_("UTC") {
+    clock_.now = WallTime{1797957900, 0};  // 2026-12-22 16:45:00 UTC
+    // The gathering commands are not this test's business: the stream is
+    // prepared by hand.
+    environment_.variables["COMSPEC"] = "/bin/true";
+  }
+
+  void Stream(const std::vector<StoredMessage>& messages) {
+    std::string bytes;
+    for (const StoredMessage& m : messages) bytes += WriteMessage(m);
+    files_["echotxt"].bytes = bytes;
+  }
+
+  int Run() {
+    Platform platform{files_, console_, clock_, environment_};
+    return RunScan(platform);
+  }
+
+  // Runs and returns the error that ended the run.
+  RunError RunFailing() {
+    try {
+      Run();
+    } catch (const RunError& e) {
+      return e;
+    }
+    ADD_FAILURE() << "the run did not fail";
+    return RunError(0, -1);
+  }
+
+  std::string& log() { return files_["echolog"].bytes; }
+
+  testing::ScopedTimeZone utc_;
+  testing::FakeFileSystem files_;
+  testing::FakeConsole console_{false};
+  testing::FakeClock clock_;
+  testing::FakeEnvironment environment_;
+};
+
+const std::string kEcho = msgwrite::EchomailText("TEST", "Hello", "2:250/1");
+const std::string kNet = msgwrite::NetmailText("Hi", "2:250/1", "2:250/2");
+
+TEST_F(RunScanTest, HeaderAndOneLinePerMessageInLogAndOnScreen) {
+  Stream({Message("Sysop", "All", "Welcome", "22 Dec 26  10:00:00", kEcho),
+          Message("Joe Bloggs", "Sysop", "Re: Welcome", "22 Dec 26  11:30:05",
+                  kEcho),
+          Message("A very long sender name indeed", "Somebody Else",
+                  "A subject that is much too long for its column",
+                  "22 Dec 26  12:00:00", kEcho)});
+  log() = "earlier\r\n";
+  EXPECT_EQ(Run(), 0);
+  const std::string lines =
+      std::string(kHeader) +
+      Line("Sysop", "All", "22 Dec 26  10:00:00", "Welcome") +
+      Line("Joe Bloggs", "Sysop", "22 Dec 26  11:30:05", "Re: Welcome") +
+      Line("A very long sender name indeed", "Somebody Else",
+           "22 Dec 26  12:00:00",
+           "A subject that is much too long for its column");
+  EXPECT_EQ(log(), "earlier\r\n" + lines);
+  EXPECT_EQ(console_.output, lines);
+  EXPECT_EQ(files_.opened, std::vector<std::string>({"echotxt", "echolog"}));
+  EXPECT_EQ(files_["echotxt"].closes, 1);
+  EXPECT_EQ(files_["echolog"].closes, 1);
+
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(log(), "earlier\r\n" + lines + lines);
+}
+
+TEST_F(RunScanTest, EmptyStreamWritesOnlyTheHeader) {
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(log(), kHeader);
+  EXPECT_TRUE(files_.Has("echotxt"));
+}
+
+// Each of these inputs once lost or shifted records.
+TEST_F(RunScanTest, MessagesThatUsedToBreakTheReport) {
+  const std::string date = "01 Feb 26  08:00:00";
+  const struct {
+    const char* name;
+    std::vector<StoredMessage> messages;
+    std::string lines;
+  } table[] = {
+      {"empty addressee, later columns stay",
+       {Message("Ann", "Bob", "first", date, kEcho),
+        Message("Cid", "", "second", date, kEcho)},
+       Line("Ann", "Bob", date, "first") + Line("Cid", "", date, "second")},
+      {"every field empty",
+       {Message("Ann", "Bob", "first", date, kEcho),
+        Message("", "", "", "", kEcho),
+        Message("Dee", "Eve", "third", date, kEcho)},
+       Line("Ann", "Bob", date, "first") + Line("", "", "", "") +
+           Line("Dee", "Eve", date, "third")},
+      {"netmail without a path line, then two more",
+       {Message("Ann", "Bob", "net", date, kNet),
+        Message("Cid", "Dee", "echo 1", date, kEcho),
+        Message("Eve", "Fay", "echo 2", date, kNet)},
+       Line("Ann", "Bob", date, "net") + Line("Cid", "Dee", date, "echo 1") +
+           Line("Eve", "Fay", date, "echo 2")},
+      {"a 100 KB text",
+       {Message("Ann", "Bob", "big", date, std::string(100 * 1024, 'x')),
+        Message("Cid", "Dee", "after", date, kEcho)},
+       Line("Ann", "Bob", date, "big") + Line("Cid", "Dee", date, "after")},
+      {"fields that fill their slots",
+       {Message(std::string(36, 'F'), std::string(36, 'T'),
+                std::string(72, 'S'), std::string(20, 'D'), kEcho),
+        Message("Cid", "Dee", "next", date, kEcho)},
+       Line(std::string(36, 'F'), std::string(36, 'T'), std::string(20, 'D'),
+            std::string(72, 'S')) +
+           Line("Cid", "Dee", date, "next")},
+  };
+  for (const auto& row : table) {
+    Stream(row.messages);
+    log().clear();
+    EXPECT_EQ(Run(), 0) << row.name;
+    EXPECT_EQ(log(), kHeader + row.lines) << row.name;
+  }
+}
+
+TEST_F(RunScanTest, StreamEndingInsideARecord) {
+  const std::string date = "01 Feb 26  08:00:00";
+  const std::string first =
+      WriteMessage(Message("Ann", "Bob", "first", date, kEcho));
+  const std::string second =
+      WriteMessage(Message("Cid", "Dee", "second", date, kEcho));
+  const struct {
+    size_t keep;  // bytes of the second message left in the stream
+    std::string line;
+  } table[] = {
+      {0, ""},
+      {2, Line("Ci", "", "", "")},
+      {36 + 10, Line("Cid", "Dee", "", "")},
+      {36 + 36 + 72 + 5, Line("Cid", "Dee", "01 Fe", "second")},
+      {190 + 4, Line("Cid", "Dee", date, "second")},
+  };
+  for (const auto& row : table) {
+    files_["echotxt"].bytes = first + second.substr(0, row.keep);
+    log().clear();
+    EXPECT_EQ(Run(), 0) << row.keep;
+    EXPECT_EQ(log(), kHeader + Line("Ann", "Bob", date, "first") + row.line)
+        << row.keep;
+  }
+}
+
+TEST_F(RunScanTest, FailuresCarryTheStepThatRaisedThem) {
+  const StoredMessage m =
+      Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", kEcho);
+  const struct {
+    const char* name;
+    int messages;
+    int fail_open, fail_write, fail_read;
+    int32_t code;
+    Checkpoint checkpoint;
+  } table[] = {
+      {"read-only log", 1, EACCES, 0, 0, 75, 1},
+      {"log on a read-only disk", 1, EROFS, 0, 0, 70, 1},
+      {"full disk when the log is closed", 3, 0, ENOSPC, 0, 61, 7},
+      {"full disk inside a column", 6, 0, ENOSPC, 0, 61, 11},
+      {"stream read error", 1, 0, 0, EIO, 57, 9},
+  };
+  for (const auto& row : table) {
+    files_ = testing::FakeFileSystem();
+    Stream(std::vector<StoredMessage>(row.messages, m));
+    files_["echolog"].fail_open = row.fail_open;
+    files_["echolog"].fail_write = row.fail_write;
+    files_["echotxt"].fail_read = row.fail_read;
+    RunError e = RunFailing();
+    EXPECT_EQ(e.code, row.code) << row.name;
+    EXPECT_EQ(e.checkpoint, row.checkpoint) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace msgscan

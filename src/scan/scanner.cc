@@ -1,0 +1,82 @@
+// The stream is read once, front to back, in chunks of kChunkSize bytes; its
+// length is taken once when it is opened, and the end is reached when that
+// many bytes have been asked for, whatever the reads delivered.
+//
+// Fields are read by their fixed slots, so an empty field gives an empty
+// column, and a message text is passed over up to its own ending zero byte
+// without being kept, so a text of any length costs one chunk of memory.
+#include "scan/scanner.h"
+
+#include <algorithm>
+#include <string>
+
+#include "text/run_error.h"
+
+namespace msgscan {
+
+void RefillBuffer(ScanState& state, File& stream) {
+  MarkStep(11);
+  if (state.bytesRequested >= state.streamLength) {
+    state.endOfData = true;
+    return;
+  }
+  MarkStep(9);
+  char chunk[kChunkSize];
+  size_t got = stream.Read(chunk, static_cast<size_t>(state.chunkSize));
+  state.buffer = JoinText(state.tail, Text(std::string_view(chunk, got)));
+  MarkStep(15);
+  state.bytesRequested += state.chunkSize;
+  state.tail = Text();
+  if (state.buffer.empty()) {
+    state.endOfData = true;
+    return;
+  }
+  state.needRefill = false;
+  state.scanPos = 1;
+}
+
+int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
+  MarkStep(7);
+  std::string slot;
+  while (static_cast<int32_t>(slot.size()) < slotSize) {
+    if (state.needRefill) {
+      if (!state.endOfData) RefillBuffer(state, stream);
+      MarkStep(7);
+      if (state.endOfData) break;
+    }
+    int32_t available = state.buffer.size() - state.scanPos + 1;
+    int32_t take =
+        std::min(available, slotSize - static_cast<int32_t>(slot.size()));
+    slot.append(state.buffer.view().substr(state.scanPos - 1, take));
+    state.scanPos += take;
+    if (state.scanPos > state.buffer.size()) state.needRefill = true;
+  }
+  state.field = Text(std::string_view(slot).substr(0, slot.find('\0')));
+  return static_cast<int32_t>(slot.size());
+}
+
+void SkipPastDelimiter(ScanState& state, File& stream) {
+  MarkStep(7);
+  const int32_t length = state.delimiter.size();
+  while (true) {
+    if (state.needRefill) {
+      if (!state.endOfData) RefillBuffer(state, stream);
+      MarkStep(7);
+      if (state.endOfData) return;
+    }
+    int32_t found = FindText(state.scanPos, state.buffer, state.delimiter);
+    if (found != 0) {
+      state.scanPos = found + length;
+      if (state.scanPos > state.buffer.size()) state.needRefill = true;
+      return;
+    }
+    // Keep only what could be the start of a delimiter split by the chunk
+    // boundary.
+    int32_t unread = state.buffer.size() - state.scanPos + 1;
+    int32_t keep = std::clamp(length - 1, 0, std::max(unread, 0));
+    state.tail = MidText(state.buffer, state.buffer.size() - keep + 1, keep);
+    state.needRefill = true;
+  }
+}
+
+}  // namespace msgscan

@@ -1,0 +1,54 @@
+#ifndef MSGSCAN_SCAN_SCANNER_H_
+#define MSGSCAN_SCAN_SCANNER_H_
+
+#include <cstdint>
+
+#include "platform/files.h"
+#include "text/text.h"
+
+namespace msgscan {
+
+// Bytes asked of the stream per refill.
+inline constexpr int32_t kChunkSize = 4096;
+
+// The scanning state of a run, shared by the routines below.
+struct ScanState {
+  // The carried tail followed by the last chunk read.
+  Text buffer;
+  // Unconsumed bytes carried into the next buffer by a search that ran off
+  // the end of this one; empty except until the refill that takes it.
+  Text tail;
+  // 1-based position in `buffer` of the next byte to look at.
+  int32_t scanPos = 0;
+  // Total of the chunk sizes asked for, not the bytes delivered. Counted in
+  // 64 bits so that a stream past 2 GiB cannot overflow it.
+  int64_t bytesRequested = 0;
+  // Length of the stream when it was opened; never measured again.
+  int64_t streamLength = 0;
+  int32_t chunkSize = kChunkSize;
+  bool endOfData = false;
+  bool needRefill = true;
+  // What SkipPastDelimiter looks for; set by the caller.
+  Text delimiter;
+  // The last field read.
+  Text field;
+};
+
+// Fills `buffer` with `tail` and the next chunk of `stream`, or sets
+// `endOfData` once as many bytes have been asked for as the stream held,
+// or when nothing is left to scan.
+void RefillBuffer(ScanState& state, File& stream);
+
+// Reads the next `slotSize` bytes of the stream as one field slot: `field`
+// becomes the bytes before the slot's first zero byte (the whole slot when it
+// has none). Returns the count of the slot's bytes the stream still held,
+// less than `slotSize` only at its end; after the end, `field` is empty.
+int32_t ReadField(ScanState& state, File& stream, int32_t slotSize);
+
+// Passes over the stream up to and including the next `delimiter`, keeping
+// no more of what it passes than a delimiter split between two chunks needs.
+void SkipPastDelimiter(ScanState& state, File& stream);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCAN_SCANNER_H_

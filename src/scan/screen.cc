@@ -1,0 +1,142 @@
+#include "scan/screen.h"
+
+#include "scan/cp437.h"
+
+namespace msgscan {
+
+namespace {
+
+// Output to a file or a pipe is written in blocks of this size.
+constexpr size_t kRedirectedBlock = 64 * 1024;
+
+constexpr int kTabStop = 8;
+
+}  // namespace
+
+Screen::Screen(Console& console, bool utf8)
+    : console_(console), terminal_(console.IsTerminal()), utf8_(utf8) {
+  pending_.reserve(terminal_ ? 1024 : kRedirectedBlock);
+}
+
+Screen::~Screen() { Flush(); }
+
+void Screen::Clear() {
+  if (terminal_) Send("\x1b[H\x1b[2J");
+  column_ = 1;
+  if (terminal_) Flush();
+}
+
+void Screen::Write(const Text& item) {
+  if (column_ != 1 && !item.empty() &&
+      column_ - 1 + item.size() > kScreenWidth) {
+    EndLine();
+  }
+  for (int32_t pos = 1; pos <= item.size(); ++pos) {
+    if (terminal_) {
+      PutTerminal(item.at(pos));
+    } else {
+      PutRaw(item.at(pos));
+    }
+  }
+  if (terminal_ || pending_.size() >= kRedirectedBlock) Flush();
+}
+
+void Screen::EndLine() {
+  Send("\r\n");
+  column_ = 1;
+  if (terminal_ || pending_.size() >= kRedirectedBlock) Flush();
+}
+
+void Screen::Flush() {
+  if (pending_.empty()) return;
+  // Once the output is gone, the screen stays silent: the log still gets
+  // every line.
+  console_.Write(pending_.data(), pending_.size());
+  pending_.clear();
+}
+
+void Screen::Send(std::string_view bytes) { pending_.append(bytes); }
+
+void Screen::Advance() {
+  ++column_;
+  if (terminal_ && column_ > kScreenWidth) {
+    Send("\r\n");
+    column_ = 1;
+  }
+}
+
+void Screen::PutTerminal(unsigned char byte) {
+  switch (byte) {
+    case 0x07:
+      Send("\a");
+      return;
+    case 0x09:
+      do {
+        Send(" ");
+        Advance();
+      } while ((column_ - 1) % kTabStop != 0);
+      return;
+    case 0x0A:
+    case 0x0D:
+      Send("\r\n");
+      column_ = 1;
+      return;
+    case 0x0B:
+      Send("\x1b[H");
+      column_ = 1;
+      return;
+    case 0x0C:
+      Send("\x1b[H\x1b[2J");
+      column_ = 1;
+      return;
+    case 0x1C:
+      if (column_ < kScreenWidth) {
+        Send("\x1b[C");
+        ++column_;
+      }
+      return;
+    case 0x1D:
+      if (column_ > 1) {
+        Send("\x1b[D");
+        --column_;
+      }
+      return;
+    case 0x1E:
+      Send("\x1b[A");
+      return;
+    case 0x1F:
+      Send("\x1b[B");
+      return;
+  }
+  if (byte >= 0x20 && byte < 0x7F) {
+    pending_.push_back(static_cast<char>(byte));
+  } else {
+    Send(utf8_ ? Cp437Glyph(byte) : "?");
+  }
+  Advance();
+}
+
+void Screen::PutRaw(unsigned char byte) {
+  pending_.push_back(static_cast<char>(byte));
+  switch (byte) {
+    case 0x07:
+    case 0x1E:
+    case 0x1F:
+      return;
+    case 0x09:
+      column_ += kTabStop - (column_ - 1) % kTabStop;
+      return;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+      column_ = 1;
+      return;
+    case 0x1D:
+      if (column_ > 1) --column_;
+      return;
+  }
+  ++column_;
+}
+
+}  // namespace msgscan

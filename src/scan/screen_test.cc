@@ -1,0 +1,158 @@
+#include "scan/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fakes.h"
+
+namespace msgscan {
+namespace {
+
+using testing::FakeConsole;
+
+TEST(ScreenTest, RedirectedBytesGoThroughUnchanged) {
+  FakeConsole console(false);
+  Screen screen(console, true);
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  // Keep each item within the line so the fit rule stays out of the way.
+  for (size_t at = 0; at < every.size(); at += 64) {
+    screen.Write(Text(every.substr(at, 64)));
+    screen.EndLine();
+  }
+  screen.Flush();
+  std::string expected;
+  for (size_t at = 0; at < every.size(); at += 64) {
+    expected += every.substr(at, 64) + "\r\n";
+  }
+  EXPECT_EQ(console.output, expected);
+}
+
+TEST(ScreenTest, RedirectedOutputIsWrittenInLargeBlocks) {
+  FakeConsole console(false);
+  Screen screen(console, true);
+  for (int i = 0; i < 1000; ++i) {
+    screen.Write(Text(std::string(79, 'r')));
+    screen.EndLine();
+  }
+  screen.Flush();
+  EXPECT_EQ(console.output.size(), 1000u * 81);
+  EXPECT_LE(console.write_sizes.size(), 2u);
+}
+
+// Before an item the line is ended when the item would not fit in the rest
+// of it; an empty item always fits, and column 1 never ends a line.
+TEST(ScreenTest, FitRule) {
+  const struct {
+    int before;  // bytes already on the line
+    size_t item;
+    bool new_line;
+  } table[] = {
+      {0, 80, false}, {0, 90, false}, {10, 70, false}, {10, 71, true},
+      {79, 1, false}, {79, 2, true},  {79, 0, false},
+  };
+  for (const auto& row : table) {
+    FakeConsole console(false);
+    Screen screen(console, true);
+    if (row.before) screen.Write(Text(std::string(row.before, 'a')));
+    screen.Write(Text(std::string(row.item, 'b')));
+    screen.Flush();
+    std::string expected = std::string(row.before, 'a') +
+                           (row.new_line ? "\r\n" : "") +
+                           std::string(row.item, 'b');
+    EXPECT_EQ(console.output, expected) << row.before << "+" << row.item;
+  }
+}
+
+TEST(ScreenTest, ControlBytesMoveTheColumn) {
+  const struct {
+    std::string item;
+    int column;
+  } table[] = {
+      {"abc", 4},      {"ab\r", 1},   {"ab\ncd", 3}, {"\t", 9},    {"abc\t", 9},
+      {"\x1d\x1d", 1}, {"ab\x1d", 2}, {"a\x0c", 1},  {"a\x07", 2}, {"a\x1b", 3},
+  };
+  for (bool terminal : {false, true}) {
+    for (const auto& row : table) {
+      FakeConsole console(terminal);
+      Screen screen(console, true);
+      screen.Write(Text(row.item));
+      EXPECT_EQ(screen.column(), row.column)
+          << terminal << " " << ::testing::PrintToString(row.item);
+    }
+  }
+}
+
+TEST(ScreenTest, TerminalDrawsCodePage437) {
+  const struct {
+    std::string item;
+    std::string utf8;
+    std::string plain;
+  } table[] = {
+      {"\x01", "☺", "?"},
+      {"\x1b", "←", "?"},
+      {"\x82", "é", "?"},
+      {"\xb3", "│", "?"},
+      {"\x7f", "⌂", "?"},
+      {std::string(1, '\0'), " ", "?"},
+      {"\x1b]0;x", "←]0;x", "?]0;x"},
+      {"Jos\x82", "José", "Jos?"},
+  };
+  for (const auto& row : table) {
+    for (bool utf8 : {true, false}) {
+      FakeConsole console(true);
+      Screen screen(console, utf8);
+      screen.Write(Text(row.item));
+      EXPECT_EQ(console.output, utf8 ? row.utf8 : row.plain)
+          << ::testing::PrintToString(row.item);
+    }
+  }
+}
+
+TEST(ScreenTest, TerminalControlBytesActThroughStandardSequences) {
+  const struct {
+    std::string item;
+    std::string sent;
+  } table[] = {
+      {"a\x07", "a\a"},
+      {"a\tb", "a       b"},
+      {"a\rb", "a\r\nb"},
+      {"a\nb", "a\r\nb"},
+      {"a\x0b", "a\x1b[H"},
+      {"a\x0c", "a\x1b[H\x1b[2J"},
+      {"a\x1c", "a\x1b[C"},
+      {"a\x1d", "a\x1b[D"},
+      {"\x1d", ""},  // already in column 1
+      {"a\x1e\x1f", "a\x1b[A\x1b[B"},
+  };
+  for (const auto& row : table) {
+    FakeConsole console(true);
+    Screen screen(console, true);
+    screen.Write(Text(row.item));
+    EXPECT_EQ(console.output, row.sent) << ::testing::PrintToString(row.item);
+  }
+}
+
+TEST(ScreenTest, TerminalGetsEveryItemAtOnceAndWrapsAtEighty) {
+  FakeConsole console(true);
+  Screen screen(console, true);
+  screen.Clear();
+  screen.Write(Text(std::string(85, 'w')));
+  EXPECT_EQ(console.output, "\x1b[H\x1b[2J" + std::string(80, 'w') + "\r\n" +
+                                std::string(5, 'w'));
+  EXPECT_EQ(screen.column(), 6);
+}
+
+TEST(ScreenTest, GoneOutputIsDroppedQuietly) {
+  FakeConsole console(false);
+  console.fail_from = 1;
+  Screen screen(console, true);
+  screen.Write(Text("lost"));
+  screen.EndLine();
+  screen.Flush();
+  EXPECT_EQ(console.output, "");
+}
+
+}  // namespace
+}  // namespace msgscan

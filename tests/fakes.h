@@ -1,0 +1,92 @@
+#ifndef MSGSCAN_TESTS_FAKES_H_
+#define MSGSCAN_TESTS_FAKES_H_
+
+// Platform fakes for the unit tests: files in memory that can fail on
+// demand, a console that keeps what was written, a fixed clock and
+// environment.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace msgscan::testing {
+
+// The contents and the injected faults of one file in memory.
+struct FakeFileData {
+  std::string bytes;
+  // errno for the next reads, writes, opens or truncations; 0 for none.
+  int fail_read = 0;
+  int fail_write = 0;
+  int fail_open = 0;
+  // The write that fails with `fail_write`, counting from 1; 0 for every one.
+  int fail_write_at = 0;
+  // What happened to the file.
+  std::vector<size_t> read_sizes;
+  std::vector<size_t> write_sizes;
+  int writes = 0;
+  int opens = 0;
+  int closes = 0;
+  bool open = false;
+};
+
+class FakeFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override;
+
+  // The file `name`, made empty when missing.
+  FakeFileData& operator[](const std::string& name) { return files_[name]; }
+  bool Has(const std::string& name) const { return files_.count(name) > 0; }
+  // Names in the order they were opened.
+  std::vector<std::string> opened;
+
+ private:
+  std::map<std::string, FakeFileData> files_;
+};
+
+class FakeConsole : public Console {
+ public:
+  explicit FakeConsole(bool terminal = false) : terminal_(terminal) {}
+  bool IsTerminal() override { return terminal_; }
+  bool Write(const char* src, size_t n) override;
+
+  std::string output;
+  std::vector<size_t> write_sizes;
+  // Fails every write from the given one on (counting from 1); 0 for never.
+  int fail_from = 0;
+
+ private:
+  bool terminal_;
+};
+
+class FakeClock : public Clock {
+ public:
+  WallTime Now() override { return now; }
+  WallTime now;
+};
+
+class FakeEnvironment : public Environment {
+ public:
+  std::optional<std::string> Get(const std::string& name) override;
+  bool Utf8Locale() override { return utf8; }
+
+  std::map<std::string, std::string> variables;
+  bool utf8 = true;
+};
+
+// Sets TZ for the life of the object, so local times are predictable.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone);
+  ~ScopedTimeZone();
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+}  // namespace msgscan::testing
+
+#endif  // MSGSCAN_TESTS_FAKES_H_

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/errno_map.h"
+#include "text/run_error.h"
 
 namespace msgscan::testing {
 
@@ -77,6 +78,14 @@ bool FakeConsole::Write(const char* src, size_t n) {
   }
   output.append(src, n);
   return true;
+}
+
+void FakeProgramStarter::Run(const std::string& program,
+                             const std::vector<std::string>& args) {
+  if (fail_code) throw RunError(fail_code);
+  std::vector<std::string> run{program};
+  run.insert(run.end(), args.begin(), args.end());
+  runs.push_back(run);
 }
 
 std::optional<std::string> FakeEnvironment::Get(const std::string& name) {

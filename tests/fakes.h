@@ -5,6 +5,7 @@
 // demand, a console that keeps what was written, a fixed clock and
 // environment.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,6 +76,17 @@ class FakeEnvironment : public Environment {
 
   std::map<std::string, std::string> variables;
   bool utf8 = true;
+};
+
+class FakeProgramStarter : public ProgramStarter {
+ public:
+  void Run(const std::string& program,
+           const std::vector<std::string>& args) override;
+
+  // Each run as the program followed by its arguments.
+  std::vector<std::vector<std::string>> runs;
+  // The error code a start raises; 0 for none.
+  int32_t fail_code = 0;
 };
 
 // Sets TZ for the life of the object, so local times are predictable.

@@ -7,6 +7,9 @@
 
 namespace msgscan {
 
+// Longest command the interpreter is handed.
+inline constexpr int32_t kCommandLimit = 124;
+
 // The two commands that rebuild the stream from the message files, held as
 // texts from the start of the run.
 struct GatherCommands {
@@ -15,7 +18,9 @@ struct GatherCommands {
 };
 
 // Runs the clearing command, then the appending one, each to completion.
-// Their outcome is not looked at.
+// Their outcome is not looked at. A command longer than kCommandLimit is
+// refused with error 5 before anything runs; see ProgramStarter for the
+// errors of starting the interpreter.
 void GatherMessages(const GatherCommands& commands, Platform& platform,
                     Screen& screen);
 

@@ -4,7 +4,7 @@ namespace msgscan {
 
 Platform ProcessPlatform() {
   return Platform{PosixFileSystem(), ProcessConsole(), SystemClock(),
-                  ProcessEnvironment()};
+                  ProcessEnvironment(), PosixProgramStarter()};
 }
 
 }  // namespace msgscan

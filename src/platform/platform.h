@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/program.h"
 
 namespace msgscan {
 
@@ -15,6 +16,7 @@ struct Platform {
   Console& console;
   Clock& clock;
   Environment& environment;
+  ProgramStarter& programs;
 };
 
 // The services of the running process.

@@ -45,9 +45,9 @@ class RunScanTest : public ::testing::Test {
  protected:
   RunScanTest() : utc_("UTC") {
     clock_.now = WallTime{1797957900, 0};  // 2026-12-22 16:45:00 UTC
-    // The gathering commands are not this test's business: the stream is
-    // prepared by hand.
-    environment_.variables["COMSPEC"] = "/bin/true";
+    // The interpreter is a fake that changes nothing: the stream is prepared
+    // by hand.
+    environment_.variables["COMSPEC"] = "/dos/command.com";
   }
 
   void Stream(const std::vector<StoredMessage>& messages) {
@@ -57,7 +57,7 @@ class RunScanTest : public ::testing::Test {
   }
 
   int Run() {
-    Platform platform{files_, console_, clock_, environment_};
+    Platform platform{files_, console_, clock_, environment_, programs_};
     return RunScan(platform);
   }
 
@@ -79,6 +79,7 @@ class RunScanTest : public ::testing::Test {
   testing::FakeConsole console_{false};
   testing::FakeClock clock_;
   testing::FakeEnvironment environment_;
+  testing::FakeProgramStarter programs_;
 };
 
 const std::string kEcho = msgwrite::EchomailText("TEST", "Hello", "2:250/1");
@@ -108,6 +109,26 @@ TEST_F(RunScanTest, HeaderAndOneLinePerMessageInLogAndOnScreen) {
 
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(log(), "earlier\r\n" + lines + lines);
+}
+
+TEST_F(RunScanTest, GatheringCommandsGoToTheInterpreterFirst) {
+  EXPECT_EQ(Run(), 0);
+  using Args = std::vector<std::string>;
+  EXPECT_EQ(
+      programs_.runs,
+      std::vector<Args>({Args{"/dos/command.com", "/C", "rem>echotxt"},
+                         Args{"/dos/command.com", "/C",
+                              "for %f in (*.msg) do copy echotxt + %f /b"}}));
+}
+
+TEST_F(RunScanTest, InterpreterThatCannotStartEndsTheRunBeforeTheStream) {
+  for (int32_t code : {kIllegalFunctionCall, kOutOfMemory}) {
+    programs_.fail_code = code;
+    RunError e = RunFailing();
+    EXPECT_EQ(e.code, code);
+    EXPECT_EQ(e.checkpoint, 1);
+    EXPECT_TRUE(files_.opened.empty());
+  }
 }
 
 TEST_F(RunScanTest, EmptyStreamWritesOnlyTheHeader) {

@@ -26,14 +26,18 @@ void Screen::Clear() {
   if (terminal_) Flush();
 }
 
-void Screen::Write(const Text& item) {
+void Screen::Write(const Text& item) { WriteItem(item, true); }
+
+void Screen::WriteShown(const Text& item) { WriteItem(item, false); }
+
+void Screen::WriteItem(const Text& item, bool controls_act) {
   if (column_ != 1 && !item.empty() &&
       column_ - 1 + item.size() > kScreenWidth) {
     EndLine();
   }
   for (int32_t pos = 1; pos <= item.size(); ++pos) {
     if (terminal_) {
-      PutTerminal(item.at(pos));
+      PutTerminal(item.at(pos), controls_act);
     } else {
       PutRaw(item.at(pos));
     }
@@ -65,8 +69,8 @@ void Screen::Advance() {
   }
 }
 
-void Screen::PutTerminal(unsigned char byte) {
-  switch (byte) {
+void Screen::PutTerminal(unsigned char byte, bool controls_act) {
+  switch (controls_act ? byte : 0x20) {
     case 0x07:
       Send("\a");
       return;

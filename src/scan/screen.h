@@ -29,6 +29,9 @@ class Screen {
   // Writes `item` at the cursor, first ending the line when the cursor is not
   // in column 1 and the item would not fit in the rest of it.
   void Write(const Text& item);
+  // Like Write, but on a terminal the control bytes too are drawn as
+  // characters: for names, which must show as they are.
+  void WriteShown(const Text& item);
   void EndLine();
   // Sends what is held back. Output to a file or pipe is collected in large
   // blocks; on a terminal every item is sent at once.
@@ -40,7 +43,8 @@ class Screen {
   bool terminal() const { return terminal_; }
 
  private:
-  void PutTerminal(unsigned char byte);
+  void WriteItem(const Text& item, bool controls_act);
+  void PutTerminal(unsigned char byte, bool controls_act);
   void PutRaw(unsigned char byte);
   void Advance();
   void Send(std::string_view bytes);

@@ -1,0 +1,26 @@
+#ifndef MSGSCAN_PLATFORM_PROGRAM_H_
+#define MSGSCAN_PLATFORM_PROGRAM_H_
+
+#include <string>
+#include <vector>
+
+namespace msgscan {
+
+// Starts other programs.
+class ProgramStarter {
+ public:
+  virtual ~ProgramStarter() = default;
+  // Starts `program` (a path; no shell is involved) with `args`, the
+  // process's environment, standard input and output, and waits for it to
+  // end. Its exit status is not looked at. A program that cannot be started
+  // for lack of memory or processes raises error 7; for any other reason,
+  // error 5.
+  virtual void Run(const std::string& program,
+                   const std::vector<std::string>& args) = 0;
+};
+
+ProgramStarter& PosixProgramStarter();
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_PLATFORM_PROGRAM_H_

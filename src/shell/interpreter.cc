@@ -1,0 +1,181 @@
+// A file name taken by `for` goes into the command as one literal word: it is
+// never split at blanks, never read as "+", ">" or a switch, and never
+// parsed as a command. A message file may come from anywhere, so its name
+// can hold anything a Unix name can.
+#include "shell/interpreter.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "shell/append_file.h"
+#include "shell/listing.h"
+
+namespace msgscan::shell {
+
+namespace {
+
+constexpr char kBadCommand[] = "Bad command or file name";
+constexpr char kSyntaxError[] = "Syntax error";
+
+std::string CopiedLine(int count) {
+  return "        " + std::to_string(count) + " file(s) copied.";
+}
+
+// `word` with every "%v" of a for loop replaced by `name`.
+Word Substitute(const Word& word, const std::string& variable,
+                const std::string& name) {
+  if (word.literal) return word;
+  size_t at = word.text.find(variable);
+  if (at == std::string::npos) return word;
+  Word out{"", true};
+  size_t from = 0;
+  for (; at != std::string::npos; at = word.text.find(variable, from)) {
+    out.text += word.text.substr(from, at - from);
+    out.text += name;
+    from = at + variable.size();
+  }
+  out.text += word.text.substr(from);
+  return out;
+}
+
+bool IsLoopVariable(const Word& word) {
+  return !word.literal && word.text.size() == 2 && word.text[0] == '%' &&
+         word.text[1] != '%';
+}
+
+}  // namespace
+
+void Interpreter::Run(std::string_view command) {
+  Execute(SplitWords(command));
+}
+
+void Interpreter::Say(std::string_view line) {
+  screen_.WriteShown(Text(line.substr(0, kTextLimit)));
+  screen_.EndLine();
+}
+
+void Interpreter::Execute(const std::vector<Word>& words) {
+  if (words.empty()) return;
+  const Word& verb = words[0];
+  if (verb.IsKeyword("rem")) {
+    RunRem(words);
+  } else if (verb.IsKeyword("for")) {
+    RunFor(words);
+  } else if (verb.IsKeyword("copy")) {
+    RunCopy(words);
+  } else {
+    Say(kBadCommand);
+  }
+}
+
+void Interpreter::RunRem(const std::vector<Word>& words) {
+  // A comment; only its output redirection has an effect.
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (!words[i].Is(">")) continue;
+    if (i + 1 >= words.size() || words[i + 1].Is(">")) {
+      Say(kSyntaxError);
+      return;
+    }
+    AppendResult result = CreateEmpty(dir_fd_, words[i + 1].text);
+    if (!result.empty()) Say("File creation error - " + words[i + 1].text);
+    return;
+  }
+}
+
+void Interpreter::RunFor(const std::vector<Word>& words) {
+  // for %v in ( set ) do command
+  if (words.size() < 7 || !IsLoopVariable(words[1]) ||
+      !words[2].IsKeyword("in") || !words[3].Is("(")) {
+    Say(kSyntaxError);
+    return;
+  }
+  size_t close = 4;
+  while (close < words.size() && !words[close].Is(")")) ++close;
+  if (close + 2 >= words.size() || !words[close + 1].IsKeyword("do") ||
+      words[close + 2].IsKeyword("for")) {
+    Say(kSyntaxError);
+    return;
+  }
+  const std::string& variable = words[1].text;
+  const std::vector<Word> body(words.begin() + close + 2, words.end());
+  for (size_t i = 4; i < close; ++i) {
+    std::vector<std::string> names;
+    if (HasWildcard(words[i].text)) {
+      names = ListMatches(dir_fd_, words[i].text);
+    } else {
+      names.push_back(words[i].text);
+    }
+    for (const std::string& name : names) {
+      std::vector<Word> command;
+      command.reserve(body.size());
+      for (const Word& word : body) {
+        command.push_back(Substitute(word, variable, name));
+      }
+      Say(JoinWords(command));
+      Execute(command);
+    }
+  }
+}
+
+void Interpreter::RunCopy(const std::vector<Word>& words) {
+  // copy source [+ source ...] [destination] [/b]
+  std::vector<std::string> sources;
+  std::string destination;
+  bool expect_source = true;
+  for (size_t i = 1; i < words.size(); ++i) {
+    const Word& word = words[i];
+    if (!word.literal && !word.text.empty() && word.text[0] == '/') {
+      if (!word.IsKeyword("/b")) {
+        Say("Invalid switch - " + word.text);
+        return;
+      }
+    } else if (word.Is("+")) {
+      if (expect_source) {
+        Say(kSyntaxError);
+        return;
+      }
+      expect_source = true;
+    } else if (word.Is(">") || word.Is("(") || word.Is(")")) {
+      Say(kSyntaxError);
+      return;
+    } else if (expect_source) {
+      sources.push_back(word.text);
+      expect_source = false;
+    } else if (destination.empty()) {
+      destination = word.text;
+    } else {
+      Say("Too many parameters - " + word.text);
+      return;
+    }
+  }
+  if (sources.empty() || expect_source) {
+    Say(kSyntaxError);
+    return;
+  }
+  // Without a destination the first source is the destination and the
+  // others are appended to it; a named destination is written anew.
+  size_t first = 0;
+  bool empty_it = !destination.empty();
+  if (destination.empty()) {
+    destination = sources[0];
+    first = 1;
+  }
+  if (first == sources.size()) {
+    Say("File cannot be copied onto itself - " + destination);
+    Say(CopiedLine(0));
+    return;
+  }
+  AppendResult failure;
+  int out = OpenDestination(dir_fd_, destination, empty_it, failure);
+  if (out >= 0) {
+    for (size_t i = first; i < sources.size() && failure.empty(); ++i) {
+      failure = AppendFile(dir_fd_, out, destination, sources[i]);
+    }
+    ::close(out);
+  }
+  if (!failure.empty()) Say(failure);
+  Say(CopiedLine(failure.empty() ? 1 : 0));
+}
+
+}  // namespace msgscan::shell

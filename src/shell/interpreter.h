@@ -1,0 +1,39 @@
+#ifndef MSGSCAN_SHELL_INTERPRETER_H_
+#define MSGSCAN_SHELL_INTERPRETER_H_
+
+#include <string_view>
+#include <vector>
+
+#include "scan/screen.h"
+#include "shell/words.h"
+
+namespace msgscan::shell {
+
+// The built-in command interpreter, for where no DOS interpreter exists.
+// It knows what gathering messages needs and nothing more:
+//   rem [comment] [>name]           with ">name" creating or emptying name
+//   for %v in (set) do command      the set holds names and wildcards
+//   copy a + b [+ c ...] [dest] [/b]  appends b, c... to a (or to dest)
+// Anything else is refused with a message; it never starts a program.
+// It works in the directory `dir_fd` and reports through `screen`.
+class Interpreter {
+ public:
+  Interpreter(int dir_fd, Screen& screen) : dir_fd_(dir_fd), screen_(screen) {}
+
+  // Runs one command line to completion. Failures are shown, not raised.
+  void Run(std::string_view command);
+
+ private:
+  void Execute(const std::vector<Word>& words);
+  void RunFor(const std::vector<Word>& words);
+  void RunRem(const std::vector<Word>& words);
+  void RunCopy(const std::vector<Word>& words);
+  void Say(std::string_view line);
+
+  const int dir_fd_;
+  Screen& screen_;
+};
+
+}  // namespace msgscan::shell
+
+#endif  // MSGSCAN_SHELL_INTERPRETER_H_

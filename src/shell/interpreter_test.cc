@@ -1,0 +1,138 @@
+#include "shell/interpreter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "fakes.h"
+#include "temp_dir.h"
+
+namespace msgscan::shell {
+namespace {
+
+const char kGather[] = "for %f in (*.msg) do copy echotxt + %f /b";
+
+class InterpreterTest : public ::testing::Test {
+ protected:
+  std::string Run(const std::string& command) {
+    msgscan::testing::FakeConsole console(false);
+    {
+      Screen screen(console, true);
+      Interpreter(dir_.fd(), screen).Run(command);
+    }
+    return console.output;
+  }
+
+  msgscan::testing::TempDir dir_;
+};
+
+TEST_F(InterpreterTest, RemRedirectionCreatesOrEmpties) {
+  EXPECT_EQ(Run("rem>echotxt"), "");
+  EXPECT_TRUE(dir_.Exists("echotxt"));
+  dir_.Write("echotxt", "old stream");
+  EXPECT_EQ(Run("REM > echotxt"), "");
+  EXPECT_EQ(dir_.Read("echotxt"), "");
+  EXPECT_EQ(Run("rem just a comment"), "");
+  EXPECT_EQ(dir_.List(), std::vector<std::string>({"echotxt"}));
+}
+
+TEST_F(InterpreterTest, GatherAppendsEveryMessageInNaturalOrder) {
+  dir_.Write("echotxt", "");
+  dir_.Write("10.msg", "ten");
+  dir_.Write("2.msg", std::string("t\0w\x1ao", 5));  // bytes go unchanged
+  dir_.Write("1.MSG", "one");
+  EXPECT_EQ(Run(kGather),
+            "copy echotxt + 1.MSG /b\r\n        1 file(s) copied.\r\n"
+            "copy echotxt + 2.msg /b\r\n        1 file(s) copied.\r\n"
+            "copy echotxt + 10.msg /b\r\n        1 file(s) copied.\r\n");
+  EXPECT_EQ(dir_.Read("echotxt"), std::string("onet\0w\x1aoten", 11));
+}
+
+TEST_F(InterpreterTest, HostileNamesAreGatheredAndNothingElseHappens) {
+  const std::string names[] = {
+      "a b.msg",   "x;touch y.msg", "$(id).msg",    "-rf.msg",
+      "\"q\".msg", "l\nf.msg",      "e\x1b[2J.msg", "`id`.msg",
+      "a+b.msg",   "/b.msg",        "%f.msg",       "> out.msg",
+  };
+  size_t total = 0;
+  int n = 0;
+  for (const std::string& name : names) {
+    if (name.find('/') != std::string::npos) continue;  // not a file name
+    std::string content = "<" + std::to_string(n++) + ">";
+    dir_.Write(name, content);
+    total += content.size();
+  }
+  dir_.Write("echotxt", "");
+  auto before = dir_.List();
+  Run(kGather);
+  EXPECT_EQ(dir_.List(), before);  // no file made, none removed
+  std::string stream = dir_.Read("echotxt");
+  for (int i = 0; i < n; ++i) {
+    EXPECT_NE(stream.find("<" + std::to_string(i) + ">"), std::string::npos)
+        << i;
+  }
+  EXPECT_EQ(stream.size(), total);
+}
+
+TEST_F(InterpreterTest, FailedCopyNamesTheFileAndTheRunGoesOn) {
+  dir_.Write("echotxt", "");
+  dir_.Write("1.msg", "one");
+  dir_.Write("2.msg", "two");
+  dir_.Write("3.msg", "three");
+  // A file that vanishes is what a non-root test can make fail for sure.
+  std::string out = Run("copy echotxt + gone.msg /b");
+  EXPECT_NE(out.find("gone.msg"), std::string::npos);
+  EXPECT_NE(out.find("        0 file(s) copied."), std::string::npos);
+  Run(kGather);
+  EXPECT_EQ(dir_.Read("echotxt"), "onetwothree");
+}
+
+TEST_F(InterpreterTest, RefusesWhatItDoesNotKnow) {
+  dir_.Write("echotxt", "keep");
+  dir_.Write("1.msg", "one");
+  const struct {
+    const char* command;
+    const char* says;
+  } table[] = {
+      {"del echotxt", "Bad command or file name"},
+      {"/bin/sh -c 'touch x'", "Bad command or file name"},
+      {"for %f in (*.msg) do del %f", "Bad command or file name"},
+      {"for %f in (*.msg) do for %g in (x) do rem", "Syntax error"},
+      {"for %f in *.msg do copy echotxt + %f", "Syntax error"},
+      {"copy echotxt + 1.msg /v", "Invalid switch - /v"},
+      {"copy echotxt +", "Syntax error"},
+      {"copy echotxt", "File cannot be copied onto itself - echotxt"},
+      {"copy echotxt + echotxt", "File cannot be copied onto itself - echotxt"},
+  };
+  for (const auto& row : table) {
+    std::string out = Run(row.command);
+    EXPECT_NE(out.find(row.says), std::string::npos)
+        << row.command << " said " << out;
+  }
+  EXPECT_EQ(dir_.Read("echotxt"), "keep");
+  EXPECT_EQ(dir_.List(), std::vector<std::string>({"1.msg", "echotxt"}));
+}
+
+TEST_F(InterpreterTest, WritesNothingThroughALink) {
+  msgscan::testing::TempDir outside;
+  outside.Write("target", "precious");
+  ::symlink(outside.Path("target").c_str(), dir_.Path("echotxt").c_str());
+  dir_.Write("1.msg", "one");
+  EXPECT_NE(Run("rem>echotxt").find("File creation error"), std::string::npos);
+  Run(kGather);
+  EXPECT_EQ(outside.Read("target"), "precious");
+}
+
+TEST_F(InterpreterTest, CopyWithADestinationWritesItAnew) {
+  dir_.Write("a", "A");
+  dir_.Write("b", "B");
+  dir_.Write("c", "old");
+  Run("copy a + b c /b");
+  EXPECT_EQ(dir_.Read("c"), "AB");
+  EXPECT_EQ(dir_.Read("a"), "A");
+}
+
+}  // namespace
+}  // namespace msgscan::shell

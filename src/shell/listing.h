@@ -1,0 +1,28 @@
+#ifndef MSGSCAN_SHELL_LISTING_H_
+#define MSGSCAN_SHELL_LISTING_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace msgscan::shell {
+
+// DOS wildcard match: "*" any run of bytes, "?" any one byte, letters in
+// either case.
+bool MatchPattern(std::string_view pattern, std::string_view name);
+
+bool HasWildcard(std::string_view pattern);
+
+// Natural order of names: runs of digits compare as numbers ("2.msg" before
+// "10.msg"), other bytes by value; names equal that way fall back to plain
+// byte order, so the order is total.
+bool NaturalLess(std::string_view a, std::string_view b);
+
+// The regular files of the directory `dir_fd` whose names match `pattern`,
+// in natural order. Symbolic links count only when they lead to a regular
+// file; directories, devices and pipes are left out.
+std::vector<std::string> ListMatches(int dir_fd, std::string_view pattern);
+
+}  // namespace msgscan::shell
+
+#endif  // MSGSCAN_SHELL_LISTING_H_

@@ -1,0 +1,143 @@
+// End-to-end: the real binary in a fresh directory of message files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "msgwrite/message_writer.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace msgscan::testing {
+namespace {
+
+using msgwrite::StoredMessage;
+
+const std::string kTitle =
+    "From:------------ To:-------------- Date------ Time---- Subject ";
+
+StoredMessage Message(const std::string& from, const std::string& to,
+                      const std::string& subject, const std::string& date,
+                      const std::string& text) {
+  StoredMessage m;
+  m.from = from;
+  m.to = to;
+  m.subject = subject;
+  m.date = date;
+  m.text = text;
+  return m;
+}
+
+std::string Fit(const std::string& s, size_t width) {
+  if (s.size() > width) return s.substr(0, width - 1) + "*";
+  return s + std::string(width - s.size(), ' ');
+}
+
+std::string Line(const StoredMessage& m) {
+  return Fit(m.from, 18) + Fit(m.to, 18) + Fit(m.date, 20) +
+         Fit(m.subject, 23) + "\r\n";
+}
+
+// Everything after the header's stamp, which depends on the clock.
+struct Report {
+  std::vector<std::string> stamps;
+  std::string rest;  // the log with each header replaced by "<header>"
+};
+
+Report SplitHeaders(const std::string& log) {
+  Report report;
+  size_t from = 0;
+  for (size_t at = log.find(kTitle); at != std::string::npos;
+       at = log.find(kTitle, from)) {
+    report.rest += log.substr(from, at - from) + "<header>";
+    report.stamps.push_back(log.substr(at + kTitle.size(), 14));
+    from = at + kTitle.size() + 14;
+  }
+  report.rest += log.substr(from);
+  return report;
+}
+
+class ReportTest : public ::testing::Test {
+ protected:
+  RunResult Run(std::map<std::string, std::string> env = {}) {
+    RunOptions options;
+    options.dir = dir_.path();
+    options.env = std::move(env);
+    return RunProgram(options);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(ReportTest, GathersTheMessagesAndAppendsTheirLines) {
+  const std::string echo =
+      msgwrite::EchomailText("FIDOTEST", "Hello all", "2:250/1");
+  const std::vector<std::pair<std::string, StoredMessage>> files = {
+      {"1.msg",
+       Message("Sysop", "All", "Welcome", "22 Dec 26  10:00:00", echo)},
+      {"2.MSG", Message("Joe", "Sysop", "Re: Welcome", "22 Dec 26  11:00:00",
+                        msgwrite::NetmailText("Thanks", "2:250/2", "2:250/1"))},
+      {"10.msg", Message("A sender with a long name", "", "",
+                         "22 Dec 26  12:00:00", echo)},
+  };
+  std::string stream;
+  std::string lines;
+  for (const auto& [name, message] : files) {
+    dir_.Write(name, msgwrite::WriteMessage(message));
+  }
+  // Natural order: 1, 2, 10.
+  for (int i : {0, 1, 2}) {
+    stream += msgwrite::WriteMessage(files[i].second);
+    lines += Line(files[i].second);
+  }
+  dir_.Write("echotxt", "an old stream that must not be reported");
+
+  RunResult first = Run();
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(dir_.Read("echotxt"), stream);
+  Report log = SplitHeaders(dir_.Read("echolog"));
+  EXPECT_EQ(log.rest, "<header>\r\n" + lines);
+  ASSERT_EQ(log.stamps.size(), 1u);
+  EXPECT_EQ(log.stamps[0].size(), 14u);
+
+  // The screen: the interpreter's lines, then the same header and lines.
+  size_t header = first.out.find(kTitle);
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_NE(first.out.find("copy echotxt + 2.MSG /b\r\n"), std::string::npos);
+  EXPECT_LT(first.out.find("1 file(s) copied."), header);
+  EXPECT_EQ(first.out.substr(header), dir_.Read("echolog"));
+
+  RunResult second = Run();
+  ASSERT_EQ(second.status, 0);
+  EXPECT_EQ(dir_.Read("echotxt"), stream);  // rebuilt, not doubled
+  EXPECT_EQ(SplitHeaders(dir_.Read("echolog")).rest,
+            "<header>\r\n" + lines + "<header>\r\n" + lines);
+}
+
+TEST_F(ReportTest, NoMessageFilesGiveOnlyTheHeader) {
+  RunResult run = Run();
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(dir_.Read("echotxt"), "");
+  EXPECT_EQ(SplitHeaders(dir_.Read("echolog")).rest, "<header>\r\n");
+  EXPECT_EQ(run.out, dir_.Read("echolog"));
+}
+
+TEST_F(ReportTest, PreparedStreamWithAnInterpreterThatDoesNothing) {
+  std::string stream;
+  std::string lines;
+  for (int i = 0; i < 200; ++i) {
+    StoredMessage m = Message("From " + std::to_string(i), "To", "Subject",
+                              "01 Jan 26  00:00:00",
+                              std::string(static_cast<size_t>(i) * 37, 't'));
+    stream += msgwrite::WriteMessage(m);
+    lines += Line(m);
+  }
+  dir_.Write("echotxt", stream);
+  RunResult run = Run({{"COMSPEC", "/bin/true"}});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(dir_.Read("echotxt"), stream);
+  EXPECT_EQ(SplitHeaders(dir_.Read("echolog")).rest, "<header>\r\n" + lines);
+}
+
+}  // namespace
+}  // namespace msgscan::testing

@@ -1,0 +1,216 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace msgscan::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> Environment(const RunOptions& options) {
+  std::map<std::string, std::string> env = {
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+      {"LANG", "C.UTF-8"},
+      {"TZ", "UTC"},
+  };
+  for (const auto& [name, value] : options.env) {
+    if (value.empty()) {
+      env.erase(name);
+    } else {
+      env[name] = value;
+    }
+  }
+  std::vector<std::string> list;
+  for (const auto& [name, value] : env) list.push_back(name + "=" + value);
+  return list;
+}
+
+// In the child: everything but the standard streams is set; never returns.
+[[noreturn]] void Exec(const RunOptions& options) {
+  if (::chdir(options.dir.c_str()) != 0) _exit(126);
+  if (options.gid >= 0) {
+    ::setgroups(0, nullptr);
+    if (::setresgid(options.gid, options.gid, options.gid) != 0) _exit(126);
+  }
+  if (options.uid >= 0 &&
+      ::setresuid(options.uid, options.uid, options.uid) != 0) {
+    _exit(126);
+  }
+  std::string program =
+      options.program.empty() ? MSGSCAN_BINARY : options.program;
+  std::vector<std::string> env = Environment(options);
+  std::vector<char*> argv{program.data()};
+  std::vector<std::string> args = options.args;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  // The tests' own signal settings must not leak into the program.
+  ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGINT, SIG_DFL);
+  ::execve(program.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+RunResult RunProgram(const RunOptions& options, std::chrono::seconds limit) {
+  int out[2];
+  int err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    return RunResult{};
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int in = options.stdin_path.empty()
+                 ? -1
+                 : ::open(options.stdin_path.c_str(), O_RDONLY);
+    if (in >= 0) {
+      ::dup2(in, 0);
+    } else {
+      ::close(0);
+    }
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    Exec(options);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  RunResult result;
+  auto deadline = Clock::now() + limit;
+  struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open_fds = 2;
+  while (open_fds > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - Clock::now());
+    if (left.count() <= 0) {
+      result.timed_out = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char block[65536];
+      ssize_t got = ::read(fds[i].fd, block, sizeof block);
+      if (got > 0) {
+        (i == 0 ? result.out : result.err).append(block, got);
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      }
+    }
+  }
+  for (auto& fd : fds) {
+    if (fd.fd >= 0) ::close(fd.fd);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = DecodeStatus(status);
+  return result;
+}
+
+PtySession::PtySession(const RunOptions& options) {
+  struct winsize size = {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ == 0) Exec(options);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtySession::~PtySession() {
+  if (!ended_ && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) ::close(master_);
+}
+
+bool PtySession::WaitFor(const std::string& text,
+                         std::chrono::milliseconds limit) {
+  auto deadline = Clock::now() + limit;
+  while (screen.find(text) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    struct pollfd fd = {master_, POLLIN, 0};
+    if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+    char block[4096];
+    ssize_t got = ::read(master_, block, sizeof block);
+    if (got > 0) {
+      screen.append(block, got);
+    } else if (got < 0 && errno != EAGAIN && errno != EINTR) {
+      // The terminal is closed once the program has ended.
+      return screen.find(text) != std::string::npos;
+    }
+  }
+  return true;
+}
+
+void PtySession::Drain(std::chrono::milliseconds period) {
+  WaitFor(std::string("\0never\0", 7), period);
+}
+
+void PtySession::Type(const std::string& keys) {
+  ssize_t put = ::write(master_, keys.data(), keys.size());
+  (void)put;
+}
+
+bool PtySession::Ended() {
+  if (ended_) return true;
+  int status;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    ended_ = true;
+    status_ = DecodeStatus(status);
+  }
+  return ended_;
+}
+
+int PtySession::WaitForEnd(std::chrono::milliseconds limit) {
+  auto deadline = Clock::now() + limit;
+  while (!Ended()) {
+    if (Clock::now() > deadline) return -1;
+    Drain(std::chrono::milliseconds(20));
+  }
+  Drain(std::chrono::milliseconds(20));
+  return status_;
+}
+
+bool CanDropPrivileges() {
+  if (::geteuid() != 0) return false;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setgroups(0, nullptr);
+    bool ok = ::setresgid(65534, 65534, 65534) == 0 &&
+              ::setresuid(65534, 65534, 65534) == 0;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace msgscan::testing

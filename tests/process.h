@@ -1,0 +1,74 @@
+#ifndef MSGSCAN_TESTS_PROCESS_H_
+#define MSGSCAN_TESTS_PROCESS_H_
+
+// Runs the real msgscan binary for the end-to-end tests: with pipes, or on a
+// pseudo-terminal.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace msgscan::testing {
+
+struct RunOptions {
+  std::string dir;  // the working directory
+  std::vector<std::string> args;
+  // Added to, or replacing, the base environment (PATH, LANG=C.UTF-8, TZ=UTC);
+  // an empty value removes the variable.
+  std::map<std::string, std::string> env;
+  std::string stdin_path = "/dev/null";  // empty: standard input closed
+  // Run as this user and group (needs root); -1 for unchanged.
+  int uid = -1;
+  int gid = -1;
+  std::string program;  // empty: the msgscan binary under test
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+  bool timed_out = false;
+};
+
+// Runs to the end (at most `limit`), collecting standard output and error.
+RunResult RunProgram(const RunOptions& options,
+                     std::chrono::seconds limit = std::chrono::seconds(30));
+
+// A run on a pseudo-terminal of 80 columns, for what a user at a terminal
+// sees and types.
+class PtySession {
+ public:
+  explicit PtySession(const RunOptions& options);
+  ~PtySession();
+
+  // Reads what the program writes until `text` has appeared or `limit` has
+  // passed; returns whether it appeared.
+  bool WaitFor(const std::string& text, std::chrono::milliseconds limit);
+  // Reads for `period`, for a program that is expected to stay quiet.
+  void Drain(std::chrono::milliseconds period);
+  void Type(const std::string& keys);
+  // Whether the program has ended (without waiting).
+  bool Ended();
+  // Waits up to `limit` for the end; returns the exit status or -1.
+  int WaitForEnd(std::chrono::milliseconds limit);
+  int master() const { return master_; }
+
+  std::string screen;  // everything written to the terminal so far
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int status_ = -1;
+  bool ended_ = false;
+};
+
+// Whether tests can run the program as an unprivileged user (they run as
+// root and setresuid works).
+bool CanDropPrivileges();
+
+}  // namespace msgscan::testing
+
+#endif  // MSGSCAN_TESTS_PROCESS_H_

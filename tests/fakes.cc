@@ -22,7 +22,11 @@ class FakeFile : public File {
   int64_t Length() override { return static_cast<int64_t>(data_.bytes.size()); }
 
   size_t Read(char* dst, size_t n) override {
-    if (data_.fail_read) RaiseErrno(data_.fail_read);
+    ++data_.reads;
+    if (data_.fail_read &&
+        (data_.fail_read_at == 0 || data_.reads == data_.fail_read_at)) {
+      RaiseErrno(data_.fail_read);
+    }
     data_.read_sizes.push_back(n);
     size_t got = ReadAt(static_cast<int64_t>(position_), dst, n);
     position_ += got;

@@ -23,12 +23,14 @@ struct FakeFileData {
   int fail_read = 0;
   int fail_write = 0;
   int fail_open = 0;
-  // The write that fails with `fail_write`, counting from 1; 0 for every one.
+  // The write or read that fails, counting from 1; 0 for every one.
   int fail_write_at = 0;
+  int fail_read_at = 0;
   // What happened to the file.
   std::vector<size_t> read_sizes;
   std::vector<size_t> write_sizes;
   int writes = 0;
+  int reads = 0;
   int opens = 0;
   int closes = 0;
   bool open = false;
@@ -53,8 +55,11 @@ class FakeConsole : public Console {
   explicit FakeConsole(bool terminal = false) : terminal_(terminal) {}
   bool IsTerminal() override { return terminal_; }
   bool Write(const char* src, size_t n) override;
+  void WaitForKey() override { waits_at.push_back(output.size()); }
 
   std::string output;
+  // How much had been written at each wait for a key.
+  std::vector<size_t> waits_at;
   std::vector<size_t> write_sizes;
   // Fails every write from the given one on (counting from 1); 0 for never.
   int fail_from = 0;

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +30,25 @@ class ProcessConsoleImpl : public Console {
       done += static_cast<size_t>(put);
     }
     return true;
+  }
+
+  void WaitForKey() override {
+    struct termios saved;
+    bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+      // One key at a time, unseen, and Ctrl-C or Ctrl-S as plain keys.
+      struct termios raw = saved;
+      raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+      raw.c_iflag &= ~(IXON);
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      ::tcflush(STDIN_FILENO, TCIFLUSH);
+    }
+    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+    while (::poll(&in, 1, -1) < 0 && errno == EINTR) {
+    }
+    if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   }
 
  private:

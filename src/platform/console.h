@@ -15,6 +15,12 @@ class Console {
   // Writes `n` bytes to standard output. Returns false once the output is
   // gone (a closed pipe, a failing device); nothing is raised for it.
   virtual bool Write(const char* src, size_t n) = 0;
+  // Waits for a key pressed after the call began, without taking it from the
+  // input: it stays for whatever reads next. On a terminal, keys typed
+  // before are discarded and the terminal's settings are restored. When
+  // standard input is not a terminal, returns once it is readable or at its
+  // end, and at once when there is none.
+  virtual void WaitForKey() = 0;
 };
 
 // The console of the process (file descriptors 0 and 1).

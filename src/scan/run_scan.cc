@@ -8,6 +8,7 @@
 #include "scan/run_scan.h"
 
 #include <memory>
+#include <new>
 
 #include "gather/gather.h"
 #include "scan/log_lines.h"
@@ -15,6 +16,7 @@
 #include "scan/scanner.h"
 #include "scan/screen.h"
 #include "text/run_error.h"
+#include "trap/trap.h"
 
 namespace msgscan {
 
@@ -61,36 +63,50 @@ void ReportRecords(ScanState& state, File& stream, Report& report) {
   }
 }
 
+// Start-up, the record loop and shutdown; every failure leaves through an
+// exception with the files still in `open`.
+int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
+             OpenFiles& open) {
+  MarkStep(1);
+  screen.Clear();
+  GatherMessages(commands, platform, screen);
+
+  MarkStep(1);
+  open.stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
+  ScanState state;
+  state.needRefill = true;
+  state.endOfData = false;
+  state.streamLength = open.stream->Length();
+  state.chunkSize = kChunkSize;
+  open.log = OpenLog(platform.files, kLogName);
+  Report report{screen, *open.log};
+  WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
+
+  ReportRecords(state, *open.stream, report);
+
+  MarkStep(7);
+  open.stream->Close();
+  open.log->Close();
+  screen.Flush();
+  return 0;
+}
+
 }  // namespace
 
 int RunScan(Platform& platform) {
   MarkStep(0);
   const GatherCommands commands;
-
-  MarkStep(1);
   Screen screen(platform.console, platform.environment.Utf8Locale());
-  screen.Clear();
-  GatherMessages(commands, platform, screen);
-
-  MarkStep(1);
-  std::unique_ptr<File> stream =
-      platform.files.Open(kStreamName, OpenMode::kReadCreate);
-  ScanState state;
-  state.needRefill = true;
-  state.endOfData = false;
-  state.streamLength = stream->Length();
-  state.chunkSize = kChunkSize;
-  std::unique_ptr<LogWriter> log = OpenLog(platform.files, kLogName);
-  Report report{screen, *log};
-  WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
-
-  ReportRecords(state, *stream, report);
-
-  MarkStep(7);
-  stream->Close();
-  log->Close();
-  screen.Flush();
-  return 0;
+  OpenFiles open;
+  // The trap: from here on every failure ends in TrapError.
+  try {
+    return RunSteps(platform, commands, screen, open);
+  } catch (const RunError& error) {
+    return TrapError(error, screen, platform.console, open);
+  } catch (const std::bad_alloc&) {
+    return TrapError(RunError(kOutOfStringSpace), screen, platform.console,
+                     open);
+  }
 }
 
 }  // namespace msgscan

@@ -61,17 +61,6 @@ class RunScanTest : public ::testing::Test {
     return RunScan(platform);
   }
 
-  // Runs and returns the error that ended the run.
-  RunError RunFailing() {
-    try {
-      Run();
-    } catch (const RunError& e) {
-      return e;
-    }
-    ADD_FAILURE() << "the run did not fail";
-    return RunError(0, -1);
-  }
-
   std::string& log() { return files_["echolog"].bytes; }
 
   testing::ScopedTimeZone utc_;
@@ -124,9 +113,11 @@ TEST_F(RunScanTest, GatheringCommandsGoToTheInterpreterFirst) {
 TEST_F(RunScanTest, InterpreterThatCannotStartEndsTheRunBeforeTheStream) {
   for (int32_t code : {kIllegalFunctionCall, kOutOfMemory}) {
     programs_.fail_code = code;
-    RunError e = RunFailing();
-    EXPECT_EQ(e.code, code);
-    EXPECT_EQ(e.checkpoint, 1);
+    console_.output.clear();
+    EXPECT_EQ(Run(), code);
+    EXPECT_EQ(console_.output, code == 5
+                                   ? " 5  Illegal function call after  1 \r\n"
+                                   : " 7  Out of memory after  1 \r\n");
     EXPECT_TRUE(files_.opened.empty());
   }
 }
@@ -206,32 +197,68 @@ TEST_F(RunScanTest, StreamEndingInsideARecord) {
   }
 }
 
-TEST_F(RunScanTest, FailuresCarryTheStepThatRaisedThem) {
+// Each failure is reported on the screen with its step, after what the run
+// had shown; the run waits for a key, closes its files and exits with the
+// error's code.
+TEST_F(RunScanTest, FailuresEndInTheTrap) {
   const StoredMessage m =
       Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", kEcho);
+  const std::string line = Line("Ann", "Bob", "01 Feb 26  08:00:00", "s");
   const struct {
     const char* name;
     int messages;
     int fail_open, fail_write, fail_read;
-    int32_t code;
-    Checkpoint checkpoint;
+    std::string screen;  // what the screen shows
+    int32_t status;
   } table[] = {
-      {"read-only log", 1, EACCES, 0, 0, 75, 1},
-      {"log on a read-only disk", 1, EROFS, 0, 0, 70, 1},
-      {"full disk when the log is closed", 3, 0, ENOSPC, 0, 61, 7},
-      {"full disk inside a column", 6, 0, ENOSPC, 0, 61, 11},
-      {"stream read error", 1, 0, 0, EIO, 57, 9},
+      {"read-only log", 1, EACCES, 0, 0,
+       " 75  Path/File access error after  1 \r\n", 75},
+      {"log on a read-only disk", 1, EROFS, 0, 0,
+       " 70  Permission denied after  1 \r\n", 70},
+      {"no file handle left", 1, EMFILE, 0, 0,
+       " 67  Too many files after  1 \r\n", 67},
+      {"log in a missing directory", 1, ENOTDIR, 0, 0,
+       " 76  Path not found after  1 \r\n", 76},
+      {"full disk when the log is closed", 3, 0, ENOSPC, 0,
+       kHeader + line + line + line + " 61  Disk full after  7 \r\n", 61},
+      {"quota when the log is closed", 1, 0, EDQUOT, 0,
+       kHeader + line + " 61  Disk full after  7 \r\n", 61},
+      {"I/O error inside a column", 6, 0, EIO, 0,
+       kHeader + line + line + line + line + line +
+           "Ann               Bob                57  Device I/O error after  "
+           "11 \r\n",
+       57},
+      {"stream read error", 1, 0, 0, EIO,
+       std::string(kHeader) + " 57  Device I/O error after  9 \r\n", 57},
   };
   for (const auto& row : table) {
     files_ = testing::FakeFileSystem();
+    console_ = testing::FakeConsole(false);
     Stream(std::vector<StoredMessage>(row.messages, m));
     files_["echolog"].fail_open = row.fail_open;
     files_["echolog"].fail_write = row.fail_write;
     files_["echotxt"].fail_read = row.fail_read;
-    RunError e = RunFailing();
-    EXPECT_EQ(e.code, row.code) << row.name;
-    EXPECT_EQ(e.checkpoint, row.checkpoint) << row.name;
+    EXPECT_EQ(Run(), row.status) << row.name;
+    EXPECT_EQ(console_.output, row.screen) << row.name;
+    EXPECT_EQ(console_.waits_at, std::vector<size_t>({row.screen.size()}))
+        << row.name;
+    EXPECT_FALSE(files_["echotxt"].open) << row.name;
+    EXPECT_FALSE(files_["echolog"].open) << row.name;
   }
+}
+
+TEST_F(RunScanTest, TrapWritesTheLogsBufferedLinesWhenItCloses) {
+  const StoredMessage m =
+      Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", std::string(3000, 't'));
+  Stream({m, m, m});
+  files_["echotxt"].fail_read = EIO;
+  files_["echotxt"].fail_read_at = 2;  // the second chunk
+  log() = "old\r\n";
+  const std::string line = Line("Ann", "Bob", "01 Feb 26  08:00:00", "s");
+  EXPECT_EQ(Run(), 57);
+  EXPECT_EQ(console_.output,
+            kHeader + line + line + " 57  Device I/O error after  9 \r\n");
+  EXPECT_EQ(log(), "old\r\n" + std::string(kHeader) + line + line);
 }
 
 }  // namespace

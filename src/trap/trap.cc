@@ -1,0 +1,45 @@
+// The trap is the one place where a failed run ends. The report goes only to
+// the screen, never to the log. A failed run exits with the error's code, so
+// that a script or a cron job can tell it from a good run (status 0).
+#include "trap/trap.h"
+
+#include <string>
+
+namespace msgscan {
+
+Text NumberItem(int32_t number) {
+  std::string item(1, number < 0 ? '-' : ' ');
+  int64_t magnitude = number < 0 ? -static_cast<int64_t>(number) : number;
+  item += std::to_string(magnitude);
+  item += ' ';
+  return Text(item);
+}
+
+void WriteReport(Screen& screen, const RunError& error) {
+  screen.Write(NumberItem(error.code));
+  screen.Write(Text(" "));
+  screen.Write(ErrorMessage(error.code));
+  screen.Write(Text(" after "));
+  screen.Write(NumberItem(error.checkpoint));
+  screen.EndLine();
+}
+
+int TrapError(const RunError& error, Screen& screen, Console& console,
+              OpenFiles& open) {
+  MarkStep(0);
+  WriteReport(screen, error);
+  screen.Flush();
+  console.WaitForKey();
+  try {
+    if (open.stream) open.stream->Close();
+  } catch (const RunError&) {
+    // Nothing more is reported once the report is out.
+  }
+  try {
+    if (open.log) open.log->Close();
+  } catch (const RunError&) {
+  }
+  return error.code;
+}
+
+}  // namespace msgscan

@@ -1,0 +1,39 @@
+#ifndef MSGSCAN_TRAP_TRAP_H_
+#define MSGSCAN_TRAP_TRAP_H_
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "scan/log_writer.h"
+#include "scan/screen.h"
+#include "text/run_error.h"
+#include "text/text.h"
+
+namespace msgscan {
+
+// The files of a run, open from their opening to their closing; whatever is
+// still open when the run ends through the trap is closed by it.
+struct OpenFiles {
+  std::unique_ptr<File> stream;
+  std::unique_ptr<LogWriter> log;
+};
+
+// A number as the report writes it: a sign character (a space for zero and
+// up, "-" below), the digits, one space.
+Text NumberItem(int32_t number);
+
+// Writes the report of `error` on the current screen line: the code, its
+// message and the checkpoint, as separate items under the fit rule.
+void WriteReport(Screen& screen, const RunError& error);
+
+// The end of a failed run: writes the report, waits for a key, closes what
+// is open (a failure while closing is passed over) and returns the exit
+// status, which is the error's code.
+int TrapError(const RunError& error, Screen& screen, Console& console,
+              OpenFiles& open);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_TRAP_TRAP_H_

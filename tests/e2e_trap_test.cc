@@ -1,0 +1,179 @@
+// End-to-end: failed runs end through the trap with a report, a key wait
+// and the error's code as the exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "msgwrite/message_writer.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace msgscan::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string kTitle =
+    "From:------------ To:-------------- Date------ Time---- Subject ";
+
+void WriteMessages(const TempDir& dir, int count) {
+  msgwrite::StoredMessage m;
+  m.from = "Ann";
+  m.to = "Bob";
+  m.subject = "Subject";
+  m.date = "22 Dec 26  10:00:00";
+  m.text = msgwrite::EchomailText("AREA", "Body", "2:250/1");
+  for (int i = 1; i <= count; ++i) {
+    dir.Write(std::to_string(i) + ".msg", msgwrite::WriteMessage(m));
+  }
+}
+
+TEST(TrapEndToEnd, ReadOnlyLogIsReportedAndLeftAlone) {
+  RunOptions options;
+  if (::geteuid() == 0) {
+    // Root writes through file modes; only another user sees a read-only log.
+    if (!CanDropPrivileges()) {
+      GTEST_SKIP() << "running as root without a way to become another user";
+    }
+    options.uid = 65534;
+    options.gid = 65534;
+  }
+  TempDir dir;
+  WriteMessages(dir, 2);
+  const std::string old_log = "old line\r\n\x1a";
+  dir.Write("echolog", old_log);
+  ::chmod(dir.Path("echolog").c_str(), 0444);
+  options.dir = dir.path();
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 75) << run.err;
+  size_t report = run.out.find(" 75  Path/File access error after  1 \r\n");
+  ASSERT_NE(report, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(kTitle), std::string::npos);
+  EXPECT_EQ(dir.Read("echolog"), old_log);
+}
+
+TEST(TrapEndToEnd, FullDiskUnderTheLog) {
+  const struct {
+    int messages;
+    std::string ending;  // the end of the screen
+  } table[] = {
+      // The buffer is written out when the log is closed.
+      {3, "Subject                \r\n 61  Disk full after  7 \r\n"},
+      // The buffer fills inside the sixth line's addressee column; the
+      // report continues that line.
+      {6,
+       "\r\nAnn               Bob                61  Disk full after  11 \r\n"},
+  };
+  for (const auto& row : table) {
+    TempDir dir;
+    WriteMessages(dir, row.messages);
+    ASSERT_EQ(::symlink("/dev/full", dir.Path("echolog").c_str()), 0);
+    RunOptions options;
+    options.dir = dir.path();
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 61) << row.messages;
+    ASSERT_GE(run.out.size(), row.ending.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - row.ending.size()), row.ending)
+        << run.out;
+  }
+}
+
+TEST(TrapEndToEnd, InterpreterThatCannotBeStarted) {
+  for (bool stream_exists : {true, false}) {
+    TempDir dir;
+    WriteMessages(dir, 1);
+    if (stream_exists) dir.Write("echotxt", "untouched");
+    RunOptions options;
+    options.dir = dir.path();
+    options.env = {{"COMSPEC", dir.Path("no-such-command.com")}};
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.out, " 5  Illegal function call after  1 \r\n");
+    EXPECT_EQ(dir.Exists("echotxt"), stream_exists);
+    if (stream_exists) {
+      EXPECT_EQ(dir.Read("echotxt"), "untouched");
+    }
+    EXPECT_FALSE(dir.Exists("echolog"));
+  }
+}
+
+TEST(TrapEndToEnd, NoKeyboardMeansNoWait) {
+  for (const char* input : {"/dev/null", ""}) {  // "" closes standard input
+    TempDir dir;
+    RunOptions options;
+    options.dir = dir.path();
+    options.stdin_path = input;
+    options.env = {{"COMSPEC", "/nonexistent"}};
+    auto start = std::chrono::steady_clock::now();
+    RunResult run = RunProgram(options, std::chrono::seconds(20));
+    EXPECT_FALSE(run.timed_out) << input;
+    EXPECT_EQ(run.status, 5) << input;
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(10));
+  }
+}
+
+// A run that fails at start-up half a second after it began: the stand-in
+// interpreter waits, then puts a directory where the log should be.
+RunOptions SlowFailure(const TempDir& dir) {
+  dir.Write("slow.sh", "#!/bin/sh\nsleep 0.5\nmkdir -p echolog\n");
+  ::chmod(dir.Path("slow.sh").c_str(), 0755);
+  RunOptions options;
+  options.dir = dir.path();
+  options.env = {{"COMSPEC", dir.Path("slow.sh")}};
+  return options;
+}
+
+const char kReport[] = " 75  Path/File access error after  1 ";
+
+TEST(TrapEndToEnd, WaitEndsAtAKeyTypedAfterTheReportAndLeavesIt) {
+  TempDir dir;
+  RunOptions options = SlowFailure(dir);
+  // A shell reads the line that follows the program's run.
+  options.program = "/bin/sh";
+  options.args = {"-c", std::string(MSGSCAN_BINARY) +
+                            "; echo \"status:$?\"; read -r line; "
+                            "echo \"read:[$line]\""};
+  PtySession session(options);
+  session.Type("e");  // before the report: discarded
+  ASSERT_TRUE(session.WaitFor(kReport, milliseconds(10000))) << session.screen;
+  session.Drain(milliseconds(1000));
+  EXPECT_EQ(session.screen.find("status:"), std::string::npos)
+      << "the program did not wait for a key";
+  session.Type("k");
+  ASSERT_TRUE(session.WaitFor("status:75", milliseconds(5000)))
+      << session.screen;
+  session.Type("\n");
+  ASSERT_TRUE(session.WaitFor("read:[", milliseconds(5000)));
+  EXPECT_TRUE(session.WaitFor("read:[k]", milliseconds(2000)))
+      << "the key was taken from the terminal: " << session.screen;
+  EXPECT_EQ(session.WaitForEnd(milliseconds(5000)), 0);
+}
+
+TEST(TrapEndToEnd, CtrlCIsAKeyAndTheTerminalIsRestored) {
+  TempDir dir;
+  RunOptions options = SlowFailure(dir);
+  PtySession session(options);
+  struct termios before;
+  ASSERT_EQ(::tcgetattr(session.master(), &before), 0);
+  ASSERT_TRUE(session.WaitFor(kReport, milliseconds(10000)));
+  session.Drain(milliseconds(300));
+  struct termios waiting;
+  ASSERT_EQ(::tcgetattr(session.master(), &waiting), 0);
+  EXPECT_FALSE(waiting.c_lflag & ICANON) << "not waiting for single keys";
+  session.Type("\x03");
+  EXPECT_EQ(session.WaitForEnd(milliseconds(5000)), 75);  // not interrupted
+  struct termios after;
+  ASSERT_EQ(::tcgetattr(session.master(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+}
+
+}  // namespace
+}  // namespace msgscan::testing

@@ -54,6 +54,8 @@ class FakeFile : public File {
     data_.bytes.resize(static_cast<size_t>(length));
   }
 
+  void Sync() override { ++data_.syncs; }
+
   void Close() override {
     if (!data_.open) return;
     data_.open = false;
@@ -75,6 +77,24 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& name, OpenMode) {
   return std::make_unique<FakeFile>(data);
 }
 
+namespace {
+
+class FakeLock : public Lock {
+ public:
+  explicit FakeLock(bool& locked) : locked_(locked) { locked_ = true; }
+  ~FakeLock() override { locked_ = false; }
+
+ private:
+  bool& locked_;
+};
+
+}  // namespace
+
+std::unique_ptr<Lock> FakeFileSystem::LockDirectory() {
+  if (fail_lock) RaiseErrno(fail_lock);
+  return std::make_unique<FakeLock>(locked);
+}
+
 bool FakeConsole::Write(const char* src, size_t n) {
   write_sizes.push_back(n);
   if (fail_from && static_cast<int>(write_sizes.size()) >= fail_from) {
@@ -90,6 +110,7 @@ void FakeProgramStarter::Run(const std::string& program,
   std::vector<std::string> run{program};
   run.insert(run.end(), args.begin(), args.end());
   runs.push_back(run);
+  if (on_run) on_run();
 }
 
 std::optional<std::string> FakeEnvironment::Get(const std::string& name) {

@@ -32,6 +32,7 @@ struct FakeFileData {
   int writes = 0;
   int reads = 0;
   int opens = 0;
+  int syncs = 0;
   int closes = 0;
   bool open = false;
 };
@@ -39,6 +40,11 @@ struct FakeFileData {
 class FakeFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override;
+  std::unique_ptr<Lock> LockDirectory() override;
+
+  // errno for taking the directory lock; 0 for none.
+  int fail_lock = 0;
+  bool locked = false;
 
   // The file `name`, made empty when missing.
   FakeFileData& operator[](const std::string& name) { return files_[name]; }
@@ -92,6 +98,8 @@ class FakeProgramStarter : public ProgramStarter {
   std::vector<std::vector<std::string>> runs;
   // The error code a start raises; 0 for none.
   int32_t fail_code = 0;
+  // Called at each run, as the started program.
+  std::function<void()> on_run;
 };
 
 // Sets TZ for the life of the object, so local times are predictable.

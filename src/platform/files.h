@@ -25,6 +25,9 @@ class File {
   virtual void Append(const char* src, size_t n) = 0;
   // Cuts the file to `length` bytes.
   virtual void Truncate(int64_t length) = 0;
+  // Waits until what was written is on the disk. Files that cannot be
+  // synced (devices, pipes) pass.
+  virtual void Sync() = 0;
   // Closes the file; later calls do nothing. A failure to close is raised.
   virtual void Close() = 0;
 };
@@ -36,10 +39,20 @@ enum class OpenMode {
   kReadAppendCreate,
 };
 
+// An exclusive lock held until the object goes.
+class Lock {
+ public:
+  virtual ~Lock() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens `name`, relative to the current directory.
+  // Takes the exclusive advisory lock of the current directory, without
+  // waiting. Held by another run: error 70.
+  virtual std::unique_ptr<Lock> LockDirectory() = 0;
+  // Opens `name`, relative to the current directory. Opening never waits
+  // (a pipe named like the stream does not hang the run).
   virtual std::unique_ptr<File> Open(const std::string& name,
                                      OpenMode mode) = 0;
 };

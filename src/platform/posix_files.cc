@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,12 @@ class PosixFile : public File {
     if (::ftruncate(fd_, length) != 0) RaiseErrno(errno);
   }
 
+  void Sync() override {
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+      RaiseErrno(errno);
+    }
+  }
+
   void Close() override {
     if (fd_ < 0) return;
     int fd = fd_;
@@ -79,16 +86,41 @@ class PosixFile : public File {
   int fd_;
 };
 
+class PosixLock : public Lock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+  ~PosixLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
 class PosixFileSystemImpl : public FileSystem {
  public:
+  std::unique_ptr<Lock> LockDirectory() override {
+    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) RaiseErrno(errno);
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      int err = errno;
+      ::close(fd);
+      RaiseErrno(err);  // EWOULDBLOCK: another run holds it
+    }
+    return std::make_unique<PosixLock>(fd);
+  }
+
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override {
-    int flags = O_CLOEXEC | O_CREAT;
+    int flags = O_CLOEXEC | O_CREAT | O_NONBLOCK | O_NOCTTY;
     flags |= mode == OpenMode::kReadCreate ? O_RDONLY : (O_RDWR | O_APPEND);
     int fd;
     do {
       fd = ::open(name.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) RaiseErrno(errno);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<PosixFile>(fd);
   }
 };

@@ -56,6 +56,8 @@ void LogWriter::Close() {
   if (!file_) return;
   if (!buffer_.empty()) WriteBuffer();
   std::unique_ptr<File> file = std::move(file_);
+  // The log is the sysop's record: it is on the disk before the run ends.
+  file->Sync();
   file->Close();
 }
 

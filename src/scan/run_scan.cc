@@ -69,6 +69,8 @@ int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
              OpenFiles& open) {
   MarkStep(1);
   screen.Clear();
+  // Two runs in one directory would rebuild the stream under each other.
+  open.lock = platform.files.LockDirectory();
   GatherMessages(commands, platform, screen);
 
   MarkStep(1);

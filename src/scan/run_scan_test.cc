@@ -261,5 +261,68 @@ TEST_F(RunScanTest, TrapWritesTheLogsBufferedLinesWhenItCloses) {
   EXPECT_EQ(log(), "old\r\n" + std::string(kHeader) + line + line);
 }
 
+TEST_F(RunScanTest, DirectoryHeldByAnotherRunIsLeftAlone) {
+  Stream({Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", kEcho)});
+  log() = "old";
+  files_.fail_lock = EWOULDBLOCK;
+  EXPECT_EQ(Run(), kPermissionDenied);
+  EXPECT_EQ(console_.output, " 70  Permission denied after  1 \r\n");
+  EXPECT_TRUE(programs_.runs.empty());  // nothing gathered
+  EXPECT_TRUE(files_.opened.empty());
+  EXPECT_EQ(log(), "old");
+}
+
+TEST_F(RunScanTest, LockIsHeldForTheWholeRun) {
+  std::vector<bool> held;
+  programs_.on_run = [&] { held.push_back(files_.locked); };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(held, std::vector<bool>({true, true}));
+  EXPECT_FALSE(files_.locked);  // and given back at the end
+  EXPECT_EQ(files_["echolog"].syncs, 1);
+}
+
+// Whatever write or read fails, the bytes the log held before the run stay
+// as they were (but for the end-of-file marks that new output replaces), and
+// what follows them is a clean prefix of what a good run appends.
+TEST_F(RunScanTest, LogKeepsItsOldBytesWhateverFails) {
+  std::vector<StoredMessage> messages;
+  for (int i = 0; i < 40; ++i) {
+    messages.push_back(Message("Sender " + std::to_string(i), "All", "Subject",
+                               "01 Feb 26  08:00:00",
+                               std::string(static_cast<size_t>(i) * 300, 't')));
+  }
+  const std::string old = "old line\r\n\x1a inside\r\n";
+  const std::string marks = "\x1a\x1a\x1a";
+
+  Stream(messages);
+  log() = old + marks;
+  ASSERT_EQ(Run(), 0);
+  const std::string good = log().substr(old.size());
+  const int writes = files_["echolog"].writes;
+  const int reads = files_["echotxt"].reads;
+  ASSERT_GT(writes, 5);
+  ASSERT_GT(reads, 5);
+
+  for (int fail_at = 1; fail_at <= writes + reads; ++fail_at) {
+    files_ = testing::FakeFileSystem();
+    Stream(messages);
+    log() = old + marks;
+    bool on_write = fail_at <= writes;
+    if (on_write) {
+      files_["echolog"].fail_write = ENOSPC;
+      files_["echolog"].fail_write_at = fail_at;
+    } else {
+      files_["echotxt"].fail_read = EIO;
+      files_["echotxt"].fail_read_at = fail_at - writes;
+    }
+    EXPECT_EQ(Run(), on_write ? kDiskFull : kDeviceIoError) << fail_at;
+    ASSERT_GE(log().size(), old.size()) << fail_at;
+    EXPECT_EQ(log().substr(0, old.size()), old) << fail_at;
+    std::string added = log().substr(old.size());
+    if (added.empty()) continue;  // failed before the first write
+    EXPECT_EQ(good.substr(0, added.size()), added) << fail_at;
+  }
+}
+
 }  // namespace
 }  // namespace msgscan

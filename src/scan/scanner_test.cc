@@ -108,7 +108,7 @@ TEST_F(ScannerTest, SlotIsCutAtItsFirstZeroByte) {
 // A slot split between two chunks, and zero padding that runs to the end of
 // a chunk: the field is the same as when it lies inside one chunk.
 TEST_F(ScannerTest, SlotsAcrossTheChunkBoundary) {
-  for (size_t split : {1, 2, 20, 35}) {
+  for (size_t split : {1, 2, 20, 35, 36}) {
     std::string lead(4096 - split, 'z');
     std::string slot = std::string("Sender Name") + std::string(25, '\0');
     std::string after = "NEXT";

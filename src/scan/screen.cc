@@ -14,9 +14,7 @@ constexpr int kTabStop = 8;
 }  // namespace
 
 Screen::Screen(Console& console, bool utf8)
-    : console_(console), terminal_(console.IsTerminal()), utf8_(utf8) {
-  pending_.reserve(terminal_ ? 1024 : kRedirectedBlock);
-}
+    : console_(console), terminal_(console.IsTerminal()), utf8_(utf8) {}
 
 Screen::~Screen() { Flush(); }
 

@@ -16,6 +16,7 @@ namespace msgscan {
 // The files of a run, open from their opening to their closing; whatever is
 // still open when the run ends through the trap is closed by it.
 struct OpenFiles {
+  std::unique_ptr<Lock> lock;
   std::unique_ptr<File> stream;
   std::unique_ptr<LogWriter> log;
 };

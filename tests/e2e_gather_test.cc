@@ -1,0 +1,152 @@
+// End-to-end: gathering the message files, whatever they are called and
+// whatever they are.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "log_check.h"
+#include "msgwrite/message_writer.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace msgscan::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::string Message(const std::string& from, const std::string& text) {
+  msgwrite::StoredMessage m;
+  m.from = from;
+  m.to = "All";
+  m.subject = "Subject";
+  m.date = "22 Dec 26  10:00:00";
+  m.text = text;
+  return msgwrite::WriteMessage(m);
+}
+
+TEST(GatherEndToEnd, InterpreterGetsEachCommandAfterSlashC) {
+  TempDir dir;
+  dir.Write("args.sh",
+            "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> args.txt\n"
+            "printf '\\n' >> args.txt\necho interpreter ran\n");
+  ::chmod(dir.Path("args.sh").c_str(), 0755);
+  RunOptions options;
+  options.dir = dir.path();
+  options.env = {{"COMSPEC", dir.Path("args.sh")}};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.Read("args.txt"),
+            "2|/C|rem>echotxt|\n"
+            "2|/C|for %f in (*.msg) do copy echotxt + %f /b|\n");
+  // Its output comes before the header, each at the start of a line.
+  EXPECT_EQ(run.out.rfind("interpreter ran\ninterpreter ran\nFrom:", 0), 0u)
+      << run.out;
+}
+
+TEST(GatherEndToEnd, OnlyRegularFilesAndNothingHangs) {
+  TempDir dir;
+  dir.Write("1.msg", Message("One", "a"));
+  dir.Write("3.msg", Message("Three", "c"));
+  ASSERT_EQ(::symlink("/dev/zero", dir.Path("2.msg").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("4.msg").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir(dir.Path("5.msg").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("3.msg", dir.Path("6.msg").c_str()), 0);
+  RunOptions options;
+  options.dir = dir.path();
+  RunResult run = RunProgram(options, std::chrono::seconds(20));
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.Read("echotxt"), Message("One", "a") + Message("Three", "c") +
+                                     Message("Three", "c"));
+  EXPECT_EQ(run.out.find("2.msg"), std::string::npos);
+  EXPECT_EQ(run.out.find("4.msg"), std::string::npos);
+}
+
+TEST(GatherEndToEnd, StreamThatIsAPipeOrALinkDoesNotHang) {
+  for (bool fifo : {true, false}) {
+    TempDir dir;
+    dir.Write("1.msg", Message("One", "a"));
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(dir.Path("echotxt").c_str(), 0644), 0);
+    } else {
+      ASSERT_EQ(::symlink("/dev/zero", dir.Path("echotxt").c_str()), 0);
+    }
+    RunOptions options;
+    options.dir = dir.path();
+    RunResult run = RunProgram(options, std::chrono::seconds(20));
+    ASSERT_FALSE(run.timed_out) << fifo;
+    EXPECT_EQ(run.status, 0) << fifo;
+    EXPECT_EQ(CountRecordLines(dir.Read("echolog")), 0) << fifo;
+  }
+}
+
+// The screen may go away (a pager that quits, `| head`); the log must still
+// get every line, and the run must end normally.
+TEST(GatherEndToEnd, ScreenThatGoesAwayLosesNothingFromTheLog) {
+  TempDir dir;
+  const int kMessages = 3000;
+  for (int i = 1; i <= kMessages; ++i) {
+    dir.Write(std::to_string(i) + ".msg",
+              Message("From " + std::to_string(i), "t"));
+  }
+  RunOptions options;
+  options.dir = dir.path();
+  options.program = "/bin/bash";
+  options.args = {"-c", std::string("set -o pipefail; '") + MSGSCAN_BINARY +
+                            "' | head -n 1"};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "copy echotxt + 1.msg /b\r\n");
+  EXPECT_EQ(CountRecordLines(dir.Read("echolog")), kMessages);
+}
+
+TEST(GatherEndToEnd, SecondRunInTheSameDirectoryIsRefused) {
+  TempDir dir;
+  dir.Write("1.msg", Message("One", "a"));
+  dir.Write("echotxt", "the other run's stream");
+  dir.Write("echolog", "the other run's log");
+  int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  RunOptions options;
+  options.dir = dir.path();
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 70);
+  EXPECT_EQ(run.out, " 70  Permission denied after  1 \r\n");
+  EXPECT_EQ(dir.Read("echotxt"), "the other run's stream");
+  EXPECT_EQ(dir.Read("echolog"), "the other run's log");
+  ::close(held);
+  EXPECT_EQ(RunProgram(options).status, 0);
+}
+
+TEST(GatherEndToEnd, WritesNothingButTheStreamAndTheLog) {
+  TempDir parent;
+  ASSERT_EQ(::mkdir(parent.Path("msgs").c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir(parent.Path("other").c_str(), 0777), 0);
+  parent.Write("other/echotxt", "not mine");
+  parent.Write("msgs/1.msg", Message("One", "a"));
+  parent.Write("msgs/2.msg", Message("Two", "b"));
+  parent.Write("msgs/notes.txt", "notes");
+  RunOptions options;
+  options.dir = parent.Path("msgs");
+  ASSERT_EQ(RunProgram(options).status, 0);
+  EXPECT_EQ(parent.List(), std::vector<std::string>({"msgs", "other"}));
+  EXPECT_EQ(parent.Read("other/echotxt"), "not mine");
+  EXPECT_EQ(parent.Read("msgs/1.msg"), Message("One", "a"));
+  EXPECT_EQ(parent.Read("msgs/notes.txt"), "notes");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(options.dir)) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, std::vector<std::string>(
+                       {"1.msg", "2.msg", "echolog", "echotxt", "notes.txt"}));
+}
+
+}  // namespace
+}  // namespace msgscan::testing

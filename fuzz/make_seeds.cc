@@ -12,14 +12,10 @@ namespace {
 std::string Message(const std::string& from, const std::string& to,
                     const std::string& subject, const std::string& text,
                     bool ending_zero = true) {
-  msgwrite::StoredMessage m;
-  m.from = from;
-  m.to = to;
-  m.subject = subject;
-  m.date = "22 Dec 26  10:00:00";
+  msgwrite::StoredMessage m =
+      msgwrite::MakeMessage(from, to, subject, "22 Dec 26  10:00:00", text);
   m.numbers[msgwrite::kOrigNode] = 1;
   m.numbers[msgwrite::kOrigNet] = 250;
-  m.text = text;
   m.endingZero = ending_zero;
   return msgwrite::WriteMessage(m);
 }

@@ -21,13 +21,8 @@ namespace {
 using std::chrono::milliseconds;
 
 std::string Message(const std::string& from, const std::string& text) {
-  msgwrite::StoredMessage m;
-  m.from = from;
-  m.to = "All";
-  m.subject = "Subject";
-  m.date = "22 Dec 26  10:00:00";
-  m.text = text;
-  return msgwrite::WriteMessage(m);
+  return msgwrite::WriteMessage(msgwrite::MakeMessage(
+      from, "All", "Subject", "22 Dec 26  10:00:00", text));
 }
 
 TEST(GatherEndToEnd, InterpreterGetsEachCommandAfterSlashC) {

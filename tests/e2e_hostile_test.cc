@@ -19,13 +19,8 @@ using std::chrono::milliseconds;
 std::string Message(const std::string& from, const std::string& to,
                     const std::string& subject, const std::string& date,
                     const std::string& text) {
-  msgwrite::StoredMessage m;
-  m.from = from;
-  m.to = to;
-  m.subject = subject;
-  m.date = date;
-  m.text = text;
-  return msgwrite::WriteMessage(m);
+  return msgwrite::WriteMessage(
+      msgwrite::MakeMessage(from, to, subject, date, text));
 }
 
 const std::string kDate = "22 Dec 26  10:00:00";

@@ -16,17 +16,7 @@ using msgwrite::StoredMessage;
 const std::string kTitle =
     "From:------------ To:-------------- Date------ Time---- Subject ";
 
-StoredMessage Message(const std::string& from, const std::string& to,
-                      const std::string& subject, const std::string& date,
-                      const std::string& text) {
-  StoredMessage m;
-  m.from = from;
-  m.to = to;
-  m.subject = subject;
-  m.date = date;
-  m.text = text;
-  return m;
-}
+constexpr auto& Message = msgwrite::MakeMessage;
 
 std::string Fit(const std::string& s, size_t width) {
   if (s.size() > width) return s.substr(0, width - 1) + "*";

@@ -21,12 +21,9 @@ const std::string kTitle =
     "From:------------ To:-------------- Date------ Time---- Subject ";
 
 void WriteMessages(const TempDir& dir, int count) {
-  msgwrite::StoredMessage m;
-  m.from = "Ann";
-  m.to = "Bob";
-  m.subject = "Subject";
-  m.date = "22 Dec 26  10:00:00";
-  m.text = msgwrite::EchomailText("AREA", "Body", "2:250/1");
+  msgwrite::StoredMessage m =
+      msgwrite::MakeMessage("Ann", "Bob", "Subject", "22 Dec 26  10:00:00",
+                            msgwrite::EchomailText("AREA", "Body", "2:250/1"));
   for (int i = 1; i <= count; ++i) {
     dir.Write(std::to_string(i) + ".msg", msgwrite::WriteMessage(m));
   }

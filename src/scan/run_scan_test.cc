@@ -20,16 +20,7 @@ const char kHeader[] =
     "From:------------ To:-------------- Date------ Time---- Subject "
     "12-22-26 16:45\r\n";
 
-StoredMessage Message(std::string from, std::string to, std::string subject,
-                      std::string date, std::string text) {
-  StoredMessage m;
-  m.from = std::move(from);
-  m.to = std::move(to);
-  m.subject = std::move(subject);
-  m.date = std::move(date);
-  m.text = std::move(text);
-  return m;
-}
+constexpr auto& Message = msgwrite::MakeMessage;
 
 std::string Line(std::string from, std::string to, std::string date,
                  std::string subject) {

@@ -25,11 +25,7 @@ StoredMessage Make(const std::string& from, const std::string& to,
                    const std::string& subject, const std::string& date,
                    const Address& orig, const Address& dest,
                    const std::string& text) {
-  StoredMessage m;
-  m.from = from;
-  m.to = to;
-  m.subject = subject;
-  m.date = date;
+  StoredMessage m = msgwrite::MakeMessage(from, to, subject, date, text);
   m.numbers[msgwrite::kOrigZone] = orig.zone;
   m.numbers[msgwrite::kOrigNet] = orig.net;
   m.numbers[msgwrite::kOrigNode] = orig.node;
@@ -37,7 +33,6 @@ StoredMessage Make(const std::string& from, const std::string& to,
   m.numbers[msgwrite::kDestNet] = dest.net;
   m.numbers[msgwrite::kDestNode] = dest.node;
   m.numbers[msgwrite::kAttribute] = 0x0100;  // local
-  m.text = text;
   return m;
 }
 

@@ -1,5 +1,7 @@
 #include "msgwrite/message_writer.h"
 
+#include <utility>
+
 namespace msgwrite {
 
 namespace {
@@ -16,6 +18,17 @@ void PutWord(std::string& out, uint16_t value) {
 }
 
 }  // namespace
+
+StoredMessage MakeMessage(std::string from, std::string to, std::string subject,
+                          std::string date, std::string text) {
+  StoredMessage m;
+  m.from = std::move(from);
+  m.to = std::move(to);
+  m.subject = std::move(subject);
+  m.date = std::move(date);
+  m.text = std::move(text);
+  return m;
+}
 
 std::string WriteMessage(const StoredMessage& message) {
   std::string out;

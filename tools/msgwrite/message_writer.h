@@ -47,6 +47,10 @@ struct StoredMessage {
   bool endingZero = true;
 };
 
+// A message with these text fields and text; the numeric fields are zero.
+StoredMessage MakeMessage(std::string from, std::string to, std::string subject,
+                          std::string date, std::string text);
+
 // The bytes of `message`, as a message file holds them.
 std::string WriteMessage(const StoredMessage& message);
 

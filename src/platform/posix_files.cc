@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "platform/errno_map.h"
 #include "platform/files.h"
@@ -26,15 +29,20 @@ class PosixFile : public File {
   }
 
   size_t Read(char* dst, size_t n) override {
+    // The stream is asked for small chunks; the file is read in large
+    // blocks behind them, so a chunk costs no system call of its own.
     size_t done = 0;
     while (done < n) {
-      ssize_t got = ::read(fd_, dst + done, n - done);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        RaiseErrno(errno);
+      if (ahead_start_ == ahead_end_) {
+        if (ahead_.empty()) ahead_.resize(kReadAhead);
+        ahead_start_ = 0;
+        ahead_end_ = ReadSome(ahead_.data(), ahead_.size());
+        if (ahead_end_ == 0) break;
       }
-      if (got == 0) break;
-      done += static_cast<size_t>(got);
+      size_t take = std::min(n - done, ahead_end_ - ahead_start_);
+      std::memcpy(dst + done, ahead_.data() + ahead_start_, take);
+      ahead_start_ += take;
+      done += take;
     }
     return done;
   }
@@ -83,7 +91,21 @@ class PosixFile : public File {
   }
 
  private:
+  static constexpr size_t kReadAhead = 64 * 1024;
+
+  // One read of up to `n` bytes; 0 only at the end of the file.
+  size_t ReadSome(char* dst, size_t n) {
+    while (true) {
+      ssize_t got = ::read(fd_, dst, n);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) RaiseErrno(errno);
+    }
+  }
+
   int fd_;
+  std::vector<char> ahead_;
+  size_t ahead_start_ = 0;
+  size_t ahead_end_ = 0;
 };
 
 class PosixLock : public Lock {

@@ -33,11 +33,24 @@ Text BuildStamp(const CivilTime& time) {
          MidText(both, 11, 5);
 }
 
-Text FitColumn(const Text& field, int32_t width) {
-  if (TextLength(field) > width) {
-    return LeftText(field, width - 1) + Text("*");
+void FitColumnInto(const Text& field, int32_t width, Text& out) {
+  // A longer field keeps its first width - 1 bytes and gets "*"; any other
+  // is padded with spaces to the width.
+  static const std::string kSpaces(kTextLimit, ' ');
+  if (width < 1) {
+    out.Assign({});
+  } else if (TextLength(field) > width) {
+    out.AssignJoin(field.view().substr(0, width - 1), "*");
+  } else {
+    out.AssignJoin(field.view(),
+                   std::string_view(kSpaces).substr(0, width - field.size()));
   }
-  return LeftText(field + RepeatText(width, Text(" ")), width);
+}
+
+Text FitColumn(const Text& field, int32_t width) {
+  Text fitted;
+  FitColumnInto(field, width, fitted);
+  return fitted;
 }
 
 void WriteHeader(Report& report, const CivilTime& time) {
@@ -50,9 +63,9 @@ void WriteHeader(Report& report, const CivilTime& time) {
 
 void EmitColumn(Report& report, const Text& field, int32_t width) {
   MarkStep(11);
-  Text fitted = FitColumn(field, width);
-  report.screen.Write(fitted);
-  report.log.Write(fitted.view());
+  FitColumnInto(field, width, report.column);
+  report.screen.Write(report.column);
+  report.log.Write(report.column.view());
 }
 
 void EndReportLine(Report& report) {

@@ -25,6 +25,7 @@ inline constexpr std::string_view kTitle =
 struct Report {
   Screen& screen;
   LogWriter& log;
+  Text column;  // the last column written, kept to reuse its storage
 };
 
 // The stamp "mm-dd-yy hh:mm" of `time`.
@@ -33,6 +34,8 @@ Text BuildStamp(const CivilTime& time);
 // `field` fitted to exactly `width` bytes: padded with spaces, or cut to
 // width - 1 bytes and "*" when longer than the column.
 Text FitColumn(const Text& field, int32_t width);
+// The same, into `out`.
+void FitColumnInto(const Text& field, int32_t width, Text& out);
 
 // Shows the header line for `time` and ends it, then appends it to the log.
 void WriteHeader(Report& report, const CivilTime& time);

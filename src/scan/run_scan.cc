@@ -24,6 +24,7 @@ namespace {
 
 void ReportRecords(ScanState& state, File& stream, Report& report) {
   const Text zero = CharText(0);
+  Text savedSubject;
   while (true) {
     MarkStep(1);
     if (state.endOfData) break;
@@ -43,7 +44,7 @@ void ReportRecords(ScanState& state, File& stream, Report& report) {
     MarkStep(4);
     ReadField(state, stream, kSubjectSlot);
     MarkStep(4);
-    Text savedSubject = state.field;
+    savedSubject = state.field;
 
     MarkStep(5);
     ReadField(state, stream, kDateSlot);
@@ -81,7 +82,7 @@ int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
   state.streamLength = open.stream->Length();
   state.chunkSize = kChunkSize;
   open.log = OpenLog(platform.files, kLogName);
-  Report report{screen, *open.log};
+  Report report{screen, *open.log, Text()};
   WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
 
   ReportRecords(state, *open.stream, report);

@@ -23,10 +23,10 @@ void RefillBuffer(ScanState& state, File& stream) {
   MarkStep(9);
   char chunk[kChunkSize];
   size_t got = stream.Read(chunk, static_cast<size_t>(state.chunkSize));
-  state.buffer = JoinText(state.tail, Text(std::string_view(chunk, got)));
+  state.buffer.AssignJoin(state.tail.view(), std::string_view(chunk, got));
   MarkStep(15);
   state.bytesRequested += state.chunkSize;
-  state.tail = Text();
+  state.tail.Assign({});
   if (state.buffer.empty()) {
     state.endOfData = true;
     return;
@@ -35,8 +35,29 @@ void RefillBuffer(ScanState& state, File& stream) {
   state.scanPos = 1;
 }
 
+namespace {
+
+// The bytes of a slot before its first zero byte.
+std::string_view UpToZero(std::string_view slot) {
+  return slot.substr(0, slot.find('\0'));
+}
+
+}  // namespace
+
 int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
   MarkStep(7);
+  if (state.needRefill && !state.endOfData) {
+    RefillBuffer(state, stream);
+    MarkStep(7);
+  }
+  // Most slots lie inside one buffer: cut the field straight from it.
+  if (!state.endOfData && state.buffer.size() - state.scanPos + 1 > slotSize) {
+    std::string_view slot =
+        state.buffer.view().substr(state.scanPos - 1, slotSize);
+    state.field.Assign(UpToZero(slot));
+    state.scanPos += slotSize;
+    return slotSize;
+  }
   std::string slot;
   while (static_cast<int32_t>(slot.size()) < slotSize) {
     if (state.needRefill) {
@@ -51,7 +72,7 @@ int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
     state.scanPos += take;
     if (state.scanPos > state.buffer.size()) state.needRefill = true;
   }
-  state.field = Text(std::string_view(slot).substr(0, slot.find('\0')));
+  state.field.Assign(UpToZero(slot));
   return static_cast<int32_t>(slot.size());
 }
 
@@ -74,7 +95,7 @@ void SkipPastDelimiter(ScanState& state, File& stream) {
     // boundary.
     int32_t unread = state.buffer.size() - state.scanPos + 1;
     int32_t keep = std::clamp(length - 1, 0, std::max(unread, 0));
-    state.tail = MidText(state.buffer, state.buffer.size() - keep + 1, keep);
+    state.tail.Assign(state.buffer.view().substr(state.buffer.size() - keep));
     state.needRefill = true;
   }
 }

@@ -1,5 +1,7 @@
 #include "scan/screen.h"
 
+#include <algorithm>
+
 #include "scan/cp437.h"
 
 namespace msgscan {
@@ -10,6 +12,13 @@ namespace {
 constexpr size_t kRedirectedBlock = 64 * 1024;
 
 constexpr int kTabStop = 8;
+
+// Bytes that do more to the column than advance it by one.
+bool MovesTheCursor(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return byte == 0x07 || (byte >= 0x09 && byte <= 0x0D) ||
+         (byte >= 0x1C && byte <= 0x1F);
+}
 
 }  // namespace
 
@@ -33,12 +42,17 @@ void Screen::WriteItem(const Text& item, bool controls_act) {
       column_ - 1 + item.size() > kScreenWidth) {
     EndLine();
   }
-  for (int32_t pos = 1; pos <= item.size(); ++pos) {
-    if (terminal_) {
+  if (terminal_) {
+    for (int32_t pos = 1; pos <= item.size(); ++pos) {
       PutTerminal(item.at(pos), controls_act);
-    } else {
-      PutRaw(item.at(pos));
     }
+  } else if (std::none_of(item.data(), item.data() + item.size(),
+                          MovesTheCursor)) {
+    // Redirected, and nothing but characters: one move of the column.
+    pending_.append(item.view());
+    column_ += item.size();
+  } else {
+    for (int32_t pos = 1; pos <= item.size(); ++pos) PutRaw(item.at(pos));
   }
   if (terminal_ || pending_.size() >= kRedirectedBlock) Flush();
 }

@@ -1,6 +1,6 @@
-// Files are opened without following a final symbolic link for writing and
-// without blocking (a pipe or device named like a message must not hang the
-// run), then checked to be regular files before a byte moves.
+// Files are opened without blocking (a pipe or device named like a message
+// must not hang the run) and checked to be regular files before a byte
+// moves; the destination is never opened through a final symbolic link.
 #include "shell/append_file.h"
 
 #include <fcntl.h>
@@ -18,8 +18,7 @@ std::string Failure(int err, const std::string& name) {
   return std::string(std::strerror(err)) + " - " + name;
 }
 
-// Opens `name` with `flags` and checks that it is a regular file; clears
-// O_NONBLOCK again once it is known to be one.
+// Opens `name` with `flags` and checks that it is a regular file.
 int OpenRegular(int dir_fd, const std::string& name, int flags,
                 AppendResult& error, struct stat& st) {
   int fd = ::openat(dir_fd, name.c_str(),
@@ -33,7 +32,6 @@ int OpenRegular(int dir_fd, const std::string& name, int flags,
     ::close(fd);
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -66,34 +64,36 @@ void CopyByHand(int from, int to, off_t length, int& err) {
 
 }  // namespace
 
-int OpenDestination(int dir_fd, const std::string& destination, bool empty_it,
-                    AppendResult& error) {
+AppendResult OpenDestination(int dir_fd, const std::string& name, bool empty_it,
+                             Destination& destination) {
+  AppendResult error;
   struct stat st;
-  int fd = OpenRegular(dir_fd, destination, O_WRONLY | O_CREAT | O_NOFOLLOW,
-                       error, st);
-  if (fd >= 0 && empty_it && ::ftruncate(fd, 0) != 0) {
-    error = Failure(errno, destination);
+  int fd =
+      OpenRegular(dir_fd, name, O_WRONLY | O_CREAT | O_NOFOLLOW, error, st);
+  if (fd < 0) return error;
+  // Writing does not wait on anything; the flag only kept the open from it.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if ((empty_it && ::ftruncate(fd, 0) != 0) || ::lseek(fd, 0, SEEK_END) < 0) {
+    error = Failure(errno, name);
     ::close(fd);
-    return -1;
+    return error;
   }
-  if (fd >= 0 && ::lseek(fd, 0, SEEK_END) < 0) {
-    error = Failure(errno, destination);
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  destination = Destination{name, fd, st.st_dev, st.st_ino};
+  return {};
 }
 
-AppendResult AppendFile(int dir_fd, int destination_fd,
-                        const std::string& destination,
+void CloseDestination(Destination& destination) {
+  if (destination.fd >= 0) ::close(destination.fd);
+  destination = Destination();
+}
+
+AppendResult AppendFile(int dir_fd, const Destination& destination,
                         const std::string& source) {
   AppendResult error;
   struct stat st;
   int from = OpenRegular(dir_fd, source, O_RDONLY, error, st);
   if (from < 0) return error;
-  struct stat dest;
-  if (::fstat(destination_fd, &dest) == 0 && dest.st_dev == st.st_dev &&
-      dest.st_ino == st.st_ino) {
+  if (st.st_dev == destination.device && st.st_ino == destination.inode) {
     ::close(from);
     return "File cannot be copied onto itself - " + source;
   }
@@ -101,7 +101,7 @@ AppendResult AppendFile(int dir_fd, int destination_fd,
   int err = 0;
   bool by_hand = false;
   while (left > 0) {
-    ssize_t moved = ::copy_file_range(from, nullptr, destination_fd, nullptr,
+    ssize_t moved = ::copy_file_range(from, nullptr, destination.fd, nullptr,
                                       static_cast<size_t>(left), 0);
     if (moved < 0 && errno == EINTR) continue;
     if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
@@ -116,18 +116,18 @@ AppendResult AppendFile(int dir_fd, int destination_fd,
     if (moved == 0) break;
     left -= moved;
   }
-  if (by_hand) CopyByHand(from, destination_fd, left, err);
+  if (by_hand) CopyByHand(from, destination.fd, left, err);
   ::close(from);
   if (err == 0) return {};
   // A lack of room is the destination's fault; anything else, the source's.
   bool no_room = err == ENOSPC || err == EDQUOT || err == EFBIG;
-  return Failure(err, no_room ? destination : source);
+  return Failure(err, no_room ? destination.name : source);
 }
 
 AppendResult CreateEmpty(int dir_fd, const std::string& name) {
-  AppendResult error;
-  int fd = OpenDestination(dir_fd, name, true, error);
-  if (fd >= 0) ::close(fd);
+  Destination destination;
+  AppendResult error = OpenDestination(dir_fd, name, true, destination);
+  CloseDestination(destination);
   return error;
 }
 

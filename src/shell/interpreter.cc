@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "shell/append_file.h"
 #include "shell/listing.h"
 
 namespace msgscan::shell {
@@ -46,8 +45,11 @@ bool IsLoopVariable(const Word& word) {
 
 }  // namespace
 
+Interpreter::~Interpreter() { CloseDestination(destination_); }
+
 void Interpreter::Run(std::string_view command) {
   Execute(SplitWords(command));
+  CloseDestination(destination_);
 }
 
 void Interpreter::Say(std::string_view line) {
@@ -71,6 +73,7 @@ void Interpreter::Execute(const std::vector<Word>& words) {
 
 void Interpreter::RunRem(const std::vector<Word>& words) {
   // A comment; only its output redirection has an effect.
+  CloseDestination(destination_);
   for (size_t i = 1; i < words.size(); ++i) {
     if (!words[i].Is(">")) continue;
     if (i + 1 >= words.size() || words[i + 1].Is(">")) {
@@ -99,21 +102,20 @@ void Interpreter::RunFor(const std::vector<Word>& words) {
   }
   const std::string& variable = words[1].text;
   const std::vector<Word> body(words.begin() + close + 2, words.end());
-  for (size_t i = 4; i < close; ++i) {
-    std::vector<std::string> names;
-    if (HasWildcard(words[i].text)) {
-      names = ListMatches(dir_fd_, words[i].text);
-    } else {
-      names.push_back(words[i].text);
+  auto run_body = [&](const std::string& name) {
+    std::vector<Word> command;
+    command.reserve(body.size());
+    for (const Word& word : body) {
+      command.push_back(Substitute(word, variable, name));
     }
-    for (const std::string& name : names) {
-      std::vector<Word> command;
-      command.reserve(body.size());
-      for (const Word& word : body) {
-        command.push_back(Substitute(word, variable, name));
-      }
-      Say(JoinWords(command));
-      Execute(command);
+    Say(JoinWords(command));
+    Execute(command);
+  };
+  for (size_t i = 4; i < close; ++i) {
+    if (HasWildcard(words[i].text)) {
+      ForEachMatch(dir_fd_, words[i].text, run_body);
+    } else {
+      run_body(words[i].text);
     }
   }
 }
@@ -167,12 +169,12 @@ void Interpreter::RunCopy(const std::vector<Word>& words) {
     return;
   }
   AppendResult failure;
-  int out = OpenDestination(dir_fd_, destination, empty_it, failure);
-  if (out >= 0) {
-    for (size_t i = first; i < sources.size() && failure.empty(); ++i) {
-      failure = AppendFile(dir_fd_, out, destination, sources[i]);
-    }
-    ::close(out);
+  if (empty_it || destination_.fd < 0 || destination_.name != destination) {
+    CloseDestination(destination_);
+    failure = OpenDestination(dir_fd_, destination, empty_it, destination_);
+  }
+  for (size_t i = first; i < sources.size() && failure.empty(); ++i) {
+    failure = AppendFile(dir_fd_, destination_, sources[i]);
   }
   if (!failure.empty()) Say(failure);
   Say(CopiedLine(failure.empty() ? 1 : 0));

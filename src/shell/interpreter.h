@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scan/screen.h"
+#include "shell/append_file.h"
 #include "shell/words.h"
 
 namespace msgscan::shell {
@@ -19,6 +20,9 @@ namespace msgscan::shell {
 class Interpreter {
  public:
   Interpreter(int dir_fd, Screen& screen) : dir_fd_(dir_fd), screen_(screen) {}
+  ~Interpreter();
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
 
   // Runs one command line to completion. Failures are shown, not raised.
   void Run(std::string_view command);
@@ -32,6 +36,9 @@ class Interpreter {
 
   const int dir_fd_;
   Screen& screen_;
+  // The destination of the last copy, kept open while one command line runs
+  // (a `for` appends every file to it).
+  Destination destination_;
 };
 
 }  // namespace msgscan::shell

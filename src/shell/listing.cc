@@ -86,29 +86,137 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   return c != 0 ? c < 0 : a < b;
 }
 
-std::vector<std::string> ListMatches(int dir_fd, std::string_view pattern) {
-  std::vector<std::string> names;
-  int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return names;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
+namespace {
+
+// The smallest names of one read of the directory that come after the names
+// already visited: a max-heap of names kept in one block of bytes, so that
+// its size in memory is bounded by the window.
+class Window {
+ public:
+  explicit Window(size_t budget) : budget_(budget) {}
+
+  // Offers `name`; returns false when a name had to be dropped for lack of
+  // room, so another read of the directory is needed.
+  bool Offer(std::string_view name) {
+    if (Full() && !Less(name, Top())) return false;
+    Entry entry{static_cast<uint32_t>(arena_.size()),
+                static_cast<uint32_t>(name.size())};
+    arena_.append(name);
+    heap_.push_back(entry);
+    std::push_heap(heap_.begin(), heap_.end(), OrderOf());
+    bool kept_all = true;
+    while (Used() > budget_ && heap_.size() > 1) {
+      std::pop_heap(heap_.begin(), heap_.end(), OrderOf());
+      dropped_ += heap_.back().length;
+      heap_.pop_back();
+      kept_all = false;
+    }
+    if (dropped_ > arena_.size() / 2) Compact();
+    return kept_all;
+  }
+
+  // The names held, in natural order; empties the window.
+  std::vector<std::string> Take() {
+    std::sort_heap(heap_.begin(), heap_.end(), OrderOf());
+    std::vector<std::string> names;
+    names.reserve(heap_.size());
+    for (const Entry& e : heap_) names.emplace_back(View(e));
+    heap_.clear();
+    arena_.clear();
+    dropped_ = 0;
     return names;
   }
-  while (struct dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (!MatchPattern(pattern, name)) continue;
-    struct stat st;
-    if (::fstatat(dir_fd, entry->d_name, &st, 0) != 0) continue;
-    if (!S_ISREG(st.st_mode)) continue;
-    names.emplace_back(name);
+
+ private:
+  struct Entry {
+    uint32_t offset;
+    uint32_t length;
+  };
+  struct Order {
+    const Window* window;
+    bool operator()(const Entry& a, const Entry& b) const {
+      return NaturalLess(window->View(a), window->View(b));
+    }
+  };
+  Order OrderOf() const { return Order{this}; }
+
+  std::string_view View(const Entry& e) const {
+    return std::string_view(arena_).substr(e.offset, e.length);
   }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) {
-              return NaturalLess(a, b);
-            });
+  std::string_view Top() const { return View(heap_.front()); }
+  static bool Less(std::string_view a, std::string_view b) {
+    return NaturalLess(a, b);
+  }
+  size_t Used() const {
+    return arena_.size() - dropped_ + heap_.size() * sizeof(Entry);
+  }
+  bool Full() const { return !heap_.empty() && Used() >= budget_; }
+
+  void Compact() {
+    std::string packed;
+    packed.reserve(arena_.size() - dropped_);
+    for (Entry& e : heap_) {
+      std::string_view name = View(e);
+      e.offset = static_cast<uint32_t>(packed.size());
+      packed.append(name);
+    }
+    arena_.swap(packed);
+    dropped_ = 0;
+  }
+
+  const size_t budget_;
+  std::string arena_;
+  std::vector<Entry> heap_;
+  size_t dropped_ = 0;  // bytes of the arena no entry uses
+};
+
+bool IsRegular(int dir_fd, const struct dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  struct stat st;
+  return ::fstatat(dir_fd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+void ForEachMatch(int dir_fd, std::string_view pattern,
+                  const std::function<void(const std::string&)>& visit,
+                  size_t window_size) {
+  std::string last;  // the greatest name visited so far
+  bool any = false;
+  Window window(window_size);
+  while (true) {
+    int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+      ::close(fd);
+      return;
+    }
+    bool complete = true;
+    while (struct dirent* entry = ::readdir(dir)) {
+      std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (any && !NaturalLess(last, name)) continue;
+      if (!MatchPattern(pattern, name)) continue;
+      if (!IsRegular(dir_fd, *entry)) continue;
+      if (!window.Offer(name)) complete = false;
+    }
+    ::closedir(dir);
+    std::vector<std::string> names = window.Take();
+    for (const std::string& name : names) visit(name);
+    if (complete || names.empty()) return;
+    last = names.back();
+    any = true;
+  }
+}
+
+std::vector<std::string> ListMatches(int dir_fd, std::string_view pattern,
+                                     size_t window) {
+  std::vector<std::string> names;
+  ForEachMatch(
+      dir_fd, pattern, [&](const std::string& name) { names.push_back(name); },
+      window);
   return names;
 }
 

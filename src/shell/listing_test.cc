@@ -70,5 +70,25 @@ TEST(ListingTest, ListsRegularFilesOnly) {
             std::vector<std::string>({"1.MSG", "2.msg", "3.msg", "10.msg"}));
 }
 
+// A small window makes the listing read the directory once per window; the
+// order and the set of names stay the same.
+TEST(ListingTest, SmallWindowGivesTheSameListing) {
+  testing::TempDir dir;
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 300; ++i) {
+    std::string name = (i % 7 == 0 ? "x" : "") + std::to_string(i) +
+                       (i % 3 == 0 ? ".MSG" : ".msg");
+    dir.Write(name, "x");
+    expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end(),
+            [](const std::string& a, const std::string& b) {
+              return NaturalLess(a, b);
+            });
+  for (size_t window : {size_t{1}, size_t{100}, size_t{1000}, kListingWindow}) {
+    EXPECT_EQ(ListMatches(dir.fd(), "*.msg", window), expected) << window;
+  }
+}
+
 }  // namespace
 }  // namespace msgscan::shell

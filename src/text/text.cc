@@ -20,6 +20,18 @@ Text::Text(std::string_view bytes) {
   bytes_.assign(bytes.data(), bytes.size());
 }
 
+void Text::Assign(std::string_view bytes) {
+  if (bytes.size() > static_cast<size_t>(kTextLimit)) IllegalCall();
+  bytes_.assign(bytes.data(), bytes.size());
+}
+
+void Text::AssignJoin(std::string_view a, std::string_view b) {
+  if (a.size() + b.size() > static_cast<size_t>(kTextLimit)) IllegalCall();
+  bytes_.reserve(a.size() + b.size());
+  bytes_.assign(a.data(), a.size());
+  bytes_.append(b.data(), b.size());
+}
+
 int32_t FindText(int32_t start, const Text& text, const Text& pattern) {
   if (text.empty()) return 0;
   if (start < 1) IllegalCall();

@@ -20,6 +20,12 @@ class Text {
   explicit Text(std::string_view bytes);
   Text(const char* bytes) : Text(std::string_view(bytes)) {}
 
+  // Replaces the bytes, keeping the storage. Raises error 5 past the limit,
+  // leaving the text as it was.
+  void Assign(std::string_view bytes);
+  // Replaces the bytes with `a` followed by `b`, in the same way.
+  void AssignJoin(std::string_view a, std::string_view b);
+
   int32_t size() const { return static_cast<int32_t>(bytes_.size()); }
   bool empty() const { return bytes_.empty(); }
   const char* data() const { return bytes_.data(); }

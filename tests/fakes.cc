@@ -21,16 +21,18 @@ class FakeFile : public File {
 
   int64_t Length() override { return static_cast<int64_t>(data_.bytes.size()); }
 
-  size_t Read(char* dst, size_t n) override {
+  std::string_view Read(size_t n) override {
     ++data_.reads;
     if (data_.fail_read &&
         (data_.fail_read_at == 0 || data_.reads == data_.fail_read_at)) {
       RaiseErrno(data_.fail_read);
     }
     data_.read_sizes.push_back(n);
-    size_t got = ReadAt(static_cast<int64_t>(position_), dst, n);
+    last_read_.resize(n);
+    size_t got = ReadAt(static_cast<int64_t>(position_), last_read_.data(), n);
+    last_read_.resize(got);
     position_ += got;
-    return got;
+    return last_read_;
   }
 
   size_t ReadAt(int64_t offset, char* dst, size_t n) override {
@@ -65,6 +67,7 @@ class FakeFile : public File {
  private:
   FakeFileData& data_;
   size_t position_ = 0;
+  std::string last_read_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace msgscan {
 
@@ -17,8 +18,8 @@ class File {
   // Length in bytes, as the file system reports it now.
   virtual int64_t Length() = 0;
   // Reads up to `n` bytes where the previous read stopped; fewer, or none,
-  // only at the end of the file.
-  virtual size_t Read(char* dst, size_t n) = 0;
+  // only at the end of the file. The bytes stay valid until the next call.
+  virtual std::string_view Read(size_t n) = 0;
   // Reads up to `n` bytes at `offset` without moving the read position.
   virtual size_t ReadAt(int64_t offset, char* dst, size_t n) = 0;
   // Writes all `n` bytes at the end of the file.

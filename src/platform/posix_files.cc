@@ -28,23 +28,30 @@ class PosixFile : public File {
     return st.st_size;
   }
 
-  size_t Read(char* dst, size_t n) override {
+  std::string_view Read(size_t n) override {
     // The stream is asked for small chunks; the file is read in large
-    // blocks behind them, so a chunk costs no system call of its own.
-    size_t done = 0;
-    while (done < n) {
-      if (ahead_start_ == ahead_end_) {
-        if (ahead_.empty()) ahead_.resize(kReadAhead);
-        ahead_start_ = 0;
-        ahead_end_ = ReadSome(ahead_.data(), ahead_.size());
-        if (ahead_end_ == 0) break;
-      }
-      size_t take = std::min(n - done, ahead_end_ - ahead_start_);
-      std::memcpy(dst + done, ahead_.data() + ahead_start_, take);
-      ahead_start_ += take;
-      done += take;
+    // blocks behind them, so a chunk costs no system call of its own and is
+    // handed out where it lies.
+    if (ahead_.size() < std::max(n, kReadAhead)) {
+      ahead_.resize(std::max(n, kReadAhead));
     }
-    return done;
+    if (ahead_end_ - ahead_start_ < n) {
+      // Move what is left to the front and fill up behind it.
+      std::memmove(ahead_.data(), ahead_.data() + ahead_start_,
+                   ahead_end_ - ahead_start_);
+      ahead_end_ -= ahead_start_;
+      ahead_start_ = 0;
+      while (ahead_end_ < n) {
+        size_t got =
+            ReadSome(ahead_.data() + ahead_end_, ahead_.size() - ahead_end_);
+        if (got == 0) break;
+        ahead_end_ += got;
+      }
+    }
+    size_t take = std::min(n, ahead_end_ - ahead_start_);
+    std::string_view bytes(ahead_.data() + ahead_start_, take);
+    ahead_start_ += take;
+    return bytes;
   }
 
   size_t ReadAt(int64_t offset, char* dst, size_t n) override {

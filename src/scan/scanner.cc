@@ -21,9 +21,8 @@ void RefillBuffer(ScanState& state, File& stream) {
     return;
   }
   MarkStep(9);
-  char chunk[kChunkSize];
-  size_t got = stream.Read(chunk, static_cast<size_t>(state.chunkSize));
-  state.buffer.AssignJoin(state.tail.view(), std::string_view(chunk, got));
+  state.buffer.AssignJoin(state.tail.view(),
+                          stream.Read(static_cast<size_t>(state.chunkSize)));
   MarkStep(15);
   state.bytesRequested += state.chunkSize;
   state.tail.Assign({});

@@ -1,6 +1,8 @@
 #include "scan/screen.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "scan/cp437.h"
 
@@ -14,10 +16,27 @@ constexpr size_t kRedirectedBlock = 64 * 1024;
 constexpr int kTabStop = 8;
 
 // Bytes that do more to the column than advance it by one.
-bool MovesTheCursor(char c) {
-  unsigned char byte = static_cast<unsigned char>(c);
+constexpr bool MovesTheCursor(unsigned char byte) {
   return byte == 0x07 || (byte >= 0x09 && byte <= 0x0D) ||
          (byte >= 0x1C && byte <= 0x1F);
+}
+
+// Whether `bytes` holds no byte that moves the cursor, looked at eight bytes
+// at a time: most fields hold no control byte at all.
+bool OnlyCharacters(std::string_view bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    // A byte below 0x20 sets its high bit here; look closer only then.
+    if (((word - 0x20 * kOnes) & ~word & kHigh) != 0) break;
+  }
+  for (; i < bytes.size(); ++i) {
+    if (MovesTheCursor(static_cast<unsigned char>(bytes[i]))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -46,8 +65,7 @@ void Screen::WriteItem(const Text& item, bool controls_act) {
     for (int32_t pos = 1; pos <= item.size(); ++pos) {
       PutTerminal(item.at(pos), controls_act);
     }
-  } else if (std::none_of(item.data(), item.data() + item.size(),
-                          MovesTheCursor)) {
+  } else if (OnlyCharacters(item.view())) {
     // Redirected, and nothing but characters: one move of the column.
     pending_.append(item.view());
     column_ += item.size();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace msgscan::shell {
 
@@ -93,12 +94,18 @@ namespace {
 // its size in memory is bounded by the window.
 class Window {
  public:
-  explicit Window(size_t budget) : budget_(budget) {}
+  // Room for the whole budget is set aside at once; pages that are never
+  // written are never taken from the system.
+  explicit Window(size_t budget) : budget_(budget) {
+    arena_.reserve(budget_ + kMaxName);
+    heap_.reserve(budget_ / sizeof(Entry) + 1);
+  }
 
   // Offers `name`; returns false when a name had to be dropped for lack of
   // room, so another read of the directory is needed.
   bool Offer(std::string_view name) {
     if (Full() && !Less(name, Top())) return false;
+    if (arena_.size() + name.size() > arena_.capacity()) Compact();
     Entry entry{static_cast<uint32_t>(arena_.size()),
                 static_cast<uint32_t>(name.size())};
     arena_.append(name);
@@ -111,27 +118,32 @@ class Window {
       heap_.pop_back();
       kept_all = false;
     }
-    if (dropped_ > arena_.size() / 2) Compact();
     return kept_all;
   }
 
-  // The names held, in natural order; empties the window.
-  std::vector<std::string> Take() {
+  // Calls `visit` with the names held, in natural order, and empties the
+  // window. Returns the last name visited.
+  std::string Drain(const std::function<void(const std::string&)>& visit) {
     std::sort_heap(heap_.begin(), heap_.end(), OrderOf());
-    std::vector<std::string> names;
-    names.reserve(heap_.size());
-    for (const Entry& e : heap_) names.emplace_back(View(e));
+    std::string name;
+    for (const Entry& e : heap_) {
+      name.assign(View(e));
+      visit(name);
+    }
     heap_.clear();
     arena_.clear();
     dropped_ = 0;
-    return names;
+    return name;
   }
+
+  bool empty() const { return heap_.empty(); }
 
  private:
   struct Entry {
     uint32_t offset;
     uint32_t length;
   };
+  static constexpr size_t kMaxName = 256;  // NAME_MAX and its zero
   struct Order {
     const Window* window;
     bool operator()(const Entry& a, const Entry& b) const {
@@ -152,16 +164,21 @@ class Window {
   }
   bool Full() const { return !heap_.empty() && Used() >= budget_; }
 
+  // Moves the names still held to the front of the arena, in place, and
+  // puts the heap back together.
   void Compact() {
-    std::string packed;
-    packed.reserve(arena_.size() - dropped_);
+    std::sort(heap_.begin(), heap_.end(), [](const Entry& a, const Entry& b) {
+      return a.offset < b.offset;
+    });
+    uint32_t end = 0;
     for (Entry& e : heap_) {
-      std::string_view name = View(e);
-      e.offset = static_cast<uint32_t>(packed.size());
-      packed.append(name);
+      std::memmove(arena_.data() + end, arena_.data() + e.offset, e.length);
+      e.offset = end;
+      end += e.length;
     }
-    arena_.swap(packed);
+    arena_.resize(end);
     dropped_ = 0;
+    std::make_heap(heap_.begin(), heap_.end(), OrderOf());
   }
 
   const size_t budget_;
@@ -203,10 +220,9 @@ void ForEachMatch(int dir_fd, std::string_view pattern,
       if (!window.Offer(name)) complete = false;
     }
     ::closedir(dir);
-    std::vector<std::string> names = window.Take();
-    for (const std::string& name : names) visit(name);
-    if (complete || names.empty()) return;
-    last = names.back();
+    if (window.empty()) return;
+    last = window.Drain(visit);
+    if (complete) return;
     any = true;
   }
 }

@@ -23,7 +23,7 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // directory with more matching names than fit is read again for each
 // further window of names, so memory stays the same however many files
 // there are.
-inline constexpr size_t kListingWindow = 512 * 1024;
+inline constexpr size_t kListingWindow = 384 * 1024;
 
 // Calls `visit` with each regular file of the directory `dir_fd` whose name
 // matches `pattern`, in natural order. Symbolic links count only when they

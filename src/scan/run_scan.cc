@@ -28,7 +28,6 @@ void ReportRecords(ScanState& state, File& stream, Report& report) {
   while (true) {
     MarkStep(1);
     if (state.endOfData) break;
-    state.delimiter = zero;
 
     MarkStep(2);
     int32_t held = ReadField(state, stream, kSenderSlot);

@@ -155,9 +155,11 @@ void Interpreter::RunCopy(const std::vector<Word>& words) {
     Say(kSyntaxError);
     return;
   }
-  // Without a destination the first source is the destination and the
-  // others are appended to it; a named destination is written anew.
+  // Without a destination (or with the first source named again as it) the
+  // first source is the destination and the others are appended to it; any
+  // other destination is written anew.
   size_t first = 0;
+  if (destination == sources[0]) destination.clear();
   bool empty_it = !destination.empty();
   if (destination.empty()) {
     destination = sources[0];

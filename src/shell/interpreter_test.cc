@@ -132,6 +132,8 @@ TEST_F(InterpreterTest, CopyWithADestinationWritesItAnew) {
   Run("copy a + b c /b");
   EXPECT_EQ(dir_.Read("c"), "AB");
   EXPECT_EQ(dir_.Read("a"), "A");
+  Run("copy a + b a /b");  // the first file named again: appended to
+  EXPECT_EQ(dir_.Read("a"), "AB");
 }
 
 }  // namespace

@@ -31,15 +31,17 @@ void WriteMessages(const TempDir& dir, int count) {
 
 TEST(TrapEndToEnd, ReadOnlyLogIsReportedAndLeftAlone) {
   RunOptions options;
+  TempDir dir;
   if (::geteuid() == 0) {
     // Root writes through file modes; only another user sees a read-only log.
-    if (!CanDropPrivileges()) {
-      GTEST_SKIP() << "running as root without a way to become another user";
+    if (!CanRunAsNobody(dir.path())) {
+      GTEST_SKIP() << "running as root, and user " << kNobody << " cannot run "
+                   << MSGSCAN_BINARY << " in " << dir.path()
+                   << ": the read-only log is not checked";
     }
-    options.uid = 65534;
-    options.gid = 65534;
+    options.uid = kNobody;
+    options.gid = kNobody;
   }
-  TempDir dir;
   WriteMessages(dir, 2);
   const std::string old_log = "old line\r\n\x1a";
   dir.Write("echolog", old_log);

@@ -199,13 +199,15 @@ int PtySession::WaitForEnd(std::chrono::milliseconds limit) {
   return status_;
 }
 
-bool CanDropPrivileges() {
+bool CanRunAsNobody(const std::string& dir) {
   if (::geteuid() != 0) return false;
   pid_t pid = ::fork();
   if (pid == 0) {
     ::setgroups(0, nullptr);
-    bool ok = ::setresgid(65534, 65534, 65534) == 0 &&
-              ::setresuid(65534, 65534, 65534) == 0;
+    bool ok = ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+              ::setresuid(kNobody, kNobody, kNobody) == 0 &&
+              ::access(MSGSCAN_BINARY, X_OK) == 0 &&
+              ::access(dir.c_str(), W_OK | X_OK) == 0;
     _exit(ok ? 0 : 1);
   }
   int status = 0;

@@ -65,9 +65,12 @@ class PtySession {
   bool ended_ = false;
 };
 
-// Whether tests can run the program as an unprivileged user (they run as
-// root and setresuid works).
-bool CanDropPrivileges();
+// The unprivileged user that root's tests run the program as.
+inline constexpr int kNobody = 65534;
+
+// Whether the program can be run as kNobody in `dir`: the tests run as root,
+// the user can be taken on, and it can run the binary and write in `dir`.
+bool CanRunAsNobody(const std::string& dir);
 
 }  // namespace msgscan::testing
 

@@ -2,6 +2,7 @@
 // whatever they are.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,28 @@ TEST(GatherEndToEnd, InterpreterGetsEachCommandAfterSlashC) {
   // Its output comes before the header, each at the start of a line.
   EXPECT_EQ(run.out.rfind("interpreter ran\ninterpreter ran\nFrom:", 0), 0u)
       << run.out;
+}
+
+// The program ignores Ctrl-C and broken pipes for itself; an interpreter it
+// starts gets the usual handling of both back.
+TEST(GatherEndToEnd, InterpreterGetsTheDefaultSignalHandling) {
+  TempDir dir;
+  dir.Write("sig.sh",
+            "#!/bin/sh\ngrep '^SigIgn:' /proc/$$/status >> ignored.txt\n");
+  ::chmod(dir.Path("sig.sh").c_str(), 0755);
+  RunOptions options;
+  options.dir = dir.path();
+  options.env = {{"COMSPEC", dir.Path("sig.sh")}};
+  ASSERT_EQ(RunProgram(options).status, 0);
+  std::string lines = dir.Read("ignored.txt");
+  ASSERT_EQ(lines.size(), 2 * std::string("SigIgn:\t0000000000000000\n").size())
+      << lines;
+  for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) {
+    unsigned long long mask =
+        std::stoull(lines.substr(at + 8, 16), nullptr, 16);
+    EXPECT_EQ(mask & (1ull << (SIGINT - 1)), 0u) << lines;
+    EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << lines;
+  }
 }
 
 TEST(GatherEndToEnd, OnlyRegularFilesAndNothingHangs) {

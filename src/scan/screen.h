@@ -40,7 +40,6 @@ class Screen {
   void ResetColumn() { column_ = 1; }
 
   int column() const { return column_; }
-  bool terminal() const { return terminal_; }
 
  private:
   void WriteItem(const Text& item, bool controls_act);

@@ -13,7 +13,9 @@ namespace {
 using std::chrono::milliseconds;
 
 TEST(TerminalTest, DrawsMessageBytesAsTheDosScreenDid) {
-  for (const char* lang : {"C.UTF-8", "C"}) {
+  // A UTF-8 locale that is not installed still names the terminal's
+  // character set.
+  for (const char* lang : {"C.UTF-8", "C", "xx_YY.UTF-8"}) {
     TempDir dir;
     msgwrite::StoredMessage m;
     m.from = "Jos\x82 \xb3 \x01";  // é, │, ☺
@@ -30,7 +32,7 @@ TEST(TerminalTest, DrawsMessageBytesAsTheDosScreenDid) {
     const std::string& seen = session.screen;
     // The screen is cleared first.
     EXPECT_EQ(seen.rfind("\x1b[H\x1b[2J", 0), 0u) << lang;
-    if (std::string(lang) == "C.UTF-8") {
+    if (std::string(lang) != "C") {
       EXPECT_NE(seen.find("José │ ☺"), std::string::npos) << seen;
       EXPECT_NE(seen.find("←]0;owned"), std::string::npos);
     } else {

@@ -3,7 +3,9 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -27,16 +29,32 @@ class ProcessEnvironmentImpl : public Environment {
   bool Utf8Locale() override {
     // The character set is taken from the user's locale once; the rest of
     // the program keeps the "C" locale for everything else.
-    static const bool utf8 = [] {
-      locale_t user = ::newlocale(LC_CTYPE_MASK, "", nullptr);
-      if (!user) return false;
-      const char* codeset = ::nl_langinfo_l(CODESET, user);
-      bool is_utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                 std::strcmp(codeset, "utf8") == 0);
-      ::freelocale(user);
-      return is_utf8;
+    static const bool utf8 = [this] {
+      if (locale_t user = ::newlocale(LC_CTYPE_MASK, "", nullptr)) {
+        const char* codeset = ::nl_langinfo_l(CODESET, user);
+        bool is_utf8 = codeset && NamesUtf8(codeset);
+        ::freelocale(user);
+        return is_utf8;
+      }
+      // A locale that is named but not installed still says what the
+      // terminal speaks.
+      for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        std::optional<std::string> value = Get(name);
+        if (value && !value->empty()) return NamesUtf8(*value);
+      }
+      return false;
     }();
     return utf8;
+  }
+
+ private:
+  static bool NamesUtf8(std::string_view name) {
+    std::string lower;
+    for (char c : name) {
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower.find("utf-8") != std::string::npos ||
+           lower.find("utf8") != std::string::npos;
   }
 };
 

@@ -116,6 +116,19 @@ TEST(TrapEndToEnd, NoKeyboardMeansNoWait) {
   }
 }
 
+// A run that is not in the terminal's foreground cannot be reached by a key:
+// it does not wait for one.
+TEST(TrapEndToEnd, NoWaitOutsideTheForeground) {
+  TempDir dir;
+  RunOptions options;
+  options.dir = dir.path();
+  options.env = {{"COMSPEC", "/nonexistent"}};
+  options.program = "/usr/bin/setsid";
+  options.args = {"-w", MSGSCAN_BINARY};
+  PtySession session(options);
+  EXPECT_EQ(session.WaitForEnd(milliseconds(10000)), 5) << session.screen;
+}
+
 // A run that fails at start-up half a second after it began: the stand-in
 // interpreter waits, then puts a directory where the log should be.
 RunOptions SlowFailure(const TempDir& dir) {

@@ -24,6 +24,12 @@ class ProcessConsoleImpl : public Console {
       ssize_t put = ::write(STDOUT_FILENO, src + done, n - done);
       if (put < 0) {
         if (errno == EINTR) continue;
+        if (errno == EAGAIN) {
+          // Output left non-blocking by another program: wait for room.
+          struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+          ::poll(&out, 1, -1);
+          continue;
+        }
         gone_ = true;
         return false;
       }
@@ -35,6 +41,8 @@ class ProcessConsoleImpl : public Console {
   void WaitForKey() override {
     struct termios saved;
     bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    // A run in the background has no keyboard: no key can reach it.
+    if (terminal && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
     if (terminal) {
       // One key at a time, unseen, and Ctrl-C or Ctrl-S as plain keys.
       struct termios raw = saved;

@@ -100,9 +100,7 @@ std::unique_ptr<Lock> FakeFileSystem::LockDirectory() {
 
 bool FakeConsole::Write(const char* src, size_t n) {
   write_sizes.push_back(n);
-  if (fail_from && static_cast<int>(write_sizes.size()) >= fail_from) {
-    return false;
-  }
+  if (fail_at && static_cast<int>(write_sizes.size()) == fail_at) return false;
   output.append(src, n);
   return true;
 }

@@ -67,8 +67,8 @@ class FakeConsole : public Console {
   // How much had been written at each wait for a key.
   std::vector<size_t> waits_at;
   std::vector<size_t> write_sizes;
-  // Fails every write from the given one on (counting from 1); 0 for never.
-  int fail_from = 0;
+  // The one write that fails (counting from 1); 0 for none.
+  int fail_at = 0;
 
  private:
   bool terminal_;

@@ -15,9 +15,10 @@ namespace {
 
 constexpr size_t kMarkProbe = 128;
 
-// Start of the run of end-of-file marks that ends `file`, or its length.
-int64_t FindEndMarks(File& file) {
-  int64_t pos = file.Length();
+// Start of the run of end-of-file marks that ends `file` (of `length`
+// bytes), or `length`.
+int64_t FindEndMarks(File& file, int64_t length) {
+  int64_t pos = length;
   char block[kMarkProbe];
   while (pos > 0) {
     size_t n = static_cast<size_t>(std::min<int64_t>(pos, kMarkProbe));
@@ -36,7 +37,7 @@ int64_t FindEndMarks(File& file) {
 LogWriter::LogWriter(std::unique_ptr<File> file) : file_(std::move(file)) {
   buffer_.reserve(kLogBufferSize);
   int64_t length = file_->Length();
-  int64_t marks = FindEndMarks(*file_);
+  int64_t marks = FindEndMarks(*file_, length);
   if (marks < length) marks_at_ = marks;
 }
 

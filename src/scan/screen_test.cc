@@ -144,14 +144,17 @@ TEST(ScreenTest, TerminalGetsEveryItemAtOnceAndWrapsAtEighty) {
   EXPECT_EQ(screen.column(), 6);
 }
 
-TEST(ScreenTest, GoneOutputIsDroppedQuietly) {
+// Bytes the output refused are dropped, not sent again with later ones.
+TEST(ScreenTest, RefusedOutputIsDroppedQuietly) {
   FakeConsole console(false);
-  console.fail_from = 1;
+  console.fail_at = 1;
   Screen screen(console, true);
   screen.Write(Text("lost"));
   screen.EndLine();
   screen.Flush();
-  EXPECT_EQ(console.output, "");
+  screen.Write(Text("kept"));
+  screen.Flush();
+  EXPECT_EQ(console.output, "kept");
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ class Window {
   // Offers `name`; returns false when a name had to be dropped for lack of
   // room, so another read of the directory is needed.
   bool Offer(std::string_view name) {
-    if (Full() && !Less(name, Top())) return false;
+    if (Full() && !NaturalLess(name, Top())) return false;
     if (arena_.size() + name.size() > arena_.capacity()) Compact();
     Entry entry{static_cast<uint32_t>(arena_.size()),
                 static_cast<uint32_t>(name.size())};
@@ -156,9 +156,6 @@ class Window {
     return std::string_view(arena_).substr(e.offset, e.length);
   }
   std::string_view Top() const { return View(heap_.front()); }
-  static bool Less(std::string_view a, std::string_view b) {
-    return NaturalLess(a, b);
-  }
   size_t Used() const {
     return arena_.size() - dropped_ + heap_.size() * sizeof(Entry);
   }

@@ -2,7 +2,7 @@
 #define MSGSCAN_GATHER_GATHER_H_
 
 #include "platform/platform.h"
-#include "scan/screen.h"
+#include "screen/screen.h"
 #include "text/text.h"
 
 namespace msgscan {

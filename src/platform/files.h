@@ -9,11 +9,18 @@
 
 namespace msgscan {
 
+// Something open that the end of a run closes.
+class Closable {
+ public:
+  virtual ~Closable() = default;
+  // Closes it; later calls do nothing. A failure to close is raised.
+  virtual void Close() = 0;
+};
+
 // An open file. Every failure raises a RunError with the program's code for
 // the system error (see errno_map.h), at the checkpoint of the running step.
-class File {
+class File : public Closable {
  public:
-  virtual ~File() = default;
 
   // Length in bytes, as the file system reports it now.
   virtual int64_t Length() = 0;
@@ -29,8 +36,6 @@ class File {
   // Waits until what was written is on the disk. Files that cannot be
   // synced (devices, pipes) pass.
   virtual void Sync() = 0;
-  // Closes the file; later calls do nothing. A failure to close is raised.
-  virtual void Close() = 0;
 };
 
 enum class OpenMode {

@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "scan/log_writer.h"
-#include "scan/screen.h"
+#include "screen/screen.h"
 #include "text/text.h"
 
 namespace msgscan {

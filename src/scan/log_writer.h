@@ -20,7 +20,7 @@ inline constexpr char kEndOfFileMark = 0x1A;
 // Appends to the report log. The log's existing bytes are never changed,
 // except that a run of end-of-file marks that ends the log is replaced by the
 // new output; every write appends.
-class LogWriter {
+class LogWriter : public Closable {
  public:
   // Takes an open log (readable and appendable) and looks for the run of
   // end-of-file marks at its end.
@@ -31,7 +31,7 @@ class LogWriter {
   // Adds the line end 0x0D 0x0A.
   void EndLine();
   // Writes out the buffer and closes the log. Later calls do nothing.
-  void Close();
+  void Close() override;
   bool is_open() const { return file_ != nullptr; }
 
  private:

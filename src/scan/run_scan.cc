@@ -14,7 +14,7 @@
 #include "scan/log_lines.h"
 #include "scan/log_writer.h"
 #include "scan/scanner.h"
-#include "scan/screen.h"
+#include "screen/screen.h"
 #include "text/run_error.h"
 #include "trap/trap.h"
 
@@ -80,8 +80,10 @@ int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
   state.endOfData = false;
   state.streamLength = open.stream->Length();
   state.chunkSize = kChunkSize;
-  open.log = OpenLog(platform.files, kLogName);
-  Report report{screen, *open.log, Text()};
+  std::unique_ptr<LogWriter> log = OpenLog(platform.files, kLogName);
+  LogWriter& log_writer = *log;
+  open.log = std::move(log);
+  Report report{screen, log_writer, Text()};
   WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
 
   ReportRecords(state, *open.stream, report);

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/screen.h"
+#include "screen/screen.h"
 #include "shell/append_file.h"
 #include "shell/words.h"
 

@@ -6,8 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
-#include "scan/log_writer.h"
-#include "scan/screen.h"
+#include "screen/screen.h"
 #include "text/run_error.h"
 #include "text/text.h"
 
@@ -18,7 +17,8 @@ namespace msgscan {
 struct OpenFiles {
   std::unique_ptr<Lock> lock;
   std::unique_ptr<File> stream;
-  std::unique_ptr<LogWriter> log;
+  // The log, which writes out what it holds when it is closed.
+  std::unique_ptr<Closable> log;
 };
 
 // A number as the report writes it: a sign character (a space for zero and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "fakes.h"
@@ -45,20 +46,32 @@ TEST(TrapTest, ReportItemsFollowTheFitRule) {
   }
 }
 
+// A log whose closing fails, as when its last bytes find the disk full.
+class FailingLog : public Closable {
+ public:
+  explicit FailingLog(int& closes) : closes_(closes) {}
+  void Close() override {
+    ++closes_;
+    throw RunError(kDiskFull);
+  }
+
+ private:
+  int& closes_;
+};
+
 TEST(TrapTest, WaitsForAKeyAfterTheReportThenClosesEverything) {
   testing::FakeConsole console(false);
   testing::FakeFileSystem files;
-  files["echolog"].fail_write = ENOSPC;  // closing the log fails: quietly
+  int log_closes = 0;
   OpenFiles open;
   open.stream = files.Open("echotxt", OpenMode::kReadCreate);
-  open.log = OpenLog(files, "echolog");
-  open.log->Write("pending");
+  open.log = std::make_unique<FailingLog>(log_closes);  // fails: quietly
   Screen screen(console, true);
   EXPECT_EQ(TrapError(RunError(kDeviceIoError, 9), screen, console, open), 57);
   EXPECT_EQ(console.output, " 57  Device I/O error after  9 \r\n");
   EXPECT_EQ(console.waits_at, std::vector<size_t>({console.output.size()}));
   EXPECT_FALSE(files["echotxt"].open);
-  EXPECT_FALSE(files["echolog"].open);
+  EXPECT_EQ(log_closes, 1);
 }
 
 }  // namespace

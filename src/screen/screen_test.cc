@@ -1,4 +1,4 @@
-#include "scan/screen.h"
+#include "screen/screen.h"
 
 #include <gtest/gtest.h>
 

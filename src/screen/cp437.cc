@@ -1,4 +1,4 @@
-#include "scan/cp437.h"
+#include "screen/cp437.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "scan/screen.h"
+#include "screen/screen.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "scan/cp437.h"
+#include "screen/cp437.h"
 
 namespace msgscan {
 

@@ -1,5 +1,5 @@
-#ifndef MSGSCAN_SCAN_CP437_H_
-#define MSGSCAN_SCAN_CP437_H_
+#ifndef MSGSCAN_SCREEN_CP437_H_
+#define MSGSCAN_SCREEN_CP437_H_
 
 #include <string_view>
 
@@ -11,4 +11,4 @@ std::string_view Cp437Glyph(unsigned char byte);
 
 }  // namespace msgscan
 
-#endif  // MSGSCAN_SCAN_CP437_H_
+#endif  // MSGSCAN_SCREEN_CP437_H_

@@ -1,5 +1,5 @@
-#ifndef MSGSCAN_SCAN_SCREEN_H_
-#define MSGSCAN_SCAN_SCREEN_H_
+#ifndef MSGSCAN_SCREEN_SCREEN_H_
+#define MSGSCAN_SCREEN_SCREEN_H_
 
 #include <cstddef>
 #include <string>
@@ -57,4 +57,4 @@ class Screen {
 
 }  // namespace msgscan
 
-#endif  // MSGSCAN_SCAN_SCREEN_H_
+#endif  // MSGSCAN_SCREEN_SCREEN_H_

@@ -13,7 +13,7 @@
 namespace {
 
 using msgscan::testing::CountRecordLines;
-using msgscan::testing::OnlyOwnTerminalSequences;
+using msgscan::testing::TerminalOutputIsInert;
 
 void Check(bool ok, const char* what) {
   if (ok) return;
@@ -32,7 +32,8 @@ void RunOnce(const std::string& stream, bool terminal, bool utf8) {
   environment.utf8 = utf8;
   environment.variables["COMSPEC"] = "/dos/command.com";
   msgscan::testing::FakeProgramStarter programs;
-  msgscan::Platform platform{files, console, clock, environment, programs};
+  msgscan::Platform platform{files,       console,  clock,
+                             environment, programs, msgscan::SystemCharsets()};
 
   Check(msgscan::RunScan(platform) == 0, "the run did not end normally");
   const std::string& log = files["echolog"].bytes;
@@ -40,7 +41,7 @@ void RunOnce(const std::string& stream, bool terminal, bool utf8) {
   Check(CountRecordLines(std::string_view(log).substr(5)) >= 0,
         "the log is not a header and whole record lines");
   if (terminal) {
-    Check(OnlyOwnTerminalSequences(console.output),
+    Check(TerminalOutputIsInert(console.output, utf8),
           "a raw control byte reached the terminal");
   }
 }

@@ -62,8 +62,10 @@ class FakeConsole : public Console {
   bool IsTerminal() override { return terminal_; }
   bool Write(const char* src, size_t n) override;
   void WaitForKey() override { waits_at.push_back(output.size()); }
+  void WriteError(std::string_view line) override { errors.append(line); }
 
   std::string output;
+  std::string errors;  // what went to standard error
   // How much had been written at each wait for a key.
   std::vector<size_t> waits_at;
   std::vector<size_t> write_sizes;

@@ -24,24 +24,36 @@ int CountRecordLines(std::string_view added) {
   return static_cast<int>(records.size() / kRecordLine);
 }
 
-bool OnlyOwnTerminalSequences(std::string_view screen) {
-  constexpr std::string_view kOwn[] = {"\x1b[H", "\x1b[2J", "\x1b[A",
-                                       "\x1b[B", "\x1b[C",  "\x1b[D"};
+bool TerminalOutputIsInert(std::string_view screen, bool utf8) {
+  constexpr std::string_view kClear = "\x1b[H\x1b[2J";
+  if (screen.substr(0, kClear.size()) == kClear) {
+    screen.remove_prefix(kClear.size());
+  }
   for (size_t i = 0; i < screen.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(screen[i]);
-    if (c == 0x1b) {
-      bool own = false;
-      for (std::string_view seq : kOwn) {
-        if (screen.substr(i, seq.size()) == seq) {
-          own = true;
-          i += seq.size() - 1;
-          break;
-        }
+    if (c == '\r') {
+      // A pseudo-terminal turns the LF of a line end into CR LF.
+      std::string_view rest = screen.substr(i + 1);
+      if (rest.starts_with("\r\n")) ++i;
+      if (!rest.starts_with("\n") && !rest.starts_with("\r\n")) return false;
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7f) return false;
+    if (c < 0x80) continue;
+    if (!utf8) return false;
+    // A well-formed UTF-8 character of 2 to 4 bytes, and no C1 control.
+    size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (length == 0 || i + length > screen.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(screen[i + k]) & 0xC0) != 0x80) {
+        return false;
       }
-      if (!own) return false;
-    } else if ((c < 0x20 && c != '\r' && c != '\n' && c != '\a') || c == 0x7f) {
+    }
+    if (c == 0xC2 && static_cast<unsigned char>(screen[i + 1]) < 0xA0) {
       return false;
     }
+    i += length - 1;
   }
   return true;
 }

@@ -15,10 +15,12 @@ namespace msgscan::testing {
 // by size. Returns the count of record lines, or -1 when malformed.
 int CountRecordLines(std::string_view added);
 
-// Whether every escape byte in `screen` starts one of the program's own
-// terminal sequences (clear, home, the four cursor moves), and no other
-// control byte but CR, LF and the bell is there.
-bool OnlyOwnTerminalSequences(std::string_view screen);
+// Whether what a run sent to a terminal can do nothing but show characters:
+// the one clear of the screen ("ESC [H ESC [2J") at the start, line ends as
+// CR LF (CR CR LF from a pseudo-terminal), and no other control byte; beyond
+// ASCII only valid UTF-8 with no C1 control when `utf8`, and nothing beyond
+// ASCII otherwise.
+bool TerminalOutputIsInert(std::string_view screen, bool utf8);
 
 }  // namespace msgscan::testing
 

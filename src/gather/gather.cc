@@ -1,10 +1,12 @@
 // The commands go to the interpreter named by COMSPEC when there is one, as
 // under DOS. Without it (the usual case here) the built-in interpreter runs
-// them in this process with the same effect.
+// them in this process with the same effect, and tells how many bytes each
+// file added to the stream.
 #include "gather/gather.h"
 
 #include <fcntl.h>
 
+#include <limits>
 #include <string>
 
 #include "shell/interpreter.h"
@@ -14,28 +16,61 @@ namespace msgscan {
 
 namespace {
 
-void RunCommand(const Text& command, Platform& platform, Screen& screen) {
+// Follows what the built-in interpreter does to the stream.
+class StreamEvents : public shell::FileEvents {
+ public:
+  explicit StreamEvents(StreamBounds& bounds) : bounds_(bounds) {}
+
+  void Emptied(const std::string& name) override {
+    if (name != kStreamName) return;
+    bounds_.known = true;
+    bounds_.sizes.clear();
+  }
+
+  void Appended(const std::string& name, int64_t bytes) override {
+    if (name != kStreamName || !bounds_.known) return;
+    if (bytes > std::numeric_limits<uint32_t>::max()) {
+      // A file of 4 GiB or more cannot be a message; the stream is read by
+      // its zero bytes instead.
+      bounds_.known = false;
+      bounds_.sizes.clear();
+      return;
+    }
+    bounds_.sizes.push_back(static_cast<uint32_t>(bytes));
+  }
+
+ private:
+  StreamBounds& bounds_;
+};
+
+void RunCommand(const Text& command, Platform& platform, Screen& screen,
+                StreamBounds& bounds) {
   if (command.size() > kCommandLimit) throw RunError(kIllegalFunctionCall);
   std::optional<std::string> interpreter = platform.environment.Get("COMSPEC");
   if (interpreter) {
     // The started program writes to the same screen: what is held back goes
     // first, and afterwards nothing is known of where its cursor stands.
     screen.Flush();
+    bounds.known = false;
+    bounds.sizes.clear();
     platform.programs.Run(*interpreter, {"/C", std::string(command.view())});
     screen.ResetColumn();
   } else {
-    shell::Interpreter(AT_FDCWD, screen).Run(command.view());
+    StreamEvents events(bounds);
+    shell::Interpreter(AT_FDCWD, screen, &events).Run(command.view());
   }
 }
 
 }  // namespace
 
-void GatherMessages(const GatherCommands& commands, Platform& platform,
-                    Screen& screen) {
+StreamBounds GatherMessages(const GatherCommands& commands, Platform& platform,
+                            Screen& screen) {
+  StreamBounds bounds;
   MarkStep(1);
-  RunCommand(commands.clear, platform, screen);
+  RunCommand(commands.clear, platform, screen, bounds);
   MarkStep(1);
-  RunCommand(commands.append, platform, screen);
+  RunCommand(commands.append, platform, screen, bounds);
+  return bounds;
 }
 
 }  // namespace msgscan

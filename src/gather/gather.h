@@ -1,11 +1,17 @@
 #ifndef MSGSCAN_GATHER_GATHER_H_
 #define MSGSCAN_GATHER_GATHER_H_
 
+#include <cstdint>
+#include <deque>
+
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "text/text.h"
 
 namespace msgscan {
+
+// The name of the gathered stream, in the current directory.
+inline constexpr char kStreamName[] = "echotxt";
 
 // Longest command the interpreter is handed.
 inline constexpr int32_t kCommandLimit = 124;
@@ -17,12 +23,22 @@ struct GatherCommands {
   Text append{"for %f in (*.msg) do copy echotxt + %f /b"};
 };
 
+// Where each gathered file lies in the stream: the byte count of every file,
+// in stream order. Known only when the built-in interpreter emptied the
+// stream and then appended every byte of it; a program named by COMSPEC
+// tells nothing of what it copied. A deque costs about 4 bytes a file
+// however many there are.
+struct StreamBounds {
+  bool known = false;
+  std::deque<uint32_t> sizes;
+};
+
 // Runs the clearing command, then the appending one, each to completion.
 // Their outcome is not looked at. A command longer than kCommandLimit is
 // refused with error 5 before anything runs; see ProgramStarter for the
 // errors of starting the interpreter.
-void GatherMessages(const GatherCommands& commands, Platform& platform,
-                    Screen& screen);
+StreamBounds GatherMessages(const GatherCommands& commands, Platform& platform,
+                            Screen& screen);
 
 }  // namespace msgscan
 

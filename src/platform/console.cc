@@ -38,6 +38,15 @@ class ProcessConsoleImpl : public Console {
     return true;
   }
 
+  void WriteError(std::string_view line) override {
+    while (!line.empty()) {
+      ssize_t put = ::write(STDERR_FILENO, line.data(), line.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return;
+      line.remove_prefix(static_cast<size_t>(put));
+    }
+  }
+
   void WaitForKey() override {
     struct termios saved;
     bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;

@@ -2,6 +2,7 @@
 #define MSGSCAN_PLATFORM_CONSOLE_H_
 
 #include <cstddef>
+#include <string_view>
 
 namespace msgscan {
 
@@ -15,6 +16,8 @@ class Console {
   // Writes `n` bytes to standard output. Returns false once the output is
   // gone (a closed pipe, a failing device); nothing is raised for it.
   virtual bool Write(const char* src, size_t n) = 0;
+  // Writes a line for the user to standard error; failures are passed over.
+  virtual void WriteError(std::string_view line) = 0;
   // Waits for a key pressed after the call began, without taking it from the
   // input: it stays for whatever reads next. On a terminal, keys typed
   // before are discarded and the terminal's settings are restored. When

@@ -3,8 +3,9 @@
 namespace msgscan {
 
 Platform ProcessPlatform() {
-  return Platform{PosixFileSystem(), ProcessConsole(), SystemClock(),
-                  ProcessEnvironment(), PosixProgramStarter()};
+  return Platform{PosixFileSystem(),     ProcessConsole(),
+                  SystemClock(),         ProcessEnvironment(),
+                  PosixProgramStarter(), SystemCharsets()};
 }
 
 }  // namespace msgscan

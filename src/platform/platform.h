@@ -1,6 +1,7 @@
 #ifndef MSGSCAN_PLATFORM_PLATFORM_H_
 #define MSGSCAN_PLATFORM_PLATFORM_H_
 
+#include "platform/charsets.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -17,6 +18,7 @@ struct Platform {
   Clock& clock;
   Environment& environment;
   ProgramStarter& programs;
+  Charsets& charsets;
 };
 
 // The services of the running process.

@@ -64,12 +64,12 @@ void WriteHeader(Report& report, const CivilTime& time) {
 void EmitColumn(Report& report, const Text& field, int32_t width) {
   MarkStep(11);
   FitColumnInto(field, width, report.column);
-  report.screen.Write(report.column);
+  report.screen.RecordColumn(field, report.column, width);
   report.log.Write(report.column.view());
 }
 
 void EndReportLine(Report& report) {
-  report.screen.EndLine();
+  report.screen.EndRecordLine();
   report.log.EndLine();
 }
 

@@ -40,7 +40,8 @@ void FitColumnInto(const Text& field, int32_t width, Text& out);
 // Shows the header line for `time` and ends it, then appends it to the log.
 void WriteHeader(Report& report, const CivilTime& time);
 
-// Writes `field` fitted to `width` to the screen, then to the log.
+// Writes `field` fitted to `width` to the screen, then to the log. On a
+// terminal the screen fits it to `width` cells in the record's character set.
 void EmitColumn(Report& report, const Text& field, int32_t width);
 
 // Ends the line on the screen, then in the log.

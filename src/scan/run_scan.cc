@@ -9,11 +9,15 @@
 
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "gather/gather.h"
+#include "scan/kludges.h"
 #include "scan/log_lines.h"
 #include "scan/log_writer.h"
 #include "scan/scanner.h"
+#include "screen/charset.h"
 #include "screen/screen.h"
 #include "text/run_error.h"
 #include "trap/trap.h"
@@ -22,12 +26,24 @@ namespace msgscan {
 
 namespace {
 
-void ReportRecords(ScanState& state, File& stream, Report& report) {
+void ReportRecords(ScanState& state, File& stream, Report& report,
+                   StreamBounds& bounds) {
   const Text zero = CharText(0);
   Text savedSubject;
+  KludgeReader kludges;
   while (true) {
     MarkStep(1);
     if (state.endOfData) break;
+    // Each gathered file is one message. When the stream does not tell where
+    // its files end, a message ends at its zero byte.
+    state.messageLeft = -1;
+    if (bounds.known && !bounds.sizes.empty()) {
+      state.messageLeft = bounds.sizes.front();
+      bounds.sizes.pop_front();
+      if (state.messageLeft == 0) continue;  // an empty file
+    }
+    kludges.Begin();
+    report.screen.BeginRecord(kludges.found());
 
     MarkStep(2);
     int32_t held = ReadField(state, stream, kSenderSlot);
@@ -54,12 +70,17 @@ void ReportRecords(ScanState& state, File& stream, Report& report) {
     MarkStep(5);
     EndReportLine(report);
 
-    // The numeric fields, then the text up to and including its zero byte.
+    // The numeric fields, then the text up to and including its zero byte,
+    // and whatever its file holds after that.
     MarkStep(7);
     ReadField(state, stream, kNumericFieldsSize);
     MarkStep(7);
     state.delimiter = zero;
-    SkipPastDelimiter(state, stream);
+    SkipPastDelimiter(state, stream, &kludges);
+    kludges.End();
+    SkipRestOfMessage(state, stream);
+    // Now the character set is known: the line can be shown.
+    report.screen.DrawRecord();
   }
 }
 
@@ -71,7 +92,7 @@ int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
   screen.Clear();
   // Two runs in one directory would rebuild the stream under each other.
   open.lock = platform.files.LockDirectory();
-  GatherMessages(commands, platform, screen);
+  StreamBounds bounds = GatherMessages(commands, platform, screen);
 
   MarkStep(1);
   open.stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
@@ -86,7 +107,7 @@ int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
   Report report{screen, log_writer, Text()};
   WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
 
-  ReportRecords(state, *open.stream, report);
+  ReportRecords(state, *open.stream, report, bounds);
 
   MarkStep(7);
   open.stream->Close();
@@ -95,12 +116,31 @@ int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
   return 0;
 }
 
+// The character set of messages that say nothing of theirs: MSGSCAN_CHARSET,
+// named as a kludge would name it, or code page 437.
+std::string DefaultCharset(Platform& platform) {
+  std::optional<std::string> value =
+      platform.environment.Get("MSGSCAN_CHARSET");
+  if (!value || value->empty()) return kDefaultCharset;
+  std::optional<std::string> name = CharsetName(*value, -1);
+  if (name && name->empty()) return kDefaultCharset;
+  if (name && (*name == kDefaultCharset || *name == "UTF-8" ||
+               platform.charsets.Open(*name))) {
+    return *name;
+  }
+  platform.console.WriteError(
+      "msgscan: MSGSCAN_CHARSET names no character set known here; "
+      "CP437 is used\n");
+  return kDefaultCharset;
+}
+
 }  // namespace
 
 int RunScan(Platform& platform) {
   MarkStep(0);
   const GatherCommands commands;
-  Screen screen(platform.console, platform.environment.Utf8Locale());
+  Screen screen(platform.console, platform.environment.Utf8Locale(),
+                platform.charsets, DefaultCharset(platform));
   OpenFiles open;
   // The trap: from here on every failure ends in TrapError.
   try {

@@ -1,13 +1,12 @@
 #ifndef MSGSCAN_SCAN_RUN_SCAN_H_
 #define MSGSCAN_SCAN_RUN_SCAN_H_
 
+#include "gather/gather.h"
 #include "platform/platform.h"
 
 namespace msgscan {
 
-// The names of the gathered stream and of the report log, in the current
-// directory.
-inline constexpr char kStreamName[] = "echotxt";
+// The name of the report log, in the current directory.
 inline constexpr char kLogName[] = "echolog";
 
 // Slot sizes of a stored message's header, in the order the stream holds

@@ -48,7 +48,8 @@ class RunScanTest : public ::testing::Test {
   }
 
   int Run() {
-    Platform platform{files_, console_, clock_, environment_, programs_};
+    Platform platform{files_,       console_,  clock_,
+                      environment_, programs_, SystemCharsets()};
     return RunScan(platform);
   }
 

@@ -5,9 +5,14 @@
 // Fields are read by their fixed slots, so an empty field gives an empty
 // column, and a message text is passed over up to its own ending zero byte
 // without being kept, so a text of any length costs one chunk of memory.
+// When the stream says where each message ends (the bytes of each gathered
+// file), nothing of one message is ever read as part of another: a text
+// ends at its zero byte or at the end of its file, and whatever follows the
+// zero in the file is passed over.
 #include "scan/scanner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "text/run_error.h"
@@ -41,61 +46,118 @@ std::string_view UpToZero(std::string_view slot) {
   return slot.substr(0, slot.find('\0'));
 }
 
+size_t FindByte(std::string_view bytes, char byte) {
+  const void* at = std::memchr(bytes.data(), byte, bytes.size());
+  return at ? static_cast<const char*>(at) - bytes.data()
+            : std::string_view::npos;
+}
+
+// Moves past `n` bytes of the buffer, all of the current message.
+void Consume(ScanState& state, int32_t n) {
+  state.scanPos += n;
+  if (state.messageLeft >= 0) state.messageLeft -= n;
+  if (state.scanPos > state.buffer.size()) state.needRefill = true;
+}
+
 }  // namespace
+
+// The count of the next `want` bytes that belong to the current message.
+int64_t InMessage(const ScanState& state, int64_t want) {
+  return state.messageLeft < 0 ? want : std::min(want, state.messageLeft);
+}
 
 int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
   MarkStep(7);
+  const int32_t size = static_cast<int32_t>(InMessage(state, slotSize));
+  if (size == 0) {
+    // The message ended before this field.
+    state.field.Assign({});
+    return 0;
+  }
   if (state.needRefill && !state.endOfData) {
     RefillBuffer(state, stream);
     MarkStep(7);
   }
+  int32_t held = 0;
   // Most slots lie inside one buffer: cut the field straight from it.
-  if (!state.endOfData && state.buffer.size() - state.scanPos + 1 > slotSize) {
-    std::string_view slot =
-        state.buffer.view().substr(state.scanPos - 1, slotSize);
+  if (!state.endOfData && state.buffer.size() - state.scanPos + 1 > size) {
+    std::string_view slot = state.buffer.view().substr(state.scanPos - 1, size);
     state.field.Assign(UpToZero(slot));
-    state.scanPos += slotSize;
-    return slotSize;
-  }
-  std::string slot;
-  while (static_cast<int32_t>(slot.size()) < slotSize) {
-    if (state.needRefill) {
-      if (!state.endOfData) RefillBuffer(state, stream);
-      MarkStep(7);
-      if (state.endOfData) break;
+    state.scanPos += size;
+    held = size;
+  } else {
+    std::string slot;
+    while (static_cast<int32_t>(slot.size()) < size) {
+      if (state.needRefill) {
+        if (!state.endOfData) RefillBuffer(state, stream);
+        MarkStep(7);
+        if (state.endOfData) break;
+      }
+      int32_t available = state.buffer.size() - state.scanPos + 1;
+      int32_t take =
+          std::min(available, size - static_cast<int32_t>(slot.size()));
+      slot.append(state.buffer.view().substr(state.scanPos - 1, take));
+      state.scanPos += take;
+      if (state.scanPos > state.buffer.size()) state.needRefill = true;
     }
-    int32_t available = state.buffer.size() - state.scanPos + 1;
-    int32_t take =
-        std::min(available, slotSize - static_cast<int32_t>(slot.size()));
-    slot.append(state.buffer.view().substr(state.scanPos - 1, take));
-    state.scanPos += take;
-    if (state.scanPos > state.buffer.size()) state.needRefill = true;
+    state.field.Assign(UpToZero(slot));
+    held = static_cast<int32_t>(slot.size());
   }
-  state.field.Assign(UpToZero(slot));
-  return static_cast<int32_t>(slot.size());
+  if (state.messageLeft >= 0) state.messageLeft -= held;
+  return held;
 }
 
-void SkipPastDelimiter(ScanState& state, File& stream) {
+void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges) {
   MarkStep(7);
   const int32_t length = state.delimiter.size();
-  while (true) {
+  while (state.messageLeft != 0) {
     if (state.needRefill) {
       if (!state.endOfData) RefillBuffer(state, stream);
       MarkStep(7);
       if (state.endOfData) return;
     }
-    int32_t found = FindText(state.scanPos, state.buffer, state.delimiter);
-    if (found != 0) {
-      state.scanPos = found + length;
-      if (state.scanPos > state.buffer.size()) state.needRefill = true;
+    // Look only as far as the message reaches.
+    const size_t from = static_cast<size_t>(state.scanPos - 1);
+    const size_t reach = static_cast<size_t>(
+        InMessage(state, state.buffer.size() - state.scanPos + 1));
+    std::string_view window = state.buffer.view().substr(from, reach);
+    size_t found = length == 1 ? FindByte(window, state.delimiter.at(1))
+                               : window.find(state.delimiter.view());
+    if (found != std::string_view::npos) {
+      if (kludges) kludges->Feed(window.substr(0, found));
+      Consume(state, static_cast<int32_t>(found) + length);
+      return;
+    }
+    if (state.messageLeft >= 0 &&
+        static_cast<int64_t>(reach) == state.messageLeft) {
+      // The message ends before its delimiter.
+      if (kludges) kludges->Feed(window);
+      Consume(state, static_cast<int32_t>(reach));
       return;
     }
     // Keep only what could be the start of a delimiter split by the chunk
     // boundary.
-    int32_t unread = state.buffer.size() - state.scanPos + 1;
-    int32_t keep = std::clamp(length - 1, 0, std::max(unread, 0));
-    state.tail.Assign(state.buffer.view().substr(state.buffer.size() - keep));
+    const int32_t keep =
+        std::clamp(length - 1, 0, static_cast<int32_t>(window.size()));
+    if (kludges) kludges->Feed(window.substr(0, window.size() - keep));
+    if (state.messageLeft >= 0) {
+      state.messageLeft -= static_cast<int64_t>(window.size()) - keep;
+    }
+    state.tail.Assign(window.substr(window.size() - keep));
     state.needRefill = true;
+  }
+}
+
+void SkipRestOfMessage(ScanState& state, File& stream) {
+  MarkStep(7);
+  while (state.messageLeft > 0) {
+    if (state.needRefill) {
+      if (!state.endOfData) RefillBuffer(state, stream);
+      MarkStep(7);
+      if (state.endOfData) return;
+    }
+    Consume(state, static_cast<int32_t>(InMessage(
+                       state, state.buffer.size() - state.scanPos + 1)));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "scan/kludges.h"
 #include "text/text.h"
 
 namespace msgscan {
@@ -32,6 +33,9 @@ struct ScanState {
   Text delimiter;
   // The last field read.
   Text field;
+  // Bytes of the current message not read yet, when the stream says where
+  // each message ends; -1 when a message ends at its zero byte.
+  int64_t messageLeft = -1;
 };
 
 // Fills `buffer` with `tail` and the next chunk of `stream`, or sets
@@ -43,11 +47,18 @@ void RefillBuffer(ScanState& state, File& stream);
 // becomes the bytes before the slot's first zero byte (the whole slot when it
 // has none). Returns the count of the slot's bytes the stream still held,
 // less than `slotSize` only at its end; after the end, `field` is empty.
+// A slot never reaches past the end of the current message.
 int32_t ReadField(ScanState& state, File& stream, int32_t slotSize);
 
-// Passes over the stream up to and including the next `delimiter`, keeping
-// no more of what it passes than a delimiter split between two chunks needs.
-void SkipPastDelimiter(ScanState& state, File& stream);
+// Passes over the stream up to and including the next `delimiter`, or to the
+// end of the current message when that comes first, keeping no more of what
+// it passes than a delimiter split between two chunks needs. The bytes
+// passed over, the delimiter left out, go to `kludges` when it is given.
+void SkipPastDelimiter(ScanState& state, File& stream,
+                       KludgeReader* kludges = nullptr);
+
+// Passes over what is left of the current message.
+void SkipRestOfMessage(ScanState& state, File& stream);
 
 }  // namespace msgscan
 

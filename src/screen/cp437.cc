@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "screen/utf8.h"
+
 namespace msgscan {
 
 namespace {
@@ -33,33 +35,11 @@ constexpr uint16_t kHigh[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-uint16_t CodePoint(unsigned char byte) {
-  if (byte < 0x20) return kLow[byte];
-  if (byte == 0x7F) return 0x2302;
-  if (byte >= 0x80) return kHigh[byte - 0x80];
-  return byte;
-}
-
-std::string Utf8(uint16_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 const std::array<std::string, 256>& Glyphs() {
   static const std::array<std::string, 256> glyphs = [] {
     std::array<std::string, 256> table;
     for (int byte = 0; byte < 256; ++byte) {
-      table[byte] = Utf8(CodePoint(static_cast<unsigned char>(byte)));
+      AppendUtf8(Cp437CodePoint(static_cast<unsigned char>(byte)), table[byte]);
     }
     return table;
   }();
@@ -67,6 +47,13 @@ const std::array<std::string, 256>& Glyphs() {
 }
 
 }  // namespace
+
+char32_t Cp437CodePoint(unsigned char byte) {
+  if (byte < 0x20) return kLow[byte];
+  if (byte == 0x7F) return 0x2302;
+  if (byte >= 0x80) return kHigh[byte - 0x80];
+  return byte;
+}
 
 std::string_view Cp437Glyph(unsigned char byte) { return Glyphs()[byte]; }
 

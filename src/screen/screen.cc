@@ -1,10 +1,15 @@
+// On a terminal an item is first turned into the characters it shows as
+// (decoded, control characters as their code page 437 glyphs), then drawn
+// cell by cell. Redirected output keeps every byte as it is.
 #include "screen/screen.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "screen/cells.h"
 #include "screen/cp437.h"
+#include "screen/utf8.h"
 
 namespace msgscan {
 
@@ -41,47 +46,52 @@ bool OnlyCharacters(std::string_view bytes) {
 
 }  // namespace
 
-Screen::Screen(Console& console, bool utf8)
-    : console_(console), terminal_(console.IsTerminal()), utf8_(utf8) {}
+Screen::Screen(Console& console, bool utf8, Charsets& charsets,
+               const std::string& default_charset)
+    : console_(console),
+      terminal_(console.IsTerminal()),
+      utf8_(utf8),
+      charsets_(charsets),
+      message_charsets_(charsets, default_charset) {}
 
 Screen::~Screen() { Flush(); }
 
 void Screen::Clear() {
+  DrawRecord();
   if (terminal_) Send("\x1b[H\x1b[2J");
   column_ = 1;
   if (terminal_) Flush();
 }
 
-void Screen::Write(const Text& item) { WriteItem(item, true); }
-
-void Screen::WriteShown(const Text& item) { WriteItem(item, false); }
-
-void Screen::WriteItem(const Text& item, bool controls_act) {
-  if (column_ != 1 && !item.empty() &&
-      column_ - 1 + item.size() > kScreenWidth) {
-    EndLine();
+void Screen::Write(const Text& item) {
+  DrawRecord();
+  if (!terminal_) return WriteRedirected(item);
+  chars_.clear();
+  for (char c : item.view()) {
+    chars_.push_back(Cp437CodePoint(static_cast<unsigned char>(c)));
   }
-  if (terminal_) {
-    for (int32_t pos = 1; pos <= item.size(); ++pos) {
-      PutTerminal(item.at(pos), controls_act);
-    }
-  } else if (OnlyCharacters(item.view())) {
-    // Redirected, and nothing but characters: one move of the column.
-    pending_.append(item.view());
-    column_ += item.size();
-  } else {
-    for (int32_t pos = 1; pos <= item.size(); ++pos) PutRaw(item.at(pos));
-  }
-  if (terminal_ || pending_.size() >= kRedirectedBlock) Flush();
+  ToShown(chars_);
+  DrawItem(chars_);
+}
+
+void Screen::WriteName(const Text& item) {
+  DrawRecord();
+  if (!terminal_) return WriteRedirected(item);
+  chars_.clear();
+  DecodeUtf8(item.view(), chars_);
+  ToShown(chars_);
+  DrawItem(chars_);
 }
 
 void Screen::EndLine() {
+  DrawRecord();
   Send("\r\n");
   column_ = 1;
-  if (terminal_ || pending_.size() >= kRedirectedBlock) Flush();
+  FlushIfDue();
 }
 
 void Screen::Flush() {
+  DrawRecord();
   if (pending_.empty()) return;
   // Once the output is gone, the screen stays silent: the log still gets
   // every line.
@@ -89,66 +99,127 @@ void Screen::Flush() {
   pending_.clear();
 }
 
-void Screen::Send(std::string_view bytes) { pending_.append(bytes); }
+void Screen::BeginRecord(const CharsetKludges& kludges) {
+  DrawRecord();
+  if (!terminal_) return;
+  kludges_ = &kludges;
+  holding_ = true;
+  held_count_ = 0;
+  held_line_end_ = false;
+}
 
-void Screen::Advance() {
-  ++column_;
-  if (terminal_ && column_ > kScreenWidth) {
+void Screen::RecordColumn(const Text& field, const Text& fitted,
+                          int32_t width) {
+  if (!holding_) {
+    Write(fitted);
+    return;
+  }
+  if (held_.size() <= held_count_) held_.resize(held_count_ + 1);
+  held_[held_count_].bytes.assign(field.view());
+  held_[held_count_].width = width;
+  ++held_count_;
+}
+
+void Screen::EndRecordLine() {
+  if (holding_) {
+    held_line_end_ = true;
+  } else {
+    EndLine();
+  }
+}
+
+void Screen::DrawRecord() {
+  if (!holding_) return;
+  holding_ = false;
+  std::vector<std::string_view> fields;
+  for (size_t i = 0; i < held_count_; ++i) fields.push_back(held_[i].bytes);
+  static const CharsetKludges kNone;
+  const std::string charset =
+      message_charsets_.Choose(kludges_ ? *kludges_ : kNone, fields);
+  for (size_t i = 0; i < held_count_; ++i) {
+    chars_.clear();
+    message_charsets_.Decode(charset, held_[i].bytes, chars_);
+    ToShown(chars_);
+    DrawItem(FitCells(chars_, held_[i].width,
+                      [this](char32_t c) { return Cells(c); }));
+  }
+  if (held_line_end_) EndLine();
+  FlushIfDue();
+}
+
+void Screen::ToShown(std::u32string& chars) {
+  for (char32_t& c : chars) {
+    if (c < 0x20 || c == 0x7F) {
+      c = Cp437CodePoint(static_cast<unsigned char>(c));
+    } else if (c >= 0x80 && c <= 0x9F) {
+      c = kReplacement;
+    }
+    if (!utf8_) {
+      if (c >= 0x80) c = U'?';
+    } else if (c >= 0x80 && charsets_.CellWidth(c) < 0) {
+      c = kReplacement;
+    }
+  }
+}
+
+int Screen::Cells(char32_t c) {
+  if (c < 0x80 || !utf8_) return 1;
+  return std::clamp(charsets_.CellWidth(c), 0, 2);
+}
+
+void Screen::DrawItem(const std::u32string& chars) {
+  int cells = 0;
+  for (char32_t c : chars) cells += Cells(c);
+  if (column_ != 1 && cells > 0 && column_ - 1 + cells > kScreenWidth) {
     Send("\r\n");
     column_ = 1;
   }
-}
-
-void Screen::PutTerminal(unsigned char byte, bool controls_act) {
-  switch (controls_act ? byte : 0x20) {
-    case 0x07:
-      Send("\a");
-      return;
-    case 0x09:
-      do {
-        Send(" ");
-        Advance();
-      } while ((column_ - 1) % kTabStop != 0);
-      return;
-    case 0x0A:
-    case 0x0D:
+  for (char32_t c : chars) {
+    int w = Cells(c);
+    if (column_ - 1 + w > kScreenWidth) {
       Send("\r\n");
       column_ = 1;
-      return;
-    case 0x0B:
-      Send("\x1b[H");
+    }
+    if (c < 0x80) {
+      pending_.push_back(static_cast<char>(c));
+    } else {
+      AppendUtf8(c, pending_);
+    }
+    column_ += w;
+    if (column_ > kScreenWidth) {
+      Send("\r\n");
       column_ = 1;
-      return;
-    case 0x0C:
-      Send("\x1b[H\x1b[2J");
-      column_ = 1;
-      return;
-    case 0x1C:
-      if (column_ < kScreenWidth) {
-        Send("\x1b[C");
-        ++column_;
-      }
-      return;
-    case 0x1D:
-      if (column_ > 1) {
-        Send("\x1b[D");
-        --column_;
-      }
-      return;
-    case 0x1E:
-      Send("\x1b[A");
-      return;
-    case 0x1F:
-      Send("\x1b[B");
-      return;
+    }
   }
-  if (byte >= 0x20 && byte < 0x7F) {
-    pending_.push_back(static_cast<char>(byte));
-  } else {
-    Send(utf8_ ? Cp437Glyph(byte) : "?");
-  }
-  Advance();
+  FlushIfDue();
 }
+
+void Screen::WriteRedirected(const Text& item) {
+  if (column_ != 1 && !item.empty() &&
+      column_ - 1 + item.size() > kScreenWidth) {
+    Send("\r\n");
+    column_ = 1;
+  }
+  if (OnlyCharacters(item.view())) {
+    // Nothing but characters: one move of the column.
+    pending_.append(item.view());
+    column_ += item.size();
+  } else {
+    for (char c : item.view()) PutRaw(static_cast<unsigned char>(c));
+  }
+  FlushIfDue();
+}
+
+void Screen::FlushIfDue() {
+  if (terminal_ || pending_.size() >= kRedirectedBlock) {
+    if (!pending_.empty()) {
+      console_.Write(pending_.data(), pending_.size());
+      pending_.clear();
+    }
+  }
+}
+
+void Screen::Send(std::string_view bytes) { pending_.append(bytes); }
 
 void Screen::PutRaw(unsigned char byte) {
   pending_.push_back(static_cast<char>(byte));

@@ -65,10 +65,12 @@ TEST(ScreenTest, FitRule) {
   }
 }
 
-TEST(ScreenTest, ControlBytesMoveTheColumn) {
+// Redirected, the column follows the control bytes as the DOS screen did;
+// on a terminal every byte is shown and takes one cell.
+TEST(ScreenTest, ControlBytesMoveTheColumnOnlyWhenRedirected) {
   const struct {
     std::string item;
-    int column;
+    int redirected;
   } table[] = {
       {"abc", 4},      {"ab\r", 1},   {"ab\ncd", 3}, {"\t", 9},    {"abc\t", 9},
       {"\x1d\x1d", 1}, {"ab\x1d", 2}, {"a\x0c", 1},  {"a\x07", 2}, {"a\x1b", 3},
@@ -78,7 +80,8 @@ TEST(ScreenTest, ControlBytesMoveTheColumn) {
       FakeConsole console(terminal);
       Screen screen(console, true);
       screen.Write(Text(row.item));
-      EXPECT_EQ(screen.column(), row.column)
+      const int shown = 1 + static_cast<int>(row.item.size());
+      EXPECT_EQ(screen.column(), terminal ? shown : row.redirected)
           << terminal << " " << ::testing::PrintToString(row.item);
     }
   }
@@ -95,9 +98,12 @@ TEST(ScreenTest, TerminalDrawsCodePage437) {
       {"\x82", "é", "?"},
       {"\xb3", "│", "?"},
       {"\x7f", "⌂", "?"},
-      {std::string(1, '\0'), " ", "?"},
+      {std::string(1, '\0'), " ", " "},
       {"\x1b]0;x", "←]0;x", "?]0;x"},
       {"Jos\x82", "José", "Jos?"},
+      // Nothing is obeyed: bell, tab, line ends, home, clear, cursor moves.
+      {"a\x07\x09\x0a\x0b\x0c\x0d\x1c\x1d\x1e\x1f", "a•○◙♂♀♪∟↔▲▼",
+       "a??????????"},
   };
   for (const auto& row : table) {
     for (bool utf8 : {true, false}) {
@@ -110,27 +116,30 @@ TEST(ScreenTest, TerminalDrawsCodePage437) {
   }
 }
 
-TEST(ScreenTest, TerminalControlBytesActThroughStandardSequences) {
+// File names are Linux names: UTF-8 where they are, U+FFFD where not.
+TEST(ScreenTest, TerminalShowsNamesAsUtf8) {
   const struct {
-    std::string item;
-    std::string sent;
+    std::string name;
+    std::string utf8;
+    std::string plain;
   } table[] = {
-      {"a\x07", "a\a"},
-      {"a\tb", "a       b"},
-      {"a\rb", "a\r\nb"},
-      {"a\nb", "a\r\nb"},
-      {"a\x0b", "a\x1b[H"},
-      {"a\x0c", "a\x1b[H\x1b[2J"},
-      {"a\x1c", "a\x1b[C"},
-      {"a\x1d", "a\x1b[D"},
-      {"\x1d", ""},  // already in column 1
-      {"a\x1e\x1f", "a\x1b[A\x1b[B"},
+      {"Grüße.msg", "Grüße.msg", "Gr??e.msg"},
+      {"bad\xff\xc3.msg", "bad\uFFFD\uFFFD.msg", "bad??.msg"},
+      {"e\x1b]0;x\x07.msg", "e←]0;x•.msg", "e?]0;x?.msg"},
+      {"c1\xc2\x9b"
+       "2J",
+       "c1\uFFFD"
+       "2J",
+       "c1?2J"},
   };
   for (const auto& row : table) {
-    FakeConsole console(true);
-    Screen screen(console, true);
-    screen.Write(Text(row.item));
-    EXPECT_EQ(console.output, row.sent) << ::testing::PrintToString(row.item);
+    for (bool utf8 : {true, false}) {
+      FakeConsole console(true);
+      Screen screen(console, utf8);
+      screen.WriteName(Text(row.name));
+      EXPECT_EQ(console.output, utf8 ? row.utf8 : row.plain)
+          << ::testing::PrintToString(row.name);
+    }
   }
 }
 

@@ -35,8 +35,9 @@ int OpenRegular(int dir_fd, const std::string& name, int flags,
   return fd;
 }
 
-// Copies `length` bytes from `from` to `to` with read and write.
-void CopyByHand(int from, int to, off_t length, int& err) {
+// Copies `length` bytes from `from` to `to` with read and write, counting
+// what was written in `moved`.
+void CopyByHand(int from, int to, off_t length, int& err, int64_t& moved) {
   char block[64 * 1024];
   while (length > 0) {
     size_t want = length < static_cast<off_t>(sizeof block)
@@ -57,6 +58,7 @@ void CopyByHand(int from, int to, off_t length, int& err) {
         return;
       }
       done += put;
+      moved += put;
     }
     length -= got;
   }
@@ -88,7 +90,8 @@ void CloseDestination(Destination& destination) {
 }
 
 AppendResult AppendFile(int dir_fd, const Destination& destination,
-                        const std::string& source) {
+                        const std::string& source, int64_t& appended) {
+  appended = 0;
   AppendResult error;
   struct stat st;
   int from = OpenRegular(dir_fd, source, O_RDONLY, error, st);
@@ -115,8 +118,9 @@ AppendResult AppendFile(int dir_fd, const Destination& destination,
     }
     if (moved == 0) break;
     left -= moved;
+    appended += moved;
   }
-  if (by_hand) CopyByHand(from, destination.fd, left, err);
+  if (by_hand) CopyByHand(from, destination.fd, left, err, appended);
   ::close(from);
   if (err == 0) return {};
   // A lack of room is the destination's fault; anything else, the source's.

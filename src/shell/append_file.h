@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 namespace msgscan::shell {
@@ -31,9 +32,10 @@ void CloseDestination(Destination& destination);
 // Appends the bytes of the regular file `source` in `dir_fd` to
 // `destination`, unchanged, with the kernel's copy where it can. Only the
 // bytes the source held when opened are copied, so a growing file cannot
-// keep the copy going; a file is never appended to itself.
+// keep the copy going; a file is never appended to itself. `appended` is
+// set to the count of bytes that reached the destination, a failure or not.
 AppendResult AppendFile(int dir_fd, const Destination& destination,
-                        const std::string& source);
+                        const std::string& source, int64_t& appended);
 
 // Creates `name` in `dir_fd` empty, or empties it.
 AppendResult CreateEmpty(int dir_fd, const std::string& name);

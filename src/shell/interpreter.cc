@@ -53,7 +53,7 @@ void Interpreter::Run(std::string_view command) {
 }
 
 void Interpreter::Say(std::string_view line) {
-  screen_.WriteShown(Text(line.substr(0, kTextLimit)));
+  screen_.WriteName(Text(line.substr(0, kTextLimit)));
   screen_.EndLine();
 }
 
@@ -81,7 +81,11 @@ void Interpreter::RunRem(const std::vector<Word>& words) {
       return;
     }
     AppendResult result = CreateEmpty(dir_fd_, words[i + 1].text);
-    if (!result.empty()) Say("File creation error - " + words[i + 1].text);
+    if (!result.empty()) {
+      Say("File creation error - " + words[i + 1].text);
+    } else if (events_) {
+      events_->Emptied(words[i + 1].text);
+    }
     return;
   }
 }
@@ -174,9 +178,14 @@ void Interpreter::RunCopy(const std::vector<Word>& words) {
   if (empty_it || destination_.fd < 0 || destination_.name != destination) {
     CloseDestination(destination_);
     failure = OpenDestination(dir_fd_, destination, empty_it, destination_);
+    if (failure.empty() && empty_it && events_) events_->Emptied(destination);
   }
   for (size_t i = first; i < sources.size() && failure.empty(); ++i) {
-    failure = AppendFile(dir_fd_, destination_, sources[i]);
+    int64_t appended = 0;
+    failure = AppendFile(dir_fd_, destination_, sources[i], appended);
+    if (events_ && (failure.empty() || appended > 0)) {
+      events_->Appended(destination, appended);
+    }
   }
   if (!failure.empty()) Say(failure);
   Say(CopiedLine(failure.empty() ? 1 : 0));

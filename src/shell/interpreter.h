@@ -1,6 +1,8 @@
 #ifndef MSGSCAN_SHELL_INTERPRETER_H_
 #define MSGSCAN_SHELL_INTERPRETER_H_
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +11,17 @@
 #include "shell/words.h"
 
 namespace msgscan::shell {
+
+// Told of what the interpreter does to files, for a caller that must know
+// where each copied file lies in a destination.
+class FileEvents {
+ public:
+  virtual ~FileEvents() = default;
+  // `name` was emptied, or created empty.
+  virtual void Emptied(const std::string& name) = 0;
+  // The `bytes` bytes of one source were appended to `name`.
+  virtual void Appended(const std::string& name, int64_t bytes) = 0;
+};
 
 // The built-in command interpreter, for where no DOS interpreter exists.
 // It knows what gathering messages needs and nothing more:
@@ -19,7 +32,9 @@ namespace msgscan::shell {
 // It works in the directory `dir_fd` and reports through `screen`.
 class Interpreter {
  public:
-  Interpreter(int dir_fd, Screen& screen) : dir_fd_(dir_fd), screen_(screen) {}
+  // `events`, when given, hears of every file emptied and appended to.
+  Interpreter(int dir_fd, Screen& screen, FileEvents* events = nullptr)
+      : dir_fd_(dir_fd), screen_(screen), events_(events) {}
   ~Interpreter();
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
@@ -36,6 +51,7 @@ class Interpreter {
 
   const int dir_fd_;
   Screen& screen_;
+  FileEvents* const events_;
   // The destination of the last copy, kept open while one command line runs
   // (a `for` appends every file to it).
   Destination destination_;

@@ -1,0 +1,121 @@
+// The text is looked at only where it holds 0x01 (memchr finds those), and
+// whether such a byte starts a line is told from the bytes just before it,
+// so a long text costs little more than the search for its zero byte.
+#include "scan/kludges.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace msgscan {
+
+namespace {
+
+constexpr char kKludgeMark = 0x01;
+constexpr char kLineEnd = 0x0D;
+constexpr char kLineFeed = 0x0A;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether `line` starts with `keyword` (upper case) in any letter case;
+// if so, what follows it.
+bool TakeKeyword(std::string_view& line, std::string_view keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (size_t i = 0; i < keyword.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(line[i])) != keyword[i]) {
+      return false;
+    }
+  }
+  line.remove_prefix(keyword.size());
+  return true;
+}
+
+// The first word of `text`, after any blanks.
+std::string_view FirstWord(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  size_t end = start;
+  while (end < text.size() && !IsBlank(text[end])) ++end;
+  return text.substr(start, end - start);
+}
+
+}  // namespace
+
+void KludgeReader::Begin() {
+  found_.Reset();
+  line_start_ = true;
+  in_kludge_ = false;
+  line_size_ = 0;
+}
+
+bool KludgeReader::StartsLine(std::string_view bytes, size_t from,
+                              bool from_starts, size_t at) {
+  while (at > from && bytes[at - 1] == kLineFeed) --at;
+  if (at == from) return from_starts;
+  return bytes[at - 1] == kLineEnd;
+}
+
+void KludgeReader::Keep(std::string_view bytes) {
+  size_t take = std::min(bytes.size(), kKludgeKeep - line_size_);
+  std::memcpy(line_ + line_size_, bytes.data(), take);
+  line_size_ += take;
+}
+
+void KludgeReader::Feed(std::string_view bytes) {
+  size_t pos = 0;
+  bool pos_starts = line_start_;
+  while (pos < bytes.size()) {
+    if (in_kludge_) {
+      const void* end =
+          std::memchr(bytes.data() + pos, kLineEnd, bytes.size() - pos);
+      if (!end) {
+        Keep(bytes.substr(pos));
+        line_start_ = false;
+        return;
+      }
+      size_t at = static_cast<const char*>(end) - bytes.data();
+      Keep(bytes.substr(pos, at - pos));
+      ReadLine();
+      pos = at + 1;
+      pos_starts = true;
+      continue;
+    }
+    const void* mark =
+        std::memchr(bytes.data() + pos, kKludgeMark, bytes.size() - pos);
+    if (!mark) break;
+    size_t at = static_cast<const char*>(mark) - bytes.data();
+    if (StartsLine(bytes, pos, pos_starts, at)) {
+      in_kludge_ = true;
+      line_size_ = 0;
+    }
+    pos = at + 1;
+    pos_starts = false;
+  }
+  if (!in_kludge_)
+    line_start_ = StartsLine(bytes, pos, pos_starts, bytes.size());
+}
+
+void KludgeReader::End() {
+  if (in_kludge_) ReadLine();
+}
+
+void KludgeReader::ReadLine() {
+  in_kludge_ = false;
+  std::string_view line(line_, line_size_);
+  line_size_ = 0;
+  if (TakeKeyword(line, "CHRS:") || TakeKeyword(line, "CHARSET:")) {
+    found_.identifier.assign(FirstWord(line));
+    found_.has_identifier = true;
+  } else if (TakeKeyword(line, "CODEPAGE:")) {
+    std::string_view number = FirstWord(line);
+    if (number.empty() || number.size() > 5) return;
+    int32_t value = 0;
+    for (char c : number) {
+      if (c < '0' || c > '9') return;
+      value = value * 10 + (c - '0');
+    }
+    found_.codepage = value;
+  }
+}
+
+}  // namespace msgscan

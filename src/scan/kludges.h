@@ -1,0 +1,49 @@
+#ifndef MSGSCAN_SCAN_KLUDGES_H_
+#define MSGSCAN_SCAN_KLUDGES_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "screen/charset.h"
+
+namespace msgscan {
+
+// Bytes of a kludge line kept for reading it; the rest is passed over.
+inline constexpr size_t kKludgeKeep = 48;
+
+// Reads the character set kludges of a message text while the text is
+// passed over, in pieces of any size. A kludge line is a line of the text
+// that starts with 0x01; lines end at 0x0D, and a 0x0A at a line start is
+// skipped. CHRS and CHARSET give an identifier (the first word after the
+// colon), CODEPAGE a number; the last of each kind counts.
+class KludgeReader {
+ public:
+  // Starts a new text: nothing is known of it yet.
+  void Begin();
+  // The next bytes of the text.
+  void Feed(std::string_view bytes);
+  // The text has ended; a kludge line it ended in is read too.
+  void End();
+
+  // What the text has said so far.
+  const CharsetKludges& found() const { return found_; }
+
+ private:
+  // Whether the byte at `at` of `bytes` starts a line, given whether `from`
+  // does.
+  static bool StartsLine(std::string_view bytes, size_t from, bool from_starts,
+                         size_t at);
+  // Keeps what fits of `bytes` for the line being read.
+  void Keep(std::string_view bytes);
+  void ReadLine();
+
+  CharsetKludges found_;
+  bool line_start_ = true;  // the next byte fed starts a line
+  bool in_kludge_ = false;  // a kludge line is being read
+  char line_[kKludgeKeep];
+  size_t line_size_ = 0;
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCAN_KLUDGES_H_

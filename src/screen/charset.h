@@ -1,0 +1,73 @@
+#ifndef MSGSCAN_SCREEN_CHARSET_H_
+#define MSGSCAN_SCREEN_CHARSET_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/charsets.h"
+
+namespace msgscan {
+
+// The character set a terminal shows a message in when nothing says
+// otherwise: the DOS screen's.
+inline constexpr char kDefaultCharset[] = "CP437";
+
+// What the kludge lines of a message text say of its character set: the
+// last CHRS or CHARSET identifier and the last CODEPAGE number.
+struct CharsetKludges {
+  std::string identifier;
+  bool has_identifier = false;
+  int32_t codepage = -1;  // -1: no CODEPAGE kludge
+
+  void Reset() {
+    identifier.clear();
+    has_identifier = false;
+    codepage = -1;
+  }
+  bool any() const { return has_identifier || codepage >= 0; }
+};
+
+// The iconv name of the character set that `identifier` names (a kludge's
+// identifier, or a setting's), letters in any case, with `codepage` the
+// CODEPAGE number or -1. Empty for an identifier that names the default
+// (IBMPC without a code page, ASCII); nothing for one it does not know.
+std::optional<std::string> CharsetName(std::string_view identifier,
+                                       int32_t codepage);
+
+// The character sets of the messages: chooses each message's and decodes its
+// bytes, keeping each converter once it is open.
+class MessageCharsets {
+ public:
+  // `default_name` is an iconv name, taken when a message says nothing usable.
+  MessageCharsets(Charsets& charsets, std::string default_name);
+
+  // The character set of a message with these kludges and text fields: the
+  // kludges' when they name one that can be decoded, else UTF-8 when they
+  // say nothing and the fields are UTF-8 with a character beyond ASCII, else
+  // the default.
+  const std::string& Choose(const CharsetKludges& kludges,
+                            const std::vector<std::string_view>& fields);
+
+  // Appends the code points of `bytes` in the character set `name` (one that
+  // Choose gave) to `out`.
+  void Decode(const std::string& name, std::string_view bytes,
+              std::u32string& out);
+
+ private:
+  // Whether `name` can be decoded, opening its converter the first time.
+  bool Usable(const std::string& name);
+
+  Charsets& charsets_;
+  std::string default_;
+  std::string chosen_;
+  std::map<std::string, std::unique_ptr<Converter>> converters_;
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCREEN_CHARSET_H_

@@ -1,0 +1,93 @@
+// Our own decoder rather than iconv's: glibc's UTF-8 decoder lets four-byte
+// forms above U+10FFFF through, and a message must not pass one to the
+// terminal.
+#include "screen/utf8.h"
+
+#include "platform/charsets.h"
+
+namespace msgscan {
+
+namespace {
+
+// The length of the valid character at the front of `bytes` and its code
+// point, or 0 when the first byte starts none.
+size_t NextCharacter(std::string_view bytes, char32_t& cp) {
+  auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  unsigned char lead = at(0);
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
+  }
+  size_t length;
+  char32_t low;  // the smallest code point of that length
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    low = 0x80;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = 0x800;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = 0x10000;
+    cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((at(i) & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (at(i) & 0x3F);
+  }
+  if (cp < low || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+void AppendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+void DecodeUtf8(std::string_view bytes, std::u32string& out) {
+  while (!bytes.empty()) {
+    char32_t cp;
+    size_t length = NextCharacter(bytes, cp);
+    if (length == 0) {
+      out.push_back(kReplacement);
+      length = 1;
+    } else {
+      out.push_back(cp);
+    }
+    bytes.remove_prefix(length);
+  }
+}
+
+bool IsMultibyteUtf8(std::string_view bytes) {
+  bool multibyte = false;
+  while (!bytes.empty()) {
+    char32_t cp;
+    size_t length = NextCharacter(bytes, cp);
+    if (length == 0) return false;
+    multibyte = multibyte || length > 1;
+    bytes.remove_prefix(length);
+  }
+  return multibyte;
+}
+
+}  // namespace msgscan

@@ -1,0 +1,24 @@
+#ifndef MSGSCAN_SCREEN_UTF8_H_
+#define MSGSCAN_SCREEN_UTF8_H_
+
+#include <string>
+#include <string_view>
+
+namespace msgscan {
+
+// Appends the UTF-8 bytes of `cp` to `out`.
+void AppendUtf8(char32_t cp, std::string& out);
+
+// Appends the code points of the UTF-8 `bytes` to `out`, strictly: no
+// overlong forms, no surrogates, nothing above U+10FFFF. Each byte that does
+// not belong to a valid character becomes one U+FFFD, and decoding goes on
+// with the next byte.
+void DecodeUtf8(std::string_view bytes, std::u32string& out);
+
+// Whether `bytes` is valid UTF-8 (as DecodeUtf8 takes it) and holds at least
+// one character of more than one byte.
+bool IsMultibyteUtf8(std::string_view bytes);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCREEN_UTF8_H_

@@ -21,7 +21,6 @@ class Closable {
 // the system error (see errno_map.h), at the checkpoint of the running step.
 class File : public Closable {
  public:
-
   // Length in bytes, as the file system reports it now.
   virtual int64_t Length() = 0;
   // Reads up to `n` bytes where the previous read stopped; fewer, or none,

@@ -153,6 +153,124 @@ TEST(ScreenTest, TerminalGetsEveryItemAtOnceAndWrapsAtEighty) {
   EXPECT_EQ(screen.column(), 6);
 }
 
+// A record line on a UTF-8 terminal, drawn in the message's character set.
+std::string ShownRecord(const std::string& from, const std::string& subject,
+                        const CharsetKludges& kludges,
+                        const std::string& default_charset = kDefaultCharset) {
+  FakeConsole console(true);
+  Screen screen(console, true, SystemCharsets(), default_charset);
+  screen.BeginRecord(kludges);
+  const struct {
+    std::string field;
+    int32_t width;
+  } columns[] = {
+      {from, 18}, {"All", 18}, {"22 Dec 26  10:00:00", 20}, {subject, 23}};
+  for (const auto& column : columns) {
+    Text field(column.field);
+    screen.RecordColumn(field, Text("(the log's bytes)"), column.width);
+  }
+  screen.EndRecordLine();
+  EXPECT_EQ(console.output, "");  // held until the text has been read
+  screen.DrawRecord();
+  return console.output;
+}
+
+std::string Row(const std::string& from, const std::string& subject) {
+  return from + "All               22 Dec 26  10:00:00 " + subject + "\r\n";
+}
+
+CharsetKludges Chrs(const char* identifier, int32_t codepage = -1) {
+  CharsetKludges k;
+  if (identifier) {
+    k.identifier = identifier;
+    k.has_identifier = true;
+  }
+  k.codepage = codepage;
+  return k;
+}
+
+TEST(ScreenTest, RecordsShowInTheirOwnCharacterSetByCells) {
+  const struct {
+    const char* what;
+    std::string from;
+    std::string subject;
+    CharsetKludges kludges;
+    std::string shown;
+  } table[] = {
+      {"CP866", "\x88\xa2\xa0\xad", "Re: \xe2\xa5\xe1\xe2", Chrs("CP866"),
+       Row("Иван              ", "Re: тест               ")},
+      {"CP1251", "\xc8\xe2\xe0\xed", "\xd2\xe5\xf1\xf2", Chrs("CP1251"),
+       Row("Иван              ", "Тест                   ")},
+      {"KOI8-R", "\xe9\xd7\xc1\xce", "\xf4\xc5\xd3\xd4", Chrs("KOI8-R"),
+       Row("Иван              ", "Тест                   ")},
+      {"UTF-8 kludge", "J\xc3\xbcrgen",
+       "Gr\xc3\xbc\xc3\x9f"
+       "e",
+       Chrs("UTF-8"), Row("Jürgen            ", "Grüße                  ")},
+      {"no kludge, CP437", "J\x81rgen",
+       "Gr\x81\xe1"
+       "e",
+       Chrs(nullptr), Row("Jürgen            ", "Grüße                  ")},
+      {"no kludge, UTF-8", "J\xc3\xbcrgen",
+       "Gr\xc3\xbc\xc3\x9f"
+       "e",
+       Chrs(nullptr), Row("Jürgen            ", "Grüße                  ")},
+      {"IBMPC with CODEPAGE", "x", "\x92\xa5\xe1\xe2", Chrs("IBMPC", 866),
+       Row("x                 ", "Тест                   ")},
+      {"IBMPC alone", "x", "\x92\xa5\xe1\xe2", Chrs("IBMPC"),
+       Row("x                 ", "ÆÑßΓ                   ")},
+      {"unknown", "x", "\x92\xa5\xe1\xe2", Chrs("KLINGON"),
+       Row("x                 ", "ÆÑßΓ                   ")},
+      // A UTF-8 field that its slot cut in the middle of "€".
+      {"cut by its slot", "x", "price \xe2\x82", Chrs("UTF-8"),
+       Row("x                 ", "price \uFFFD\uFFFD               ")},
+      // 12 double-width characters are 24 cells: cut at 22.
+      {"CJK at the cut", "x",
+       "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe6\x97\xa5\xe6\x9c\xac"
+       "\xe8\xaa\x9e\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe6\x97\xa5"
+       "\xe6\x9c\xac\xe8\xaa\x9e",
+       Chrs(nullptr), Row("x                 ", "日本語日本語日本語日本*")},
+      {"CJK crossing the limit", "x",
+       "a\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe6\x97\xa5\xe6\x9c\xac"
+       "\xe8\xaa\x9e\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe6\x97\xa5"
+       "\xe6\x9c\xac\xe8\xaa\x9e",
+       Chrs(nullptr), Row("x                 ", "a日本語日本語日本語日 *")},
+      {"combining marks", "Jose\xcc\x81", "", Chrs(nullptr),
+       Row("Jose\u0301              ", "                       ")},
+      // Control bytes are shown whatever the character set; C1 characters
+      // become U+FFFD.
+      {"controls and C1", "a\x0c\x1e\x0d",
+       "\xc2\x9b"
+       "2J\xc2\x85",
+       Chrs("UTF-8"),
+       Row("a♀▲♪              ", "\uFFFD2J\uFFFD                   ")},
+      {"C1 from an 8-bit set", "x",
+       "\x9b"
+       "2J",
+       Chrs("ISO-8859-1"),
+       Row("x                 ", "\uFFFD2J                    ")},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(ShownRecord(row.from, row.subject, row.kludges), row.shown)
+        << row.what;
+  }
+  // The default charset for messages that say nothing.
+  EXPECT_EQ(ShownRecord("x", "\x92\xa5\xe1\xe2", Chrs(nullptr), "CP866"),
+            Row("x                 ", "Тест                   "));
+}
+
+// What is held is drawn before anything else, as an error report after the
+// sender column continues that line.
+TEST(ScreenTest, HeldColumnsAreDrawnBeforeOtherOutput) {
+  FakeConsole console(true);
+  Screen screen(console, true);
+  CharsetKludges kludges;
+  screen.BeginRecord(kludges);
+  screen.RecordColumn(Text("Sysop"), Text("Sysop"), 18);
+  screen.Write(Text(" 61 "));
+  EXPECT_EQ(console.output, "Sysop              61 ");
+}
+
 // Bytes the output refused are dropped, not sent again with later ones.
 TEST(ScreenTest, RefusedOutputIsDroppedQuietly) {
   FakeConsole console(false);

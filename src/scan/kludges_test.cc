@@ -1,0 +1,127 @@
+#include "scan/kludges.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace msgscan {
+namespace {
+
+// What a text says, fed whole and then in pieces of every size.
+void ExpectFound(const std::string& text, const char* identifier,
+                 int32_t codepage) {
+  for (size_t piece = 0; piece <= 7; ++piece) {
+    KludgeReader reader;
+    reader.Begin();
+    if (piece == 0) {
+      reader.Feed(text);
+    } else {
+      for (size_t at = 0; at < text.size(); at += piece) {
+        reader.Feed(std::string_view(text).substr(at, piece));
+      }
+    }
+    reader.End();
+    const CharsetKludges& found = reader.found();
+    EXPECT_EQ(found.has_identifier, identifier != nullptr)
+        << ::testing::PrintToString(text) << " by " << piece;
+    if (identifier) {
+      EXPECT_EQ(found.identifier, identifier) << piece;
+    }
+    EXPECT_EQ(found.codepage, codepage)
+        << ::testing::PrintToString(text) << " by " << piece;
+  }
+}
+
+TEST(KludgeReaderTest, FindsTheCharsetKludges) {
+  const struct {
+    std::string text;
+    const char* identifier;
+    int32_t codepage;
+  } table[] = {
+      {"\x01"
+       "CHRS: CP866 2\rHello\r",
+       "CP866", -1},
+      {"AREA:X\r\x01"
+       "chrs:KOI8-R 2\r",
+       "KOI8-R", -1},
+      {"\x01"
+       "CHARSET: LATIN-1\r",
+       "LATIN-1", -1},
+      {"\x01"
+       "CODEPAGE: 866\r",
+       nullptr, 866},
+      {"\x01"
+       "CHRS: IBMPC 2\r\x01"
+       "CODEPAGE: 437\r",
+       "IBMPC", 437},
+      // The last of each kind counts.
+      {"\x01"
+       "CHRS: CP866 2\r\x01"
+       "CHRS: UTF-8 4\r",
+       "UTF-8", -1},
+      // A line feed at a line start is skipped.
+      {"Hi\r\n\x01"
+       "CHRS: CP1251 2\r",
+       "CP1251", -1},
+      {"Hi\r\n\n\x01"
+       "CHRS: CP1251 2\r",
+       "CP1251", -1},
+      // Not at a line start, not a kludge.
+      {"Hi \x01"
+       "CHRS: CP1251 2\r",
+       nullptr, -1},
+      {"Hi\n\x01"
+       "CHRS: CP1251 2\r",
+       nullptr, -1},
+      // A text that ends inside the kludge line.
+      {"\x01"
+       "CHRS: CP866",
+       "CP866", -1},
+      // Malformed: an empty identifier counts as one; a bad number does not.
+      {"\x01"
+       "CHRS:\r",
+       "", -1},
+      {"\x01"
+       "CODEPAGE: x\r",
+       nullptr, -1},
+      {"\x01"
+       "CODEPAGE: 9999999\r",
+       nullptr, -1},
+      {"\x01MSGID: 2:250/1 1234\r\x01PID: x\r", nullptr, -1},
+      {"", nullptr, -1},
+  };
+  for (const auto& row : table) {
+    ExpectFound(row.text, row.identifier, row.codepage);
+  }
+}
+
+TEST(KludgeReaderTest, KeepsOnlyTheStartOfALongLine) {
+  std::string text =
+      "\x01"
+      "CHRS: " +
+      std::string(100000, 'A') + " 2\r" + std::string(100000, 'x') +
+      "\r\x01"
+      "CODEPAGE: 850\r";
+  ExpectFound(text, std::string(kKludgeKeep - 6, 'A').c_str(), 850);
+}
+
+TEST(KludgeReaderTest, EachTextStartsAfresh) {
+  KludgeReader reader;
+  reader.Begin();
+  reader.Feed(
+      "\x01"
+      "CHRS: CP866 2\r\x01"
+      "CODEPAGE: 866\r");
+  reader.End();
+  reader.Begin();
+  reader.Feed(
+      "\x01"
+      "CHRS: UT");  // and a kludge line left open
+  reader.Begin();
+  reader.Feed("plain\r");
+  reader.End();
+  EXPECT_FALSE(reader.found().any());
+}
+
+}  // namespace
+}  // namespace msgscan

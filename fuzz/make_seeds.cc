@@ -41,6 +41,15 @@ int main(int argc, char** argv) {
       one.substr(0, 100),
       Message("Long", "All", "text", std::string(9000, 'x'), false),
       std::string(600, '\0'),
+      Message("\x88\xa2\xa0\xad", "All", "Re: \xe2\xa5\xe1\xe2",
+              "\x01"
+              "CHRS: CP866 2\r\n\x01"
+              "CODEPAGE: 866\rHi\r",
+              false) +
+          Message("J\xc3\xbcrgen", "All", "\xe6\x97\xa5\xe6\x9c\xac",
+                  "\x01"
+                  "CHARSET: UTF-8\r\x01"
+                  "CHRS: IBMPC 2\r"),
   };
   for (size_t i = 0; i < seeds.size(); ++i) {
     std::ofstream out(std::string(argv[1]) + "/seed-" + std::to_string(i),

@@ -38,13 +38,60 @@ TEST(TerminalTest, DrawsMessageBytesAsTheDosScreenDid) {
     } else {
       EXPECT_NE(seen.find("Jos? ? ?"), std::string::npos) << seen;
     }
-    // Of the subject's bytes only the bell acts; no escape byte of the
-    // message reaches the terminal.
+    // No escape byte of the message reaches the terminal.
     EXPECT_EQ(seen.find("\x1b]"), std::string::npos);
     EXPECT_EQ(seen.find("\x1b[2J", 7), std::string::npos);
     // The log keeps the bytes as they are.
     EXPECT_NE(dir.Read("echolog").find(m.subject), std::string::npos);
   }
+}
+
+// Each message in its own character set: the kludge's, UTF-8 found in the
+// fields, or the default that MSGSCAN_CHARSET sets.
+TEST(TerminalTest, ShowsEachMessageInItsOwnCharacterSet) {
+  TempDir dir;
+  auto write = [&](const char* name, const std::string& from,
+                   const std::string& subject, const std::string& text) {
+    dir.Write(name, msgwrite::WriteMessage(msgwrite::MakeMessage(
+                        from, "All", subject, "22 Dec 26  10:00:00", text)));
+  };
+  write("1.msg", "\x88\xa2\xa0\xad", "Re: \xe2\xa5\xe1\xe2",
+        "\x01"
+        "CHRS: CP866 2\rPrivet\r");
+  write("2.msg", "J\xc3\xbcrgen", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+        "Hallo\r");
+  write("3.msg", "\x88\xa2\xa0\xad", "no kludge", "Privet\r");
+  for (const char* charset : {"", "CP866", "KLINGON"}) {
+    RunOptions options;
+    options.dir = dir.path();
+    options.env = {{"LANG", "C.UTF-8"}, {"MSGSCAN_CHARSET", charset}};
+    PtySession session(options);
+    ASSERT_EQ(session.WaitForEnd(milliseconds(10000)), 0);
+    const std::string& seen = session.screen;
+    EXPECT_NE(seen.find("Иван              All               "
+                        "22 Dec 26  10:00:00 Re: тест"),
+              std::string::npos)
+        << seen;
+    EXPECT_NE(seen.find("Jürgen            All               "
+                        "22 Dec 26  10:00:00 日本語                 \r"),
+              std::string::npos)
+        << seen;
+    // Without a kludge: the default.
+    const std::string third = std::string(charset) == "CP866"
+                                  ? "Иван              "
+                                  : "êóá¡              ";
+    EXPECT_NE(seen.find(third + "All"), std::string::npos)
+        << charset << ": " << seen;
+  }
+  // An unknown setting is said once on standard error; the run goes on.
+  RunOptions options;
+  options.dir = dir.path();
+  options.env = {{"MSGSCAN_CHARSET", "KLINGON"}};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "msgscan: MSGSCAN_CHARSET names no character set known here; "
+            "CP437 is used\n");
 }
 
 }  // namespace

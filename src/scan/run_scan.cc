@@ -2,9 +2,6 @@
 // Each step marks its checkpoint before it runs, so an error report names the
 // step that failed.
 //
-// The columns are written sender, addressee, date, subject, while the stream
-// holds sender, addressee, subject, date: the subject is held back while the
-// date column is written, so keep that order.
 #include "scan/run_scan.h"
 
 #include <memory>
@@ -13,9 +10,9 @@
 #include <string>
 
 #include "gather/gather.h"
-#include "scan/kludges.h"
 #include "scan/log_lines.h"
 #include "scan/log_writer.h"
+#include "scan/record_loop.h"
 #include "scan/scanner.h"
 #include "screen/charset.h"
 #include "screen/screen.h"
@@ -26,68 +23,10 @@ namespace msgscan {
 
 namespace {
 
-void ReportRecords(ScanState& state, File& stream, Report& report,
-                   StreamBounds& bounds) {
-  const Text zero = CharText(0);
-  Text savedSubject;
-  KludgeReader kludges;
-  while (true) {
-    MarkStep(1);
-    if (state.endOfData) break;
-    // Each gathered file is one message. When the stream does not tell where
-    // its files end, a message ends at its zero byte.
-    state.messageLeft = -1;
-    if (bounds.known && !bounds.sizes.empty()) {
-      state.messageLeft = bounds.sizes.front();
-      bounds.sizes.pop_front();
-      if (state.messageLeft == 0) continue;  // an empty file
-    }
-    kludges.Begin();
-    report.screen.BeginRecord(kludges.found());
-
-    MarkStep(2);
-    int32_t held = ReadField(state, stream, kSenderSlot);
-    MarkStep(2);
-    if (held == 0) break;  // not one byte of a record is left
-    EmitColumn(report, state.field, kSenderWidth);
-
-    MarkStep(3);
-    ReadField(state, stream, kAddresseeSlot);
-    MarkStep(3);
-    EmitColumn(report, state.field, kAddresseeWidth);
-
-    MarkStep(4);
-    ReadField(state, stream, kSubjectSlot);
-    MarkStep(4);
-    savedSubject = state.field;
-
-    MarkStep(5);
-    ReadField(state, stream, kDateSlot);
-    MarkStep(5);
-    EmitColumn(report, state.field, kDateWidth);
-    MarkStep(5);
-    EmitColumn(report, savedSubject, kSubjectWidth);
-    MarkStep(5);
-    EndReportLine(report);
-
-    // The numeric fields, then the text up to and including its zero byte,
-    // and whatever its file holds after that.
-    MarkStep(7);
-    ReadField(state, stream, kNumericFieldsSize);
-    MarkStep(7);
-    state.delimiter = zero;
-    SkipPastDelimiter(state, stream, &kludges);
-    kludges.End();
-    SkipRestOfMessage(state, stream);
-    // Now the character set is known: the line can be shown.
-    report.screen.DrawRecord();
-  }
-}
-
 // Start-up, the record loop and shutdown; every failure leaves through an
 // exception with the files still in `open`.
 int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
-             OpenFiles& open) {
+             KludgeReader& kludges, OpenFiles& open) {
   MarkStep(1);
   screen.Clear();
   // Two runs in one directory would rebuild the stream under each other.
@@ -107,7 +46,7 @@ int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
   Report report{screen, log_writer, Text()};
   WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
 
-  ReportRecords(state, *open.stream, report, bounds);
+  ReportRecords(state, *open.stream, report, bounds, kludges);
 
   MarkStep(7);
   open.stream->Close();
@@ -139,12 +78,15 @@ std::string DefaultCharset(Platform& platform) {
 int RunScan(Platform& platform) {
   MarkStep(0);
   const GatherCommands commands;
+  // The screen draws each record line from what the reader found in its
+  // text, so the reader outlives it.
+  KludgeReader kludges;
   Screen screen(platform.console, platform.environment.Utf8Locale(),
                 platform.charsets, DefaultCharset(platform));
   OpenFiles open;
   // The trap: from here on every failure ends in TrapError.
   try {
-    return RunSteps(platform, commands, screen, open);
+    return RunSteps(platform, commands, screen, kludges, open);
   } catch (const RunError& error) {
     return TrapError(error, screen, platform.console, open);
   } catch (const std::bad_alloc&) {

@@ -9,14 +9,6 @@ namespace msgscan {
 // The name of the report log, in the current directory.
 inline constexpr char kLogName[] = "echolog";
 
-// Slot sizes of a stored message's header, in the order the stream holds
-// them, and the numeric fields that follow them.
-inline constexpr int32_t kSenderSlot = 36;
-inline constexpr int32_t kAddresseeSlot = 36;
-inline constexpr int32_t kSubjectSlot = 72;
-inline constexpr int32_t kDateSlot = 20;
-inline constexpr int32_t kNumericFieldsSize = 26;
-
 // The whole run: gathers the messages into the stream, appends the header
 // and one line per stored message to the log and shows them on the screen.
 // Returns the exit status.

@@ -53,7 +53,8 @@ class Screen {
   // has been read, so on a terminal its columns are held from BeginRecord
   // until DrawRecord and then shown in the character set that `kludges` and
   // the fields name. Any other output draws what is held first. Redirected,
-  // each column's fitted bytes are written at once.
+  // each column's fitted bytes are written at once. `kludges` must stay
+  // alive as long as the screen.
   void BeginRecord(const CharsetKludges& kludges);
   // A column of the record: the field's own bytes, and the same fitted to
   // `width` bytes as the log has it.

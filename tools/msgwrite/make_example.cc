@@ -1,4 +1,4 @@
-// Writes the example folder: a dozen stored messages of the kind a FidoNet
+// Writes the example folder: fifteen stored messages of the kind a FidoNet
 // node holds, made with the message writer.
 //
 //   make_example DIR
@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
   const Address hub{2, 250, 1};
   const Address bbs{2, 250, 12};
   const Address far{1, 261, 38};
+  const Address ru{2, 5020, 52};
+  const Address jp{3, 800, 1};
   auto echo = [&](const std::string& area, const std::string& body,
                   const Address& from) {
     return msgwrite::EchomailText(area, body, from.text());
@@ -97,7 +99,32 @@ int main(int argc, char** argv) {
       Make("A sender with a very long name", "Everybody in the echo",
            "Season's greetings", "22 Dec 26  12:00:00", bbs, hub,
            echo("FIDOTEST", "Happy holidays to all nodes and points!", bbs)),
+      // Russian in CP866, as most of today's traffic is, said by a kludge.
+      Make("\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2", "All",
+           "Re: \xe2\xa5\xe1\xe2", "22 Dec 26  14:10:00", ru, hub,
+           "\x01"
+           "CHRS: CP866 2\r" +
+               echo("RU.TEST", "\x8f\xe0\xa8\xa2\xa5\xe2!", ru)),
+      // UTF-8 with no kludge at all, and a subject of double-width
+      // characters.
+      Make("\xe5\xb1\xb1\xe7\x94\xb0 \xe5\xa4\xaa\xe9\x83\x8e", "All",
+           "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe4\xbb\xb6"
+           "\xe5\x90\x8d\xe3\x81\xa7\xe3\x81\x99\xe3\x81\xad\xe3\x80\x82"
+           "\xe9\x95\xb7\xe3\x81\x84",
+           "23 Dec 26  08:30:00", jp, hub,
+           echo("FIDOTEST",
+                "\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81"
+                "\xa1\xe3\x81\xaf",
+                jp)),
   };
+  // Written as the most used tosser writes: no zero byte after the text.
+  StoredMessage unended =
+      Make("Tosser Robot", "Sysop", "Stored without a zero byte",
+           "23 Dec 26  09:00:00", hub, hub,
+           msgwrite::NetmailText("The file ends where the text ends.",
+                                 hub.text(), hub.text()));
+  unended.endingZero = false;
+  messages.push_back(unended);
   for (size_t i = 0; i < messages.size(); ++i) {
     std::string name =
         std::string(argv[1]) + "/" + std::to_string(i + 1) + ".msg";

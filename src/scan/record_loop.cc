@@ -1,0 +1,67 @@
+// The columns are written sender, addressee, date, subject, while the stream
+// holds sender, addressee, subject, date: the subject is held back while the
+// date column is written, so keep that order.
+#include "scan/record_loop.h"
+
+#include "text/run_error.h"
+
+namespace msgscan {
+
+void ReportRecords(ScanState& state, File& stream, Report& report,
+                   StreamBounds& bounds, KludgeReader& kludges) {
+  const Text zero = CharText(0);
+  Text savedSubject;
+  while (true) {
+    MarkStep(1);
+    if (state.endOfData) break;
+    // Each gathered file is one message. When the stream does not tell where
+    // its files end, a message ends at its zero byte.
+    state.messageLeft = -1;
+    if (bounds.known && !bounds.sizes.empty()) {
+      state.messageLeft = bounds.sizes.front();
+      bounds.sizes.pop_front();
+      if (state.messageLeft == 0) continue;  // an empty file
+    }
+    kludges.Begin();
+    report.screen.BeginRecord(kludges.found());
+
+    MarkStep(2);
+    int32_t held = ReadField(state, stream, kSenderSlot);
+    MarkStep(2);
+    if (held == 0) break;  // not one byte of a record is left
+    EmitColumn(report, state.field, kSenderWidth);
+
+    MarkStep(3);
+    ReadField(state, stream, kAddresseeSlot);
+    MarkStep(3);
+    EmitColumn(report, state.field, kAddresseeWidth);
+
+    MarkStep(4);
+    ReadField(state, stream, kSubjectSlot);
+    MarkStep(4);
+    savedSubject = state.field;
+
+    MarkStep(5);
+    ReadField(state, stream, kDateSlot);
+    MarkStep(5);
+    EmitColumn(report, state.field, kDateWidth);
+    MarkStep(5);
+    EmitColumn(report, savedSubject, kSubjectWidth);
+    MarkStep(5);
+    EndReportLine(report);
+
+    // The numeric fields, then the text up to and including its zero byte,
+    // and whatever its file holds after that.
+    MarkStep(7);
+    ReadField(state, stream, kNumericFieldsSize);
+    MarkStep(7);
+    state.delimiter = zero;
+    SkipPastDelimiter(state, stream, &kludges);
+    kludges.End();
+    SkipRestOfMessage(state, stream);
+    // Now the character set is known: the line can be shown.
+    report.screen.DrawRecord();
+  }
+}
+
+}  // namespace msgscan

@@ -1,0 +1,31 @@
+#ifndef MSGSCAN_SCAN_RECORD_LOOP_H_
+#define MSGSCAN_SCAN_RECORD_LOOP_H_
+
+#include "gather/gather.h"
+#include "platform/files.h"
+#include "scan/kludges.h"
+#include "scan/log_lines.h"
+#include "scan/scanner.h"
+
+namespace msgscan {
+
+// Slot sizes of a stored message's header, in the order the stream holds
+// them, and the numeric fields that follow them.
+inline constexpr int32_t kSenderSlot = 36;
+inline constexpr int32_t kAddresseeSlot = 36;
+inline constexpr int32_t kSubjectSlot = 72;
+inline constexpr int32_t kDateSlot = 20;
+inline constexpr int32_t kNumericFieldsSize = 26;
+
+// The record loop: one report line per stored message of `stream`, until
+// the stream is used up. With known `bounds`, each message is exactly the
+// bytes of its file (the bounds are used up as it goes); otherwise a message
+// ends at the zero byte after its text. `kludges` reads each text; the
+// screen may draw from what it found until the screen is gone, so it must
+// outlive the screen.
+void ReportRecords(ScanState& state, File& stream, Report& report,
+                   StreamBounds& bounds, KludgeReader& kludges);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCAN_RECORD_LOOP_H_

@@ -1,11 +1,11 @@
 // msgscan: reports the FidoNet stored messages of the current directory.
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
 #include "platform/platform.h"
+#include "platform/stop.h"
 #include "scan/run_scan.h"
 
 int main(int argc, char** argv) {
@@ -23,11 +23,14 @@ int main(int argc, char** argv) {
     case msgscan::Request::kRun:
       break;
   }
-  // Ctrl-C never interrupts a run; at the wait after an error report it is a
-  // key like any other. A screen that goes away must not end the run either:
-  // the log is the record.
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  // Ctrl-C, SIGTERM and SIGHUP stop a run at its next safe point; at the
+  // wait after an error report Ctrl-C is a key like any other. A screen that
+  // goes away does not end the run: the log is the record.
+  msgscan::InstallStopHandlers();
   msgscan::Platform platform = msgscan::ProcessPlatform();
-  return msgscan::RunScan(platform);
+  int status = msgscan::RunScan(platform);
+  if (int signal = msgscan::StopSignal(); signal && status == 128 + signal) {
+    return msgscan::ExitBySignal(signal);
+  }
+  return status;
 }

@@ -216,3 +216,71 @@ bool CanRunAsNobody(const std::string& dir) {
 }
 
 }  // namespace msgscan::testing
+
+namespace msgscan::testing {
+
+StalledRun::StalledRun(const RunOptions& options) {
+  int out[2];
+  int err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    Exec(options);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  out_ = out[0];
+  err_ = err[0];
+}
+
+StalledRun::~StalledRun() {
+  if (pid_ > 0 && !ended_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) ::close(out_);
+  if (err_ >= 0) ::close(err_);
+}
+
+bool StalledRun::WaitUntilBlocked(std::chrono::milliseconds limit) {
+  auto deadline = Clock::now() + limit;
+  const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+  while (Clock::now() < deadline) {
+    // While blocked in write(1, ...): "1 0x1 ...".
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char line[64] = {};
+    if (fd >= 0) {
+      ssize_t got = ::read(fd, line, sizeof line - 1);
+      ::close(fd);
+      if (got > 0 && std::strncmp(line, "1 0x1 ", 6) == 0) return true;
+    }
+    ::usleep(10000);
+  }
+  return false;
+}
+
+void StalledRun::Signal(int signal) { ::kill(pid_, signal); }
+
+int StalledRun::WaitForEnd(std::chrono::milliseconds limit) {
+  auto deadline = Clock::now() + limit;
+  int status = -1;
+  while (Clock::now() < deadline) {
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      ended_ = true;
+      char block[4096];
+      ssize_t got;
+      while ((got = ::read(err_, block, sizeof block)) > 0)
+        err.append(block, got);
+      return DecodeStatus(status);
+    }
+    ::usleep(5000);
+  }
+  return -1;
+}
+
+}  // namespace msgscan::testing

@@ -55,6 +55,7 @@ class PtySession {
   // Waits up to `limit` for the end; returns the exit status or -1.
   int WaitForEnd(std::chrono::milliseconds limit);
   int master() const { return master_; }
+  pid_t pid() const { return pid_; }
 
   std::string screen;  // everything written to the terminal so far
 
@@ -62,6 +63,30 @@ class PtySession {
   pid_t pid_ = -1;
   int master_ = -1;
   int status_ = -1;
+  bool ended_ = false;
+};
+
+// A run whose standard output is a pipe that is never read: once the pipe
+// is full, the program is blocked writing to it.
+class StalledRun {
+ public:
+  explicit StalledRun(const RunOptions& options);
+  ~StalledRun();
+
+  // Waits up to `limit` until the program is blocked in a write to its
+  // standard output; returns whether it is.
+  bool WaitUntilBlocked(std::chrono::milliseconds limit);
+  void Signal(int signal);
+  // Waits up to `limit` for the end; returns the exit status (128 + signal
+  // for a run ended by one) or -1. Standard error is then in `err`.
+  int WaitForEnd(std::chrono::milliseconds limit);
+
+  std::string err;
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
   bool ended_ = false;
 };
 

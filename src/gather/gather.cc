@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/stop.h"
 #include "shell/interpreter.h"
 #include "text/run_error.h"
 
@@ -68,8 +69,10 @@ StreamBounds GatherMessages(const GatherCommands& commands, Platform& platform,
   StreamBounds bounds;
   MarkStep(1);
   RunCommand(commands.clear, platform, screen, bounds);
+  StopIfRequested();
   MarkStep(1);
   RunCommand(commands.append, platform, screen, bounds);
+  StopIfRequested();
   return bounds;
 }
 

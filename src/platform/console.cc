@@ -6,9 +6,47 @@
 
 #include <cerrno>
 
+#include "platform/stop.h"
+
 namespace msgscan {
 
 namespace {
+
+// How long output may hold up a run that was asked to stop, per write.
+constexpr int kStoppingWait = 100;  // milliseconds
+
+// Whether `fd` takes output within `wait` milliseconds.
+bool Writable(int fd, int wait) {
+  struct pollfd out = {fd, POLLOUT, 0};
+  int ready;
+  do {
+    ready = ::poll(&out, 1, wait);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (out.revents & POLLOUT);
+}
+
+// Writes all `n` bytes to `fd`. Once a stop was requested it no longer
+// waits for a stalled terminal or a full pipe: what does not go out at once
+// is dropped. Sets `gone` when the output has gone away.
+bool WriteAll(int fd, const char* src, size_t n, bool& gone) {
+  size_t done = 0;
+  while (done < n) {
+    if (StopSignal() != 0 && !Writable(fd, kStoppingWait)) return false;
+    ssize_t put = ::write(fd, src + done, n - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // Output left non-blocking by another program: wait for room.
+        Writable(fd, StopSignal() != 0 ? kStoppingWait : -1);
+        continue;
+      }
+      gone = true;
+      return false;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
 
 class ProcessConsoleImpl : public Console {
  public:
@@ -19,32 +57,15 @@ class ProcessConsoleImpl : public Console {
 
   bool Write(const char* src, size_t n) override {
     if (gone_) return false;
-    size_t done = 0;
-    while (done < n) {
-      ssize_t put = ::write(STDOUT_FILENO, src + done, n - done);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) {
-          // Output left non-blocking by another program: wait for room.
-          struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-          ::poll(&out, 1, -1);
-          continue;
-        }
-        gone_ = true;
-        return false;
-      }
-      done += static_cast<size_t>(put);
-    }
-    return true;
+    return WriteAll(STDOUT_FILENO, src, n, gone_);
   }
 
   void WriteError(std::string_view line) override {
-    while (!line.empty()) {
-      ssize_t put = ::write(STDERR_FILENO, line.data(), line.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return;
-      line.remove_prefix(static_cast<size_t>(put));
-    }
+    // Said once and never waited on for long: standard error may be a
+    // stalled terminal.
+    if (!Writable(STDERR_FILENO, kStoppingWait)) return;
+    bool gone = false;
+    WriteAll(STDERR_FILENO, line.data(), line.size(), gone);
   }
 
   void WaitForKey() override {
@@ -52,6 +73,7 @@ class ProcessConsoleImpl : public Console {
     bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
     // A run in the background has no keyboard: no key can reach it.
     if (terminal && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
+    if (StopSignal() != 0) return;
     if (terminal) {
       // One key at a time, unseen, and Ctrl-C or Ctrl-S as plain keys.
       struct termios raw = saved;
@@ -62,8 +84,9 @@ class ProcessConsoleImpl : public Console {
       ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
       ::tcflush(STDIN_FILENO, TCIFLUSH);
     }
+    // A request to stop ends the wait too.
     struct pollfd in = {STDIN_FILENO, POLLIN, 0};
-    while (::poll(&in, 1, -1) < 0 && errno == EINTR) {
+    while (StopSignal() == 0 && ::poll(&in, 1, -1) < 0 && errno == EINTR) {
     }
     if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   }

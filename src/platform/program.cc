@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/stop.h"
 #include "text/run_error.h"
 
 extern char** environ;
@@ -25,8 +26,8 @@ class PosixProgramStarterImpl : public ProgramStarter {
     }
     argv.push_back(nullptr);
 
-    // This program ignores Ctrl-C and broken pipes; the started one gets the
-    // usual handling of both.
+    // This program catches Ctrl-C and ignores broken pipes; the started one
+    // gets the usual handling of both.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
@@ -43,8 +44,17 @@ class PosixProgramStarterImpl : public ProgramStarter {
     if (err == ENOMEM || err == EAGAIN) throw RunError(kOutOfMemory);
     if (err != 0) throw RunError(kIllegalFunctionCall);
 
+    // The interpreter shares the terminal, so Ctrl-C reaches it by itself;
+    // a SIGTERM or SIGHUP sent to this program alone is passed on. The run
+    // stops once the interpreter has ended.
     int status;
+    bool passed_on = false;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      int signal = StopSignal();
+      if (!passed_on && (signal == SIGTERM || signal == SIGHUP)) {
+        ::kill(pid, signal);
+        passed_on = true;
+      }
     }
   }
 };

@@ -32,13 +32,27 @@ int64_t FindEndMarks(File& file, int64_t length) {
   return pos;
 }
 
+// What ends the last line of a log whose kept bytes are the first `kept`:
+// nothing when it is empty or already ends a line, LF after a lone CR, CR LF
+// after a torn line.
+
+std::string_view LineEndFor(File& file, int64_t kept) {
+  if (kept == 0) return {};
+  char last;
+  if (file.ReadAt(kept - 1, &last, 1) != 1) return {};
+  if (last == '\n') return {};
+  if (last == '\r') return "\n";
+  return "\r\n";
+}
+
 }  // namespace
 
 LogWriter::LogWriter(std::unique_ptr<File> file) : file_(std::move(file)) {
-  buffer_.reserve(kLogBufferSize);
+  buffer_.reserve(kLogBufferSize + 2);
   int64_t length = file_->Length();
   int64_t marks = FindEndMarks(*file_, length);
   if (marks < length) marks_at_ = marks;
+  line_end_ = LineEndFor(*file_, marks);
 }
 
 void LogWriter::Write(std::string_view bytes) {
@@ -68,6 +82,12 @@ void LogWriter::WriteBuffer() {
     if (marks_at_ >= 0) {
       file_->Truncate(marks_at_);
       marks_at_ = -1;
+    }
+    if (!line_end_.empty()) {
+      // The first bytes of a run end a line that an earlier run left torn,
+      // in the same write as the header that follows them.
+      buffer_.insert(0, line_end_);
+      line_end_ = {};
     }
     file_->Append(buffer_.data(), buffer_.size());
     buffer_.clear();

@@ -19,7 +19,10 @@ inline constexpr char kEndOfFileMark = 0x1A;
 
 // Appends to the report log. The log's existing bytes are never changed,
 // except that a run of end-of-file marks that ends the log is replaced by the
-// new output; every write appends.
+// new output; every write appends, so a crash at any moment leaves the old
+// bytes, whole new lines and at most one torn last line. A last line that a
+// killed run or a crash left torn is ended (CR LF, or LF after a CR) before
+// the first new bytes.
 class LogWriter : public Closable {
  public:
   // Takes an open log (readable and appendable) and looks for the run of
@@ -43,6 +46,8 @@ class LogWriter : public Closable {
   std::string buffer_;
   // Where the end-of-file marks begin, or -1 when the log ends without one.
   int64_t marks_at_ = -1;
+  // What ends a torn last line of the old bytes; empty when none is torn.
+  std::string_view line_end_;
 };
 
 // Opens `name` for reading and appending, creating it when missing.

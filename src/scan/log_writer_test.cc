@@ -34,8 +34,8 @@ TEST(LogWriterTest, EndOfFileMarks) {
       {"a run of marks at the end", "old\r\n\x1a\x1a\x1a\x1a", "old\r\nNEW"},
       {"a mark inside a line is data", "o\x1ald\r\n", "o\x1ald\r\nNEW"},
       {"a mark before the last line", "a\x1a\r\nb\r\n", "a\x1a\r\nb\r\nNEW"},
-      {"marks longer than the new output", "old" + std::string(300, '\x1a'),
-       "oldNEW"},
+      {"marks longer than the new output", "old\r\n" + std::string(300, '\x1a'),
+       "old\r\nNEW"},
       {"a log of marks only", std::string(5, '\x1a'), "NEW"},
   };
   for (const auto& row : table) {
@@ -45,6 +45,29 @@ TEST(LogWriterTest, EndOfFileMarks) {
 
 TEST(LogWriterTest, NothingWrittenLeavesTheMarks) {
   EXPECT_EQ(AppendTo("old\x1a", ""), "old\x1a");
+  EXPECT_EQ(AppendTo("torn", ""), "torn");
+}
+
+// A last line left torn by a killed run or a crash is ended before the new
+// header, so the header starts a line of its own.
+TEST(LogWriterTest, TornLastLineIsEndedFirst) {
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } table[] = {
+      {"an empty log", "", "NEW"},
+      {"a log ending CR LF", "old\r\n", "old\r\nNEW"},
+      {"a log ending LF", "old\n", "old\nNEW"},
+      {"a log ending CR", "old\r", "old\r\nNEW"},
+      {"a torn line", "old\r\nSender 1   All  torn",
+       "old\r\nSender 1   All  torn\r\nNEW"},
+      {"a torn line and marks", "old\r\ntorn\x1a\x1a", "old\r\ntorn\r\nNEW"},
+      {"a line of marks only", "old\r\n\x1a", "old\r\nNEW"},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(AppendTo(row.before, "NEW"), row.after) << row.name;
+  }
 }
 
 TEST(LogWriterTest, WritesWholeBuffersThenTheRestAtClose) {

@@ -3,6 +3,7 @@
 // date column is written, so keep that order.
 #include "scan/record_loop.h"
 
+#include "platform/stop.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -13,6 +14,8 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
   Text savedSubject;
   while (true) {
     MarkStep(1);
+    // The last line is whole: a request to stop is honoured here.
+    StopIfRequested();
     if (state.endOfData) break;
     // Each gathered file is one message. When the stream does not tell where
     // its files end, a message ends at its zero byte.

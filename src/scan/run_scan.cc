@@ -4,12 +4,14 @@
 //
 #include "scan/run_scan.h"
 
+#include <csignal>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
 #include "gather/gather.h"
+#include "platform/stop.h"
 #include "scan/log_lines.h"
 #include "scan/log_writer.h"
 #include "scan/record_loop.h"
@@ -55,6 +57,36 @@ int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
   return 0;
 }
 
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+  }
+  return "a signal";
+}
+
+// The end of a run that was asked to stop, at a safe point: the log gets
+// what its buffer holds (whole lines), the files are closed, and the status
+// is the signal's. A failure while closing is reported as any other.
+int EndStoppedRun(int signal, Screen& screen, Console& console,
+                  OpenFiles& open) {
+  MarkStep(7);
+  try {
+    if (open.stream) open.stream->Close();
+    if (open.log) open.log->Close();
+  } catch (const RunError& error) {
+    return TrapError(error, screen, console, open);
+  }
+  screen.Flush();
+  console.WriteError(std::string("msgscan: stopped by ") + SignalName(signal) +
+                     "\n");
+  return 128 + signal;
+}
+
 // The character set of messages that say nothing of theirs: MSGSCAN_CHARSET,
 // named as a kludge would name it, or code page 437.
 std::string DefaultCharset(Platform& platform) {
@@ -87,6 +119,8 @@ int RunScan(Platform& platform) {
   // The trap: from here on every failure ends in TrapError.
   try {
     return RunSteps(platform, commands, screen, kludges, open);
+  } catch (const RunStopped& stopped) {
+    return EndStoppedRun(stopped.signal, screen, platform.console, open);
   } catch (const RunError& error) {
     return TrapError(error, screen, platform.console, open);
   } catch (const std::bad_alloc&) {

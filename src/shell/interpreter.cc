@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/stop.h"
 #include "shell/listing.h"
 
 namespace msgscan::shell {
@@ -106,16 +107,21 @@ void Interpreter::RunFor(const std::vector<Word>& words) {
   }
   const std::string& variable = words[1].text;
   const std::vector<Word> body(words.begin() + close + 2, words.end());
-  auto run_body = [&](const std::string& name) {
-    std::vector<Word> command;
-    command.reserve(body.size());
+  // A request to stop is honoured between two files, so that every file
+  // is copied whole or not at all.
+  std::string name;
+  std::vector<Word> command;
+  auto run_body = [&](std::string_view each) {
+    name.assign(each);
+    command.clear();
     for (const Word& word : body) {
       command.push_back(Substitute(word, variable, name));
     }
     Say(JoinWords(command));
     Execute(command);
+    return StopSignal() == 0;
   };
-  for (size_t i = 4; i < close; ++i) {
+  for (size_t i = 4; i < close && StopSignal() == 0; ++i) {
     if (HasWildcard(words[i].text)) {
       ForEachMatch(dir_fd_, words[i].text, run_body);
     } else {
@@ -180,7 +186,8 @@ void Interpreter::RunCopy(const std::vector<Word>& words) {
     failure = OpenDestination(dir_fd_, destination, empty_it, destination_);
     if (failure.empty() && empty_it && events_) events_->Emptied(destination);
   }
-  for (size_t i = first; i < sources.size() && failure.empty(); ++i) {
+  for (size_t i = first;
+       i < sources.size() && failure.empty() && StopSignal() == 0; ++i) {
     int64_t appended = 0;
     failure = AppendFile(dir_fd_, destination_, sources[i], appended);
     if (events_ && (failure.empty() || appended > 0)) {

@@ -1,13 +1,10 @@
 #include "shell/listing.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+#include <memory>
+
+#include "shell/name_list.h"
 
 namespace msgscan::shell {
 
@@ -87,149 +84,34 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   return c != 0 ? c < 0 : a < b;
 }
 
-namespace {
-
-// The smallest names of one read of the directory that come after the names
-// already visited: a max-heap of names kept in one block of bytes, so that
-// its size in memory is bounded by the window.
-class Window {
- public:
-  // Room for the whole budget is set aside at once; pages that are never
-  // written are never taken from the system.
-  explicit Window(size_t budget) : budget_(budget) {
-    arena_.reserve(budget_ + kMaxName);
-    heap_.reserve(budget_ / sizeof(Entry) + 1);
+void ForEachMatch(Directory& dir, std::string_view pattern,
+                  const std::function<bool(std::string_view)>& visit) {
+  NameList names;
+  std::string_view name;
+  EntryType type;
+  while (dir.Next(name, type)) {
+    if (type == EntryType::kOther || !MatchPattern(pattern, name)) continue;
+    if (type == EntryType::kUnknown && !dir.IsRegular(name)) continue;
+    if (!names.Add(name)) break;
   }
-
-  // Offers `name`; returns false when a name had to be dropped for lack of
-  // room, so another read of the directory is needed.
-  bool Offer(std::string_view name) {
-    if (Full() && !NaturalLess(name, Top())) return false;
-    if (arena_.size() + name.size() > arena_.capacity()) Compact();
-    Entry entry{static_cast<uint32_t>(arena_.size()),
-                static_cast<uint32_t>(name.size())};
-    arena_.append(name);
-    heap_.push_back(entry);
-    std::push_heap(heap_.begin(), heap_.end(), OrderOf());
-    bool kept_all = true;
-    while (Used() > budget_ && heap_.size() > 1) {
-      std::pop_heap(heap_.begin(), heap_.end(), OrderOf());
-      dropped_ += heap_.back().length;
-      heap_.pop_back();
-      kept_all = false;
-    }
-    return kept_all;
+  names.Sort(NaturalLess);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!visit(names[i])) return;
   }
-
-  // Calls `visit` with the names held, in natural order, and empties the
-  // window. Returns the last name visited.
-  std::string Drain(const std::function<void(const std::string&)>& visit) {
-    std::sort_heap(heap_.begin(), heap_.end(), OrderOf());
-    std::string name;
-    for (const Entry& e : heap_) {
-      name.assign(View(e));
-      visit(name);
-    }
-    heap_.clear();
-    arena_.clear();
-    dropped_ = 0;
-    return name;
-  }
-
-  bool empty() const { return heap_.empty(); }
-
- private:
-  struct Entry {
-    uint32_t offset;
-    uint32_t length;
-  };
-  static constexpr size_t kMaxName = 256;  // NAME_MAX and its zero
-  struct Order {
-    const Window* window;
-    bool operator()(const Entry& a, const Entry& b) const {
-      return NaturalLess(window->View(a), window->View(b));
-    }
-  };
-  Order OrderOf() const { return Order{this}; }
-
-  std::string_view View(const Entry& e) const {
-    return std::string_view(arena_).substr(e.offset, e.length);
-  }
-  std::string_view Top() const { return View(heap_.front()); }
-  size_t Used() const {
-    return arena_.size() - dropped_ + heap_.size() * sizeof(Entry);
-  }
-  bool Full() const { return !heap_.empty() && Used() >= budget_; }
-
-  // Moves the names still held to the front of the arena, in place, and
-  // puts the heap back together.
-  void Compact() {
-    std::sort(heap_.begin(), heap_.end(), [](const Entry& a, const Entry& b) {
-      return a.offset < b.offset;
-    });
-    uint32_t end = 0;
-    for (Entry& e : heap_) {
-      std::memmove(arena_.data() + end, arena_.data() + e.offset, e.length);
-      e.offset = end;
-      end += e.length;
-    }
-    arena_.resize(end);
-    dropped_ = 0;
-    std::make_heap(heap_.begin(), heap_.end(), OrderOf());
-  }
-
-  const size_t budget_;
-  std::string arena_;
-  std::vector<Entry> heap_;
-  size_t dropped_ = 0;  // bytes of the arena no entry uses
-};
-
-bool IsRegular(int dir_fd, const struct dirent& entry) {
-  if (entry.d_type == DT_REG) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
-  struct stat st;
-  return ::fstatat(dir_fd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
-
-}  // namespace
 
 void ForEachMatch(int dir_fd, std::string_view pattern,
-                  const std::function<void(const std::string&)>& visit,
-                  size_t window_size) {
-  std::string last;  // the greatest name visited so far
-  bool any = false;
-  Window window(window_size);
-  while (true) {
-    int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-      ::close(fd);
-      return;
-    }
-    bool complete = true;
-    while (struct dirent* entry = ::readdir(dir)) {
-      std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      if (any && !NaturalLess(last, name)) continue;
-      if (!MatchPattern(pattern, name)) continue;
-      if (!IsRegular(dir_fd, *entry)) continue;
-      if (!window.Offer(name)) complete = false;
-    }
-    ::closedir(dir);
-    if (window.empty()) return;
-    last = window.Drain(visit);
-    if (complete) return;
-    any = true;
-  }
+                  const std::function<bool(std::string_view)>& visit) {
+  std::unique_ptr<Directory> dir = OpenDirectory(dir_fd);
+  if (dir) ForEachMatch(*dir, pattern, visit);
 }
 
-std::vector<std::string> ListMatches(int dir_fd, std::string_view pattern,
-                                     size_t window) {
+std::vector<std::string> ListMatches(int dir_fd, std::string_view pattern) {
   std::vector<std::string> names;
-  ForEachMatch(
-      dir_fd, pattern, [&](const std::string& name) { names.push_back(name); },
-      window);
+  ForEachMatch(dir_fd, pattern, [&](std::string_view name) {
+    names.emplace_back(name);
+    return true;
+  });
   return names;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directory.h"
+
 namespace msgscan::shell {
 
 // DOS wildcard match: "*" any run of bytes, "?" any one byte, letters in
@@ -19,22 +21,20 @@ bool HasWildcard(std::string_view pattern);
 // byte order, so the order is total.
 bool NaturalLess(std::string_view a, std::string_view b);
 
-// Bytes of names (and their bookkeeping) a listing holds at most. A
-// directory with more matching names than fit is read again for each
-// further window of names, so memory stays the same however many files
-// there are.
-inline constexpr size_t kListingWindow = 384 * 1024;
+// Calls `visit` with each regular file of `dir` whose name matches
+// `pattern`, in natural order, until `visit` returns false. Symbolic links
+// count only when they lead to a regular file; directories, devices and
+// pipes are left out. The directory is read once, and the names are held
+// compactly: about their own bytes and 5 more each.
+void ForEachMatch(Directory& dir, std::string_view pattern,
+                  const std::function<bool(std::string_view)>& visit);
 
-// Calls `visit` with each regular file of the directory `dir_fd` whose name
-// matches `pattern`, in natural order. Symbolic links count only when they
-// lead to a regular file; directories, devices and pipes are left out.
+// The same for the directory `dir_fd`.
 void ForEachMatch(int dir_fd, std::string_view pattern,
-                  const std::function<void(const std::string&)>& visit,
-                  size_t window = kListingWindow);
+                  const std::function<bool(std::string_view)>& visit);
 
 // The same names, collected.
-std::vector<std::string> ListMatches(int dir_fd, std::string_view pattern,
-                                     size_t window = kListingWindow);
+std::vector<std::string> ListMatches(int dir_fd, std::string_view pattern);
 
 }  // namespace msgscan::shell
 

@@ -70,24 +70,72 @@ TEST(ListingTest, ListsRegularFilesOnly) {
             std::vector<std::string>({"1.MSG", "2.msg", "3.msg", "10.msg"}));
 }
 
-// A small window makes the listing read the directory once per window; the
-// order and the set of names stay the same.
-TEST(ListingTest, SmallWindowGivesTheSameListing) {
-  testing::TempDir dir;
-  std::vector<std::string> expected;
-  for (int i = 1; i <= 300; ++i) {
-    std::string name = (i % 7 == 0 ? "x" : "") + std::to_string(i) +
-                       (i % 3 == 0 ? ".MSG" : ".msg");
-    dir.Write(name, "x");
-    expected.push_back(name);
+// A directory in memory that counts how it is read.
+class FakeDirectory : public Directory {
+ public:
+  explicit FakeDirectory(std::vector<std::string> names)
+      : names_(std::move(names)) {}
+
+  bool Next(std::string_view& name, EntryType& type) override {
+    ++nexts;
+    if (at_ == names_.size()) {
+      ++ends;
+      return false;
+    }
+    name = names_[at_++];
+    type = EntryType::kRegular;
+    return true;
   }
-  std::sort(expected.begin(), expected.end(),
+  bool IsRegular(std::string_view) override {
+    ++stats;
+    return true;
+  }
+
+  size_t nexts = 0;
+  size_t ends = 0;
+  size_t stats = 0;
+
+ private:
+  std::vector<std::string> names_;
+  size_t at_ = 0;
+};
+
+// Growth, not time: 200,000 names are read in one pass over the directory
+// and come out in the order of a plain sort by the same comparison.
+TEST(ListingTest, ReadsTheDirectoryOnceAndSortsOnce) {
+  std::vector<std::string> names;
+  std::mt19937 random(11);
+  for (int i = 0; i < 200000; ++i) {
+    std::string name = std::to_string(random() % 1000000);
+    if (i % 5 == 0) name = "x" + name + "y" + std::to_string(i % 97);
+    names.push_back(name + (i % 3 == 0 ? ".MSG" : ".msg"));
+  }
+  names.push_back("notes.txt");
+  FakeDirectory dir(names);
+  std::vector<std::string> listed;
+  ForEachMatch(dir, "*.msg", [&](std::string_view name) {
+    listed.emplace_back(name);
+    return true;
+  });
+  EXPECT_EQ(dir.nexts, names.size() + 1);
+  EXPECT_EQ(dir.ends, 1u);
+  EXPECT_EQ(dir.stats, 0u);
+  names.pop_back();
+  std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) {
               return NaturalLess(a, b);
             });
-  for (size_t window : {size_t{1}, size_t{100}, size_t{1000}, kListingWindow}) {
-    EXPECT_EQ(ListMatches(dir.fd(), "*.msg", window), expected) << window;
-  }
+  EXPECT_EQ(listed, names);
+}
+
+TEST(ListingTest, StopsWhenTheVisitSaysSo) {
+  FakeDirectory dir({"3.msg", "1.msg", "2.msg"});
+  std::vector<std::string> listed;
+  ForEachMatch(dir, "*.msg", [&](std::string_view name) {
+    listed.emplace_back(name);
+    return listed.size() < 2;
+  });
+  EXPECT_EQ(listed, std::vector<std::string>({"1.msg", "2.msg"}));
 }
 
 }  // namespace

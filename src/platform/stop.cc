@@ -1,0 +1,51 @@
+#include "platform/stop.h"
+
+#include <signal.h>
+
+#include <csignal>
+#include <initializer_list>
+
+namespace msgscan {
+
+namespace {
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  if (stop_signal == 0) stop_signal = signal;
+}
+
+}  // namespace
+
+void InstallStopHandlers() {
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked write returns EINTR
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ::sigaction(signal, &action, nullptr);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+int StopSignal() { return stop_signal; }
+
+void RequestStop(int signal) { OnStopSignal(signal); }
+
+void ClearStop() { stop_signal = 0; }
+
+void StopIfRequested() {
+  if (int signal = stop_signal) throw RunStopped{signal};
+}
+
+int ExitBySignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+  return 128 + signal;
+}
+
+}  // namespace msgscan

@@ -1,0 +1,38 @@
+#ifndef MSGSCAN_PLATFORM_STOP_H_
+#define MSGSCAN_PLATFORM_STOP_H_
+
+namespace msgscan {
+
+// A request to stop the run, made by SIGINT (Ctrl-C), SIGTERM or SIGHUP. The
+// handler only records the signal; the run looks at it at its safe points
+// (after a file is copied, after a report line is written) and then ends
+// cleanly: the log holds whole lines, the files are closed.
+
+// Installs the handlers of the three signals, without SA_RESTART so that a
+// blocking call returns, and ignores SIGPIPE: a screen that goes away must
+// not cost a log line.
+void InstallStopHandlers();
+
+// The signal that asked the run to stop, or 0.
+int StopSignal();
+
+// Records a stop request, as the handler does.
+void RequestStop(int signal);
+// Forgets a stop request (for the tests).
+void ClearStop();
+
+// What unwinds the run at a safe point when a stop was requested.
+struct RunStopped {
+  int signal;
+};
+
+// Throws RunStopped when a stop was requested.
+void StopIfRequested();
+
+// Ends the process as `signal` would have: with its default action, or, if
+// that does not end it, returns the conventional status 128 + `signal`.
+int ExitBySignal(int signal);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_PLATFORM_STOP_H_

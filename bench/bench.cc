@@ -1,10 +1,14 @@
-// Measures msgscan against the work a run cannot avoid: reading every
-// message file, writing the stream and reading it back, done by
-//   cat *.msg > echotxt; cat echotxt > /dev/null
-// (the same files in the same order). Also times the report alone on a
-// prepared stream against `cat echotxt > /dev/null`.
+// Measures msgscan against the work a run cannot avoid: listing the folder
+// in natural order, reading every message file, writing the stream and
+// reading it back, done by
+//   ls -v | grep -i '\.msg$' | xargs -d '\n' cat > echotxt;
+//   cat echotxt > /dev/null
+// Also times the report alone on a prepared stream against its floor:
+// reading the same stream with read(2) in 64 KB blocks and writing the same
+// log bytes to a file in 512-byte writes.
 //
 //   bench MSGSCAN WORK_DIR [COUNT...]
+//   bench --floor STREAM LOG_BYTES OUT   (the floor, run by the bench)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +24,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "msgwrite/message_writer.h"
@@ -128,13 +133,29 @@ std::string MakeFolder(const std::string& work, int count) {
     std::ofstream(dir + "/" + std::to_string(i) + ".msg", std::ios::binary)
         << MakeMessage(random);
   }
-  // The bound: the same files in the same (numeric) order.
-  std::ofstream script(work + "/bound-" + std::to_string(count) + ".sh");
-  script << "cat";
-  for (int i = 1; i <= count; ++i) script << ' ' << i << ".msg";
-  script << " > echotxt && cat echotxt > /dev/null\n";
   std::ofstream(stamp) << "ok\n";
   return dir;
+}
+
+const char kBound[] =
+    "ls -v | grep -i '\\.msg$' | xargs -d '\\n' cat > echotxt; "
+    "cat echotxt > /dev/null";
+
+// The floor of the report pass: read `stream` in 64 KB blocks, then write
+// `log_bytes` bytes to `out` in 512-byte writes.
+int RunFloor(const char* stream, long long log_bytes, const char* out) {
+  int in = ::open(stream, O_RDONLY);
+  int to = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || to < 0) return 1;
+  static char block[64 * 1024];
+  while (::read(in, block, sizeof block) > 0) {
+  }
+  for (long long left = log_bytes; left > 0; left -= 512) {
+    if (::write(to, block, left < 512 ? left : 512) < 0) return 1;
+  }
+  ::close(to);
+  ::close(in);
+  return 0;
 }
 
 std::string MakeStream(const std::string& work, size_t bytes) {
@@ -156,66 +177,94 @@ std::string MakeStream(const std::string& work, size_t bytes) {
   return dir;
 }
 
+// Where the folders go: a memory file system when there is one, so that
+// the disk does not decide the result.
+std::string DataDir(const std::string& work) {
+  if (fs::is_directory("/dev/shm")) return "/dev/shm/msgscan-bench";
+  return work;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--floor") {
+    return RunFloor(argv[2], std::atoll(argv[3]), argv[4]);
+  }
   if (argc < 3) {
     std::cerr << "usage: bench MSGSCAN WORK_DIR [COUNT...]\n";
     return 2;
   }
+  const std::string self = fs::canonical("/proc/self/exe");
   const std::string msgscan = fs::absolute(argv[1]);
   const std::string work = fs::absolute(argv[2]);
+  const std::string data = DataDir(work);
   fs::create_directories(work);
+  fs::create_directories(data);
   std::vector<int> counts;
   for (int i = 3; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-  if (counts.empty()) counts = {1000, 20000, 100000};
+  if (counts.empty()) counts = {1000, 100000, 1000000};
   const int kRuns = 5;
   const std::string screen = work + "/screen.out";
+  std::printf("folders in %s; %u cores; median of %d runs after a warm-up\n\n",
+              data.c_str(), std::thread::hardware_concurrency(), kRuns);
 
-  std::printf("%-9s %12s %12s %12s %12s %7s %9s\n", "messages", "msgscan wall",
-              "bound wall", "msgscan cpu", "bound cpu", "ratio", "peak RSS");
+  // Memory is counted above what a run in an empty folder takes.
+  const std::string empty = data + "/empty";
+  fs::create_directories(empty);
+  long baseline = 0;
+  for (int run = 0; run < 3; ++run) {
+    fs::remove(empty + "/echolog");
+    baseline = std::max(baseline, Measure({msgscan}, empty, screen).max_rss_kb);
+  }
+  std::printf("peak RSS in an empty folder: %ld KB\n\n", baseline);
+
+  std::printf("%-9s %11s %11s %7s %9s %11s %10s %9s\n", "messages", "msgscan",
+              "bound", "ratio", "per msg", "msgscan cpu", "peak RSS", "B/msg");
   for (int count : counts) {
-    std::string dir = MakeFolder(work, count);
-    std::string bound = work + "/bound-" + std::to_string(count) + ".sh";
-    std::vector<double> mw, bw, mc, bc;
+    std::string dir = MakeFolder(data, count);
+    std::vector<double> mw, bw, mc;
     long rss = 0;
     for (int run = 0; run <= kRuns; ++run) {  // run 0 warms up
       fs::remove(dir + "/echolog");
       Sample m = Measure({msgscan}, dir, screen);
-      Sample b = Measure({"/bin/sh", bound}, dir, "/dev/null");
+      Sample b = Measure({"/bin/sh", "-c", kBound}, dir, "/dev/null");
       if (run == 0) continue;
       mw.push_back(m.wall);
       mc.push_back(m.cpu);
       bw.push_back(b.wall);
-      bc.push_back(b.cpu);
       rss = std::max(rss, m.max_rss_kb);
     }
-    std::printf("%-9d %11.3fs %11.3fs %11.3fs %11.3fs %7.2f %6ld KB\n", count,
-                Median(mw), Median(bw), Median(mc), Median(bc),
-                Median(mw) / Median(bw), rss);
+    std::printf("%-9d %10.3fs %10.3fs %7.2f %7.2fus %10.3fs %7ld KB %9.1f\n",
+                count, Median(mw), Median(bw), Median(mw) / Median(bw),
+                Median(mw) / count * 1e6, Median(mc), rss,
+                (rss - baseline) * 1024.0 / count);
     std::fflush(stdout);
+    fs::remove(dir + "/echotxt");
   }
 
   const size_t kStream = 500u << 20;
-  std::string dir = MakeStream(work, kStream);
-  double mb = static_cast<double>(fs::file_size(dir + "/echotxt")) / (1 << 20);
-  std::vector<double> scan, cat;
+  std::string dir = MakeStream(data, kStream);
+  const std::string stream = dir + "/echotxt";
+  double mb = static_cast<double>(fs::file_size(stream)) / (1 << 20);
+  std::vector<double> scan, floor;
   long rss = 0;
   for (int run = 0; run <= kRuns; ++run) {
     fs::remove(dir + "/echolog");
     // An interpreter that does nothing keeps the prepared stream.
     Sample s = Measure({msgscan}, dir, screen, {"COMSPEC=/bin/true"});
-    Sample c =
-        Measure({"/bin/sh", "-c", "cat echotxt > /dev/null"}, dir, "/dev/null");
+    const std::string log_bytes =
+        std::to_string(fs::file_size(dir + "/echolog"));
+    Sample f = Measure({self, "--floor", stream, log_bytes, dir + "/floor.log"},
+                       dir, "/dev/null");
     if (run == 0) continue;
     scan.push_back(s.wall);
-    cat.push_back(c.wall);
+    floor.push_back(f.wall);
     rss = std::max(rss, s.max_rss_kb);
   }
   std::printf(
-      "\nreport alone on a %.0f MB stream: msgscan %.0f MB/s (%.3fs), "
-      "cat %.0f MB/s (%.3fs), ratio %.2f, peak RSS %ld KB\n",
-      mb, mb / Median(scan), Median(scan), mb / Median(cat), Median(cat),
-      Median(cat) / Median(scan), rss);
+      "\nreport alone on a %.0f MB stream: msgscan %.3fs (%.0f MB/s), "
+      "floor %.3fs (%.0f MB/s), ratio %.2f, peak RSS %ld KB\n",
+      mb, Median(scan), mb / Median(scan), Median(floor), mb / Median(floor),
+      Median(scan) / Median(floor), rss);
   return 0;
 }

@@ -86,7 +86,7 @@ void RunFiles(const std::string& stream, bool terminal, bool utf8) {
   auto input = files.Open("echotxt", msgscan::OpenMode::kReadCreate);
   msgscan::LogWriter log(
       files.Open("echolog", msgscan::OpenMode::kReadAppendCreate));
-  msgscan::Report report{screen, log, msgscan::Text()};
+  msgscan::Report report{screen, log, {}};
   msgscan::ScanState state;
   state.streamLength = input->Length();
   msgscan::StreamBounds bounds = Bounds(stream);

@@ -4,7 +4,6 @@
 #include "scan/kludges.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace msgscan {
@@ -22,7 +21,9 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool TakeKeyword(std::string_view& line, std::string_view keyword) {
   if (line.size() < keyword.size()) return false;
   for (size_t i = 0; i < keyword.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(line[i])) != keyword[i]) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != keyword[i]) {
       return false;
     }
   }
@@ -103,6 +104,8 @@ void KludgeReader::ReadLine() {
   in_kludge_ = false;
   std::string_view line(line_, line_size_);
   line_size_ = 0;
+  // Most kludge lines (MSGID, PATH, PID…) are none of ours.
+  if (line.empty() || (line[0] != 'C' && line[0] != 'c')) return;
   if (TakeKeyword(line, "CHRS:") || TakeKeyword(line, "CHARSET:")) {
     found_.identifier.assign(FirstWord(line));
     found_.has_identifier = true;

@@ -1,5 +1,6 @@
 #include "scan/log_lines.h"
 
+#include <cstring>
 #include <string>
 
 #include "text/run_error.h"
@@ -33,24 +34,29 @@ Text BuildStamp(const CivilTime& time) {
          MidText(both, 11, 5);
 }
 
-void FitColumnInto(const Text& field, int32_t width, Text& out) {
+void FitColumnInto(const Text& field, int32_t width, std::string& out) {
   // A longer field keeps its first width - 1 bytes and gets "*"; any other
   // is padded with spaces to the width.
-  static const std::string kSpaces(kTextLimit, ' ');
   if (width < 1) {
-    out.Assign({});
-  } else if (TextLength(field) > width) {
-    out.AssignJoin(field.view().substr(0, width - 1), "*");
+    out.clear();
+    return;
+  }
+  const size_t w = static_cast<size_t>(width);
+  out.resize(w);
+  if (TextLength(field) > width) {
+    std::memcpy(out.data(), field.data(), w - 1);
+    out[w - 1] = '*';
   } else {
-    out.AssignJoin(field.view(),
-                   std::string_view(kSpaces).substr(0, width - field.size()));
+    const size_t n = static_cast<size_t>(field.size());
+    std::memcpy(out.data(), field.data(), n);
+    std::memset(out.data() + n, ' ', w - n);
   }
 }
 
 Text FitColumn(const Text& field, int32_t width) {
-  Text fitted;
+  std::string fitted;
   FitColumnInto(field, width, fitted);
-  return fitted;
+  return Text(fitted);
 }
 
 void WriteHeader(Report& report, const CivilTime& time) {
@@ -65,7 +71,7 @@ void EmitColumn(Report& report, const Text& field, int32_t width) {
   MarkStep(11);
   FitColumnInto(field, width, report.column);
   report.screen.RecordColumn(field, report.column, width);
-  report.log.Write(report.column.view());
+  report.log.Write(report.column);
 }
 
 void EndReportLine(Report& report) {

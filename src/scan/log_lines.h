@@ -2,6 +2,7 @@
 #define MSGSCAN_SCAN_LOG_LINES_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -25,7 +26,7 @@ inline constexpr std::string_view kTitle =
 struct Report {
   Screen& screen;
   LogWriter& log;
-  Text column;  // the last column written, kept to reuse its storage
+  std::string column;  // the last column written, kept to reuse its storage
 };
 
 // The stamp "mm-dd-yy hh:mm" of `time`.
@@ -35,7 +36,7 @@ Text BuildStamp(const CivilTime& time);
 // width - 1 bytes and "*" when longer than the column.
 Text FitColumn(const Text& field, int32_t width);
 // The same, into `out`.
-void FitColumnInto(const Text& field, int32_t width, Text& out);
+void FitColumnInto(const Text& field, int32_t width, std::string& out);
 
 // Shows the header line for `time` and ends it, then appends it to the log.
 void WriteHeader(Report& report, const CivilTime& time);

@@ -60,7 +60,7 @@ TEST(LogLinesTest, HeaderAndRecordLineBytes) {
   Screen screen(console, true);
   FakeFileSystem files;
   auto log = OpenLog(files, "echolog");
-  Report report{screen, *log, Text()};
+  Report report{screen, *log, {}};
   WriteHeader(report, CivilTime{1996, 7, 4, 9, 5, 41});
   EmitColumn(report, Text("Sysop"), kSenderWidth);
   EmitColumn(report, Text("All"), kAddresseeWidth);

@@ -56,6 +56,10 @@ LogWriter::LogWriter(std::unique_ptr<File> file) : file_(std::move(file)) {
 }
 
 void LogWriter::Write(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() < kLogBufferSize) {
+    buffer_.append(bytes);  // most items: no write is due
+    return;
+  }
   while (!bytes.empty()) {
     size_t room = kLogBufferSize - buffer_.size();
     size_t take = std::min(room, bytes.size());

@@ -56,7 +56,7 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
     // The numeric fields, then the text up to and including its zero byte,
     // and whatever its file holds after that.
     MarkStep(7);
-    ReadField(state, stream, kNumericFieldsSize);
+    SkipBytes(state, stream, kNumericFieldsSize);
     MarkStep(7);
     state.delimiter = zero;
     SkipPastDelimiter(state, stream, &kludges);

@@ -45,7 +45,7 @@ int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
   std::unique_ptr<LogWriter> log = OpenLog(platform.files, kLogName);
   LogWriter& log_writer = *log;
   open.log = std::move(log);
-  Report report{screen, log_writer, Text()};
+  Report report{screen, log_writer, {}};
   WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
 
   ReportRecords(state, *open.stream, report, bounds, kludges);

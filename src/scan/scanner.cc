@@ -26,8 +26,13 @@ void RefillBuffer(ScanState& state, File& stream) {
     return;
   }
   MarkStep(9);
-  state.buffer.AssignJoin(state.tail.view(),
-                          stream.Read(static_cast<size_t>(state.chunkSize)));
+  std::string_view chunk = stream.Read(static_cast<size_t>(state.chunkSize));
+  if (state.tail.empty()) {
+    state.buffer = BufferView(chunk);
+  } else {
+    state.joined.AssignJoin(state.tail.view(), chunk);
+    state.buffer = BufferView(state.joined.view());
+  }
   MarkStep(15);
   state.bytesRequested += state.chunkSize;
   state.tail.Assign({});
@@ -148,17 +153,24 @@ void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges) {
   }
 }
 
-void SkipRestOfMessage(ScanState& state, File& stream) {
+void SkipBytes(ScanState& state, File& stream, int64_t count) {
   MarkStep(7);
-  while (state.messageLeft > 0) {
+  count = InMessage(state, count);
+  while (count > 0) {
     if (state.needRefill) {
       if (!state.endOfData) RefillBuffer(state, stream);
       MarkStep(7);
       if (state.endOfData) return;
     }
-    Consume(state, static_cast<int32_t>(InMessage(
-                       state, state.buffer.size() - state.scanPos + 1)));
+    int32_t take = static_cast<int32_t>(
+        std::min<int64_t>(count, state.buffer.size() - state.scanPos + 1));
+    Consume(state, take);
+    count -= take;
   }
+}
+
+void SkipRestOfMessage(ScanState& state, File& stream) {
+  if (state.messageLeft > 0) SkipBytes(state, stream, state.messageLeft);
 }
 
 }  // namespace msgscan

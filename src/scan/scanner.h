@@ -2,6 +2,7 @@
 #define MSGSCAN_SCAN_SCANNER_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/files.h"
 #include "scan/kludges.h"
@@ -12,10 +13,28 @@ namespace msgscan {
 // Bytes asked of the stream per refill.
 inline constexpr int32_t kChunkSize = 4096;
 
+// The bytes being scanned: a view, so that a chunk is scanned where the
+// stream's read left it rather than copied.
+class BufferView {
+ public:
+  BufferView() = default;
+  explicit BufferView(std::string_view bytes) : bytes_(bytes) {}
+  int32_t size() const { return static_cast<int32_t>(bytes_.size()); }
+  bool empty() const { return bytes_.empty(); }
+  std::string_view view() const { return bytes_; }
+
+ private:
+  std::string_view bytes_;
+};
+
 // The scanning state of a run, shared by the routines below.
 struct ScanState {
-  // The carried tail followed by the last chunk read.
-  Text buffer;
+  // The carried tail followed by the last chunk read. It lies in the
+  // stream's own storage, or in `joined` when a tail was carried, and stays
+  // valid until the next refill.
+  BufferView buffer;
+  // Where the tail and the next chunk are joined.
+  Text joined;
   // Unconsumed bytes carried into the next buffer by a search that ran off
   // the end of this one; empty except until the refill that takes it.
   Text tail;
@@ -56,6 +75,10 @@ int32_t ReadField(ScanState& state, File& stream, int32_t slotSize);
 // passed over, the delimiter left out, go to `kludges` when it is given.
 void SkipPastDelimiter(ScanState& state, File& stream,
                        KludgeReader* kludges = nullptr);
+
+// Passes over the next `count` bytes of the current message, or what is left
+// of it when that is less.
+void SkipBytes(ScanState& state, File& stream, int64_t count);
 
 // Passes over what is left of the current message.
 void SkipRestOfMessage(ScanState& state, File& stream);

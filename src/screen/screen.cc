@@ -31,12 +31,16 @@ constexpr bool MovesTheCursor(unsigned char byte) {
 bool OnlyCharacters(std::string_view bytes) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHigh = 0x8080808080808080ull;
-  size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
+  // A byte below 0x20 sets its high bit here; look closer only then.
+  auto clean = [&](size_t at) {
     uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    // A byte below 0x20 sets its high bit here; look closer only then.
-    if (((word - 0x20 * kOnes) & ~word & kHigh) != 0) break;
+    std::memcpy(&word, bytes.data() + at, 8);
+    return ((word - 0x20 * kOnes) & ~word & kHigh) == 0;
+  };
+  size_t i = 0;
+  if (bytes.size() >= 8) {
+    while (i + 8 <= bytes.size() && clean(i)) i += 8;
+    if (i + 8 > bytes.size() && clean(bytes.size() - 8)) return true;
   }
   for (; i < bytes.size(); ++i) {
     if (MovesTheCursor(static_cast<unsigned char>(bytes[i]))) return false;
@@ -64,8 +68,8 @@ void Screen::Clear() {
 }
 
 void Screen::Write(const Text& item) {
-  DrawRecord();
-  if (!terminal_) return WriteRedirected(item);
+  if (holding_) DrawRecord();
+  if (!terminal_) return WriteRedirected(item.view());
   chars_.clear();
   for (char c : item.view()) {
     chars_.push_back(Cp437CodePoint(static_cast<unsigned char>(c)));
@@ -76,7 +80,7 @@ void Screen::Write(const Text& item) {
 
 void Screen::WriteName(const Text& item) {
   DrawRecord();
-  if (!terminal_) return WriteRedirected(item);
+  if (!terminal_) return WriteRedirected(item.view());
   chars_.clear();
   DecodeUtf8(item.view(), chars_);
   ToShown(chars_);
@@ -84,7 +88,7 @@ void Screen::WriteName(const Text& item) {
 }
 
 void Screen::EndLine() {
-  DrawRecord();
+  if (holding_) DrawRecord();
   Send("\r\n");
   column_ = 1;
   FlushIfDue();
@@ -108,10 +112,11 @@ void Screen::BeginRecord(const CharsetKludges& kludges) {
   held_line_end_ = false;
 }
 
-void Screen::RecordColumn(const Text& field, const Text& fitted,
+void Screen::RecordColumn(const Text& field, std::string_view fitted,
                           int32_t width) {
   if (!holding_) {
-    Write(fitted);
+    if (!terminal_) return WriteRedirected(fitted);
+    Write(Text(fitted));
     return;
   }
   if (held_.size() <= held_count_) held_.resize(held_count_ + 1);
@@ -194,20 +199,20 @@ void Screen::DrawItem(const std::u32string& chars) {
   FlushIfDue();
 }
 
-void Screen::WriteRedirected(const Text& item) {
-  if (column_ != 1 && !item.empty() &&
-      column_ - 1 + item.size() > kScreenWidth) {
+void Screen::WriteRedirected(std::string_view item) {
+  const int size = static_cast<int>(item.size());
+  if (column_ != 1 && size > 0 && column_ - 1 + size > kScreenWidth) {
     Send("\r\n");
     column_ = 1;
   }
-  if (OnlyCharacters(item.view())) {
+  if (OnlyCharacters(item)) {
     // Nothing but characters: one move of the column.
-    pending_.append(item.view());
-    column_ += item.size();
+    pending_.append(item);
+    column_ += size;
   } else {
-    for (char c : item.view()) PutRaw(static_cast<unsigned char>(c));
+    for (char c : item) PutRaw(static_cast<unsigned char>(c));
   }
-  FlushIfDue();
+  if (pending_.size() >= kRedirectedBlock) FlushIfDue();
 }
 
 void Screen::FlushIfDue() {

@@ -58,7 +58,7 @@ class Screen {
   void BeginRecord(const CharsetKludges& kludges);
   // A column of the record: the field's own bytes, and the same fitted to
   // `width` bytes as the log has it.
-  void RecordColumn(const Text& field, const Text& fitted, int32_t width);
+  void RecordColumn(const Text& field, std::string_view fitted, int32_t width);
   void EndRecordLine();
   void DrawRecord();
 
@@ -73,7 +73,7 @@ class Screen {
   int Cells(char32_t c);
   // Draws `chars` (made by ToShown) at the cursor under the fit rule.
   void DrawItem(const std::u32string& chars);
-  void WriteRedirected(const Text& item);
+  void WriteRedirected(std::string_view item);
   void PutRaw(unsigned char byte);
   void Send(std::string_view bytes);
   void FlushIfDue();

@@ -167,7 +167,7 @@ std::string ShownRecord(const std::string& from, const std::string& subject,
       {from, 18}, {"All", 18}, {"22 Dec 26  10:00:00", 20}, {subject, 23}};
   for (const auto& column : columns) {
     Text field(column.field);
-    screen.RecordColumn(field, Text("(the log's bytes)"), column.width);
+    screen.RecordColumn(field, "(the log's bytes)", column.width);
   }
   screen.EndRecordLine();
   EXPECT_EQ(console.output, "");  // held until the text has been read
@@ -266,7 +266,7 @@ TEST(ScreenTest, HeldColumnsAreDrawnBeforeOtherOutput) {
   Screen screen(console, true);
   CharsetKludges kludges;
   screen.BeginRecord(kludges);
-  screen.RecordColumn(Text("Sysop"), Text("Sysop"), 18);
+  screen.RecordColumn(Text("Sysop"), "Sysop", 18);
   screen.Write(Text(" 61 "));
   EXPECT_EQ(console.output, "Sysop              61 ");
 }

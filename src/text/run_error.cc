@@ -4,8 +4,6 @@ namespace msgscan {
 
 namespace {
 
-Checkpoint current_step = 0;
-
 struct CodeMessage {
   int32_t code;
   const char* message;
@@ -29,10 +27,6 @@ constexpr CodeMessage kMessages[] = {
 };
 
 }  // namespace
-
-void MarkStep(Checkpoint checkpoint) { current_step = checkpoint; }
-
-Checkpoint CurrentStep() { return current_step; }
 
 Text ErrorMessage(int32_t code) {
   for (const CodeMessage& entry : kMessages) {

@@ -30,8 +30,11 @@ enum ErrorCode : int32_t {
 // number of the step that raised it, whichever routine called that step.
 using Checkpoint = int32_t;
 
-void MarkStep(Checkpoint checkpoint);
-Checkpoint CurrentStep();
+// The step now running. Marked many times per message, so kept inline.
+inline Checkpoint current_step = 0;
+
+inline void MarkStep(Checkpoint checkpoint) { current_step = checkpoint; }
+inline Checkpoint CurrentStep() { return current_step; }
 
 // A failure of the run: its error code and the checkpoint of the failing step.
 struct RunError {

@@ -26,12 +26,16 @@ bool Writable(int fd, int wait) {
 }
 
 // Writes all `n` bytes to `fd`. Once a stop was requested it no longer
-// waits for a stalled terminal or a full pipe: what does not go out at once
-// is dropped. Sets `gone` when the output has gone away.
+// waits for a stalled terminal or a full pipe: what does not go out soon is
+// dropped, and so is everything after it. Sets `gone` when the output has
+// gone away.
 bool WriteAll(int fd, const char* src, size_t n, bool& gone) {
   size_t done = 0;
   while (done < n) {
-    if (StopSignal() != 0 && !Writable(fd, kStoppingWait)) return false;
+    if (StopSignal() != 0 && !Writable(fd, kStoppingWait)) {
+      gone = true;
+      return false;
+    }
     ssize_t put = ::write(fd, src + done, n - done);
     if (put < 0) {
       if (errno == EINTR) continue;

@@ -17,7 +17,7 @@ bool NameList::Add(std::string_view name) {
   name = name.substr(0, kMaxName);
   if (used_ + 1 + name.size() > kNameBlock) {
     if (blocks_.size() == kMaxBlocks) return false;
-    blocks_.push_back(std::make_unique<char[]>(kNameBlock));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kNameBlock));
     used_ = 0;
   }
   char* at = blocks_.back().get() + used_;

@@ -120,6 +120,16 @@ std::optional<std::string> FakeEnvironment::Get(const std::string& name) {
   return found->second;
 }
 
+CharsetKludges Chrs(const char* identifier, int32_t codepage) {
+  CharsetKludges k;
+  if (identifier) {
+    k.identifier = identifier;
+    k.has_identifier = true;
+  }
+  k.codepage = codepage;
+  return k;
+}
+
 ScopedTimeZone::ScopedTimeZone(const char* zone) {
   if (const char* old = std::getenv("TZ")) saved_ = old;
   ::setenv("TZ", zone, 1);

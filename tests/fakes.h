@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "screen/charset.h"
 
 namespace msgscan::testing {
 
@@ -103,6 +104,10 @@ class FakeProgramStarter : public ProgramStarter {
   // Called at each run, as the started program.
   std::function<void()> on_run;
 };
+
+// What a text's kludges say: CHRS `identifier` (none when null) and
+// CODEPAGE `codepage` (none when -1).
+CharsetKludges Chrs(const char* identifier, int32_t codepage = -1);
 
 // Sets TZ for the life of the object, so local times are predictable.
 class ScopedTimeZone {

@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "fakes.h"
+
 namespace msgscan {
 namespace {
+
+using testing::Chrs;
 
 TEST(CharsetTest, KludgeIdentifiersNameTheCharacterSets) {
   const struct {
@@ -60,16 +64,6 @@ TEST(CharsetTest, KludgeIdentifiersNameTheCharacterSets) {
   }
 }
 
-CharsetKludges Kludges(const char* identifier, int32_t codepage = -1) {
-  CharsetKludges k;
-  if (identifier) {
-    k.identifier = identifier;
-    k.has_identifier = true;
-  }
-  k.codepage = codepage;
-  return k;
-}
-
 TEST(CharsetTest, EachMessageGetsTheCharacterSetItSays) {
   const std::string utf8_subject =
       "Gr\xc3\xbc\xc3\x9f"
@@ -83,17 +77,16 @@ TEST(CharsetTest, EachMessageGetsTheCharacterSetItSays) {
     std::string subject;
     const char* chosen;
   } table[] = {
-      {"CHRS", Kludges("CP866"), "x", "CP866"},
-      {"CHRS wins over UTF-8 fields", Kludges("KOI8-R"), utf8_subject,
-       "KOI8-R"},
-      {"IBMPC with a code page", Kludges("IBMPC", 1251), "x", "CP1251"},
-      {"IBMPC alone", Kludges("IBMPC"), utf8_subject, "CP437"},
-      {"a code page alone", Kludges(nullptr, 852), "x", "CP852"},
-      {"a code page the library lacks", Kludges(nullptr, 999), "x", "CP437"},
-      {"unknown", Kludges("KLINGON"), utf8_subject, "CP437"},
-      {"no kludge, UTF-8 fields", Kludges(nullptr), utf8_subject, "UTF-8"},
-      {"no kludge, 8-bit fields", Kludges(nullptr), cp437_subject, "CP437"},
-      {"no kludge, ASCII", Kludges(nullptr), "plain", "CP437"},
+      {"CHRS", Chrs("CP866"), "x", "CP866"},
+      {"CHRS wins over UTF-8 fields", Chrs("KOI8-R"), utf8_subject, "KOI8-R"},
+      {"IBMPC with a code page", Chrs("IBMPC", 1251), "x", "CP1251"},
+      {"IBMPC alone", Chrs("IBMPC"), utf8_subject, "CP437"},
+      {"a code page alone", Chrs(nullptr, 852), "x", "CP852"},
+      {"a code page the library lacks", Chrs(nullptr, 999), "x", "CP437"},
+      {"unknown", Chrs("KLINGON"), utf8_subject, "CP437"},
+      {"no kludge, UTF-8 fields", Chrs(nullptr), utf8_subject, "UTF-8"},
+      {"no kludge, 8-bit fields", Chrs(nullptr), cp437_subject, "CP437"},
+      {"no kludge, ASCII", Chrs(nullptr), "plain", "CP437"},
   };
   for (const auto& row : table) {
     MessageCharsets charsets(SystemCharsets(), kDefaultCharset);
@@ -102,9 +95,9 @@ TEST(CharsetTest, EachMessageGetsTheCharacterSetItSays) {
         << row.what;
   }
   MessageCharsets russian(SystemCharsets(), "CP866");
-  EXPECT_EQ(russian.Choose(Kludges(nullptr), {"\xe2\xa5\xe1\xe2"}), "CP866");
+  EXPECT_EQ(russian.Choose(Chrs(nullptr), {"\xe2\xa5\xe1\xe2"}), "CP866");
   MessageCharsets unusable(SystemCharsets(), "NO-SUCH-CHARSET");
-  EXPECT_EQ(unusable.Choose(Kludges(nullptr), {"x"}), "CP437");
+  EXPECT_EQ(unusable.Choose(Chrs(nullptr), {"x"}), "CP437");
 }
 
 TEST(CharsetTest, DecodesThroughTheLibraryWithReplacements) {
@@ -133,7 +126,7 @@ TEST(CharsetTest, DecodesThroughTheLibraryWithReplacements) {
   };
   for (const auto& row : table) {
     std::u32string out;
-    ASSERT_EQ(charsets.Choose(Kludges(row.name), {}), row.name);
+    ASSERT_EQ(charsets.Choose(Chrs(row.name), {}), row.name);
     charsets.Decode(row.name, row.bytes, out);
     EXPECT_EQ(out, row.chars) << row.name;
   }

@@ -9,6 +9,7 @@
 namespace msgscan {
 namespace {
 
+using testing::Chrs;
 using testing::FakeConsole;
 
 TEST(ScreenTest, RedirectedBytesGoThroughUnchanged) {
@@ -177,16 +178,6 @@ std::string ShownRecord(const std::string& from, const std::string& subject,
 
 std::string Row(const std::string& from, const std::string& subject) {
   return from + "All               22 Dec 26  10:00:00 " + subject + "\r\n";
-}
-
-CharsetKludges Chrs(const char* identifier, int32_t codepage = -1) {
-  CharsetKludges k;
-  if (identifier) {
-    k.identifier = identifier;
-    k.has_identifier = true;
-  }
-  k.codepage = codepage;
-  return k;
 }
 
 TEST(ScreenTest, RecordsShowInTheirOwnCharacterSetByCells) {

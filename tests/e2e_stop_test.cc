@@ -91,6 +91,21 @@ TEST(StopEndToEnd, EachSignalStopsABlockedRunCleanly) {
   }
 }
 
+// Under nohup a hangup is not a request to stop.
+TEST(StopEndToEnd, AnIgnoredHangupStaysIgnored) {
+  TempDir dir;
+  WriteMessages(dir, 800);
+  RunOptions options;
+  options.dir = dir.path();
+  options.ignored_signals = {SIGHUP};
+  StalledRun run(options);
+  ASSERT_TRUE(run.WaitUntilBlocked(milliseconds(20000)));
+  run.Signal(SIGHUP);
+  EXPECT_EQ(run.WaitForEnd(milliseconds(300)), -1);  // still running
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.WaitForEnd(milliseconds(1000)), 128 + SIGTERM);
+}
+
 // Ctrl-C typed at the terminal stops a long run.
 TEST(StopEndToEnd, CtrlCStopsARunOnTheTerminal) {
   TempDir dir;

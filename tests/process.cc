@@ -61,6 +61,7 @@ std::vector<std::string> Environment(const RunOptions& options) {
   // The tests' own signal settings must not leak into the program.
   ::signal(SIGPIPE, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);
+  for (int signal : options.ignored_signals) ::signal(signal, SIG_IGN);
   ::execve(program.c_str(), argv.data(), envp.data());
   _exit(127);
 }

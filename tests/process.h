@@ -24,6 +24,8 @@ struct RunOptions {
   int uid = -1;
   int gid = -1;
   std::string program;  // empty: the msgscan binary under test
+  // Signals the program starts with ignored, as under nohup.
+  std::vector<int> ignored_signals;
 };
 
 struct RunResult {

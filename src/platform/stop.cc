@@ -23,6 +23,12 @@ void InstallStopHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked write returns EINTR
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored by whoever started the run (nohup, a background job
+    // of a shell) stays ignored.
+    struct sigaction old = {};
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+      continue;
+    }
     ::sigaction(signal, &action, nullptr);
   }
   std::signal(SIGPIPE, SIG_IGN);

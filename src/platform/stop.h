@@ -10,7 +10,8 @@ namespace msgscan {
 
 // Installs the handlers of the three signals, without SA_RESTART so that a
 // blocking call returns, and ignores SIGPIPE: a screen that goes away must
-// not cost a log line.
+// not cost a log line. A signal that was ignored when the program started
+// (under nohup, say) stays ignored.
 void InstallStopHandlers();
 
 // The signal that asked the run to stop, or 0.

@@ -239,6 +239,40 @@ TEST_F(RunScanTest, FailuresEndInTheTrap) {
   }
 }
 
+// On a terminal a record line is held until its text has been read; a
+// failure before that shows what is held first, then the report.
+TEST_F(RunScanTest, OnATerminalTheHeldLineComesBeforeTheReport) {
+  const std::string kClear = "\x1b[H\x1b[2J";
+  const std::string line = Line("Ann", "Bob", "01 Feb 26  08:00:00", "s");
+  const struct {
+    const char* name;
+    int messages;
+    size_t text;
+    int fail_write, fail_read_at;
+    std::string screen;
+  } table[] = {
+      // The second chunk is read while the first message's text is passed.
+      {"stream read error in the text", 1, 10000, 0, 2,
+       kClear + kHeader + line + " 57  Device I/O error after  9 \r\n"},
+      {"I/O error inside a column", 6, 1, EIO, 0,
+       kClear + kHeader + line + line + line + line + line +
+           "Ann               Bob                57  Device I/O error after  "
+           "11 \r\n"},
+  };
+  for (const auto& row : table) {
+    files_ = testing::FakeFileSystem();
+    console_ = testing::FakeConsole(true);
+    Stream(std::vector<StoredMessage>(
+        row.messages, Message("Ann", "Bob", "s", "01 Feb 26  08:00:00",
+                              std::string(row.text, 't'))));
+    files_["echolog"].fail_write = row.fail_write;
+    files_["echotxt"].fail_read = row.fail_read_at ? EIO : 0;
+    files_["echotxt"].fail_read_at = row.fail_read_at;
+    EXPECT_EQ(Run(), 57) << row.name;
+    EXPECT_EQ(console_.output, row.screen) << row.name;
+  }
+}
+
 TEST_F(RunScanTest, TrapWritesTheLogsBufferedLinesWhenItCloses) {
   const StoredMessage m =
       Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", std::string(3000, 't'));

@@ -254,8 +254,8 @@ TEST(ScreenTest, RecordsShowInTheirOwnCharacterSetByCells) {
 // sender column continues that line.
 TEST(ScreenTest, HeldColumnsAreDrawnBeforeOtherOutput) {
   FakeConsole console(true);
+  CharsetKludges kludges;  // outlives the screen, which may draw from it
   Screen screen(console, true);
-  CharsetKludges kludges;
   screen.BeginRecord(kludges);
   screen.RecordColumn(Text("Sysop"), "Sysop", 18);
   screen.Write(Text(" 61 "));

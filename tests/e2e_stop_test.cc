@@ -57,7 +57,6 @@ TEST(StopEndToEnd, EachSignalStopsABlockedRunCleanly) {
   for (const Point& point : points) {
     TempDir dir;
     const std::vector<std::string> files = WriteMessages(dir, point.files);
-    dir.Write("echolog", "old\r\n");
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
       dir.Write("echolog", "old\r\n");
       RunOptions options;

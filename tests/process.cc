@@ -216,10 +216,6 @@ bool CanRunAsNobody(const std::string& dir) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace msgscan::testing
-
-namespace msgscan::testing {
-
 StalledRun::StalledRun(const RunOptions& options) {
   int out[2];
   int err[2];

@@ -10,7 +10,8 @@
 #include <wchar.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/environment.h"
 
 namespace msgscan {
 
@@ -58,8 +59,7 @@ class IconvConverter : public Converter {
 
 bool IsUtf8Locale(locale_t locale) {
   const char* codeset = ::nl_langinfo_l(CODESET, locale);
-  return codeset && (std::strcmp(codeset, "UTF-8") == 0 ||
-                     std::strcmp(codeset, "utf8") == 0);
+  return codeset && NamesUtf8(codeset);
 }
 
 class SystemCharsetsImpl : public Charsets {

@@ -46,19 +46,18 @@ class ProcessEnvironmentImpl : public Environment {
     }();
     return utf8;
   }
-
- private:
-  static bool NamesUtf8(std::string_view name) {
-    std::string lower;
-    for (char c : name) {
-      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return lower.find("utf-8") != std::string::npos ||
-           lower.find("utf8") != std::string::npos;
-  }
 };
 
 }  // namespace
+
+bool NamesUtf8(std::string_view name) {
+  std::string lower;
+  for (char c : name) {
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return lower.find("utf-8") != std::string::npos ||
+         lower.find("utf8") != std::string::npos;
+}
 
 Environment& ProcessEnvironment() {
   static ProcessEnvironmentImpl environment;

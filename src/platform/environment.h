@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace msgscan {
 
@@ -17,6 +18,9 @@ class Environment {
 };
 
 Environment& ProcessEnvironment();
+
+// Whether a locale or codeset name says UTF-8 ("UTF-8", "utf8", any case).
+bool NamesUtf8(std::string_view name);
 
 }  // namespace msgscan
 

@@ -36,10 +36,6 @@ void InstallStopHandlers() {
 
 int StopSignal() { return stop_signal; }
 
-void RequestStop(int signal) { OnStopSignal(signal); }
-
-void ClearStop() { stop_signal = 0; }
-
 void StopIfRequested() {
   if (int signal = stop_signal) throw RunStopped{signal};
 }

@@ -17,11 +17,6 @@ void InstallStopHandlers();
 // The signal that asked the run to stop, or 0.
 int StopSignal();
 
-// Records a stop request, as the handler does.
-void RequestStop(int signal);
-// Forgets a stop request (for the tests).
-void ClearStop();
-
 // What unwinds the run at a safe point when a stop was requested.
 struct RunStopped {
   int signal;

@@ -120,7 +120,8 @@ TEST(KludgeReaderTest, EachTextStartsAfresh) {
   reader.Begin();
   reader.Feed("plain\r");
   reader.End();
-  EXPECT_FALSE(reader.found().any());
+  EXPECT_FALSE(reader.found().has_identifier);
+  EXPECT_EQ(reader.found().codepage, -1);
 }
 
 }  // namespace

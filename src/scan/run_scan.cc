@@ -95,8 +95,7 @@ std::string DefaultCharset(Platform& platform) {
   if (!value || value->empty()) return kDefaultCharset;
   std::optional<std::string> name = CharsetName(*value, -1);
   if (name && name->empty()) return kDefaultCharset;
-  if (name && (*name == kDefaultCharset || *name == "UTF-8" ||
-               platform.charsets.Open(*name))) {
+  if (name && (DecodedByTheProgram(*name) || platform.charsets.Open(*name))) {
     return *name;
   }
   platform.console.WriteError(

@@ -83,33 +83,28 @@ int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
     RefillBuffer(state, stream);
     MarkStep(7);
   }
-  int32_t held = 0;
   // Most slots lie inside one buffer: cut the field straight from it.
   if (!state.endOfData && state.buffer.size() - state.scanPos + 1 > size) {
     std::string_view slot = state.buffer.view().substr(state.scanPos - 1, size);
     state.field.Assign(UpToZero(slot));
-    state.scanPos += size;
-    held = size;
-  } else {
-    std::string slot;
-    while (static_cast<int32_t>(slot.size()) < size) {
-      if (state.needRefill) {
-        if (!state.endOfData) RefillBuffer(state, stream);
-        MarkStep(7);
-        if (state.endOfData) break;
-      }
-      int32_t available = state.buffer.size() - state.scanPos + 1;
-      int32_t take =
-          std::min(available, size - static_cast<int32_t>(slot.size()));
-      slot.append(state.buffer.view().substr(state.scanPos - 1, take));
-      state.scanPos += take;
-      if (state.scanPos > state.buffer.size()) state.needRefill = true;
-    }
-    state.field.Assign(UpToZero(slot));
-    held = static_cast<int32_t>(slot.size());
+    Consume(state, size);
+    return size;
   }
-  if (state.messageLeft >= 0) state.messageLeft -= held;
-  return held;
+  std::string slot;
+  while (static_cast<int32_t>(slot.size()) < size) {
+    if (state.needRefill) {
+      if (!state.endOfData) RefillBuffer(state, stream);
+      MarkStep(7);
+      if (state.endOfData) break;
+    }
+    int32_t available = state.buffer.size() - state.scanPos + 1;
+    int32_t take =
+        std::min(available, size - static_cast<int32_t>(slot.size()));
+    slot.append(state.buffer.view().substr(state.scanPos - 1, take));
+    Consume(state, take);
+  }
+  state.field.Assign(UpToZero(slot));
+  return static_cast<int32_t>(slot.size());
 }
 
 void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges) {

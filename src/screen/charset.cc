@@ -60,6 +60,10 @@ constexpr Alias kAliases[] = {
 
 }  // namespace
 
+bool DecodedByTheProgram(std::string_view name) {
+  return name == kDefaultCharset || name == kUtf8;
+}
+
 std::optional<std::string> CharsetName(std::string_view identifier,
                                        int32_t codepage) {
   const std::string id = Upper(identifier);
@@ -90,7 +94,7 @@ MessageCharsets::MessageCharsets(Charsets& charsets, std::string default_name)
 
 bool MessageCharsets::Usable(const std::string& name) {
   if (name.empty()) return false;
-  if (name == kDefaultCharset || name == kUtf8) return true;
+  if (DecodedByTheProgram(name)) return true;
   auto found = converters_.find(name);
   if (found == converters_.end()) {
     found = converters_.emplace(name, charsets_.Open(name)).first;
@@ -122,14 +126,13 @@ const std::string& MessageCharsets::Choose(
 
 void MessageCharsets::Decode(const std::string& name, std::string_view bytes,
                              std::u32string& out) {
-  if (name == kUtf8) {
-    DecodeUtf8(bytes, out);
-  } else if (name == kDefaultCharset || !Usable(name)) {
-    for (char c : bytes) {
-      out.push_back(Cp437CodePoint(static_cast<unsigned char>(c)));
-    }
-  } else {
-    converters_[name]->Decode(bytes, out);
+  if (name == kUtf8) return DecodeUtf8(bytes, out);
+  auto found = converters_.find(name);
+  if (found != converters_.end() && found->second) {
+    return found->second->Decode(bytes, out);
+  }
+  for (char c : bytes) {
+    out.push_back(Cp437CodePoint(static_cast<unsigned char>(c)));
   }
 }
 

@@ -17,6 +17,10 @@ namespace msgscan {
 // otherwise: the DOS screen's.
 inline constexpr char kDefaultCharset[] = "CP437";
 
+// Whether the program decodes `name` itself (CP437 and UTF-8), so that it
+// needs no converter and is always there.
+bool DecodedByTheProgram(std::string_view name);
+
 // What the kludge lines of a message text say of its character set: the
 // last CHRS or CHARSET identifier and the last CODEPAGE number.
 struct CharsetKludges {
@@ -29,7 +33,6 @@ struct CharsetKludges {
     has_identifier = false;
     codepage = -1;
   }
-  bool any() const { return has_identifier || codepage >= 0; }
 };
 
 // The iconv name of the character set that `identifier` names (a kludge's

@@ -1,10 +1,6 @@
 #include "screen/cp437.h"
 
-#include <array>
 #include <cstdint>
-#include <string>
-
-#include "screen/utf8.h"
 
 namespace msgscan {
 
@@ -35,17 +31,6 @@ constexpr uint16_t kHigh[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-const std::array<std::string, 256>& Glyphs() {
-  static const std::array<std::string, 256> glyphs = [] {
-    std::array<std::string, 256> table;
-    for (int byte = 0; byte < 256; ++byte) {
-      AppendUtf8(Cp437CodePoint(static_cast<unsigned char>(byte)), table[byte]);
-    }
-    return table;
-  }();
-  return glyphs;
-}
-
 }  // namespace
 
 char32_t Cp437CodePoint(unsigned char byte) {
@@ -54,7 +39,5 @@ char32_t Cp437CodePoint(unsigned char byte) {
   if (byte >= 0x80) return kHigh[byte - 0x80];
   return byte;
 }
-
-std::string_view Cp437Glyph(unsigned char byte) { return Glyphs()[byte]; }
 
 }  // namespace msgscan

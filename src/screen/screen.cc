@@ -68,7 +68,7 @@ void Screen::Clear() {
 }
 
 void Screen::Write(const Text& item) {
-  if (holding_) DrawRecord();
+  DrawRecord();
   if (!terminal_) return WriteRedirected(item.view());
   chars_.clear();
   for (char c : item.view()) {
@@ -88,7 +88,7 @@ void Screen::WriteName(const Text& item) {
 }
 
 void Screen::EndLine() {
-  if (holding_) DrawRecord();
+  DrawRecord();
   Send("\r\n");
   column_ = 1;
   FlushIfDue();
@@ -96,6 +96,10 @@ void Screen::EndLine() {
 
 void Screen::Flush() {
   DrawRecord();
+  WritePending();
+}
+
+void Screen::WritePending() {
   if (pending_.empty()) return;
   // Once the output is gone, the screen stays silent: the log still gets
   // every line.
@@ -133,14 +137,11 @@ void Screen::EndRecordLine() {
   }
 }
 
-void Screen::DrawRecord() {
-  if (!holding_) return;
+void Screen::DrawHeld() {
   holding_ = false;
   std::vector<std::string_view> fields;
   for (size_t i = 0; i < held_count_; ++i) fields.push_back(held_[i].bytes);
-  static const CharsetKludges kNone;
-  const std::string charset =
-      message_charsets_.Choose(kludges_ ? *kludges_ : kNone, fields);
+  const std::string charset = message_charsets_.Choose(*kludges_, fields);
   for (size_t i = 0; i < held_count_; ++i) {
     chars_.clear();
     message_charsets_.Decode(charset, held_[i].bytes, chars_);
@@ -216,12 +217,7 @@ void Screen::WriteRedirected(std::string_view item) {
 }
 
 void Screen::FlushIfDue() {
-  if (terminal_ || pending_.size() >= kRedirectedBlock) {
-    if (!pending_.empty()) {
-      console_.Write(pending_.data(), pending_.size());
-      pending_.clear();
-    }
-  }
+  if (terminal_ || pending_.size() >= kRedirectedBlock) WritePending();
 }
 
 void Screen::Send(std::string_view bytes) { pending_.append(bytes); }

@@ -60,7 +60,9 @@ class Screen {
   // `width` bytes as the log has it.
   void RecordColumn(const Text& field, std::string_view fitted, int32_t width);
   void EndRecordLine();
-  void DrawRecord();
+  void DrawRecord() {
+    if (holding_) DrawHeld();
+  }
 
  private:
   struct HeldColumn {
@@ -68,6 +70,9 @@ class Screen {
     int32_t width = 0;
   };
 
+  void DrawHeld();
+  // Writes what is pending to the console.
+  void WritePending();
   // Turns decoded code points into what the terminal shows, in place.
   void ToShown(std::u32string& chars);
   int Cells(char32_t c);

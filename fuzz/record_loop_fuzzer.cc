@@ -1,19 +1,19 @@
-// Feeds arbitrary bytes as the gathered stream through the whole run: the
+// Feeds arbitrary bytes through the whole run: the built-in interpreter, the
 // record loop, the kludge reader, the log writer and the screen writer, on a
 // redirected screen and on a terminal. Files, screen and clock are in memory.
-// The same bytes then go through the record loop as gathered files, cut into
-// files of sizes drawn from the input itself.
+// The bytes are cut into message files of sizes drawn from the input itself,
+// some with names made of its bytes, and gathered by the built-in
+// interpreter; then the same bytes are the stream an outside interpreter
+// left, read by their zero bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fakes.h"
 #include "log_check.h"
-#include "scan/log_writer.h"
-#include "scan/record_loop.h"
 #include "scan/run_scan.h"
-#include "screen/screen.h"
 
 namespace {
 
@@ -26,96 +26,97 @@ void Check(bool ok, const char* what) {
   std::abort();
 }
 
-void RunOnce(const std::string& stream, bool terminal, bool utf8) {
+// The stream as files of sizes from a generator seeded by its first bytes.
+std::vector<std::string> CutIntoFiles(const std::string& stream) {
+  uint32_t seed = 0;
+  for (size_t i = 0; i < 4 && i < stream.size(); ++i) {
+    seed = seed << 8 | static_cast<unsigned char>(stream[i]);
+  }
+  std::vector<std::string> files;
+  for (size_t at = 0; at < stream.size();) {
+    seed = seed * 1103515245u + 12345u;
+    size_t size = (seed >> 8) % 600;
+    files.push_back(stream.substr(at, size));
+    at += size;
+  }
+  return files;
+}
+
+// A name for file `i` of `bytes`: mostly plain, sometimes led by the file's
+// own first bytes, whatever they are (but "/" and the zero byte).
+std::string NameFor(size_t i, const std::string& bytes) {
+  std::string name;
+  if (i % 3 == 1) {
+    for (char c : bytes.substr(0, 3)) {
+      if (c != '/' && c != '\0') name += c;
+    }
+  }
+  return name + std::to_string(i) + (i % 2 ? ".MSG" : ".msg");
+}
+
+struct Outcome {
+  std::string log;
+  std::string stream;
+  std::string screen;
+};
+
+Outcome RunOnce(const std::string& input, bool terminal, bool utf8,
+                bool comspec) {
   msgscan::testing::FakeFileSystem files;
-  files["echotxt"].bytes = stream;
   files["echolog"].bytes = "old\r\n\x1a";
   msgscan::testing::FakeConsole console(terminal);
   msgscan::testing::FakeClock clock;
   clock.now = msgscan::WallTime{1797957900, 0};
   msgscan::testing::FakeEnvironment environment;
   environment.utf8 = utf8;
-  environment.variables["COMSPEC"] = "/dos/command.com";
   msgscan::testing::FakeProgramStarter programs;
+  msgscan::testing::FakeStop stop;
+  size_t expected_stream = input.size();
+  if (comspec) {
+    // The outside interpreter empties the stream, then leaves the input.
+    environment.variables["COMSPEC"] = "/dos/command.com";
+    programs.on_run = [&] {
+      files["echotxt"].bytes = programs.runs.size() == 1 ? "" : input;
+    };
+  } else {
+    std::vector<std::string> parts = CutIntoFiles(input);
+    expected_stream = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      std::string name = NameFor(i, parts[i]);
+      if (files.Has(name)) continue;
+      files[name].bytes = parts[i];
+      expected_stream += parts[i].size();
+    }
+  }
   msgscan::Platform platform{files,       console,  clock,
-                             environment, programs, msgscan::SystemCharsets()};
+                             environment, programs, msgscan::SystemCharsets(),
+                             stop};
 
   Check(msgscan::RunScan(platform) == 0, "the run did not end normally");
   const std::string& log = files["echolog"].bytes;
   Check(log.compare(0, 5, "old\r\n") == 0, "the old log bytes changed");
   Check(CountRecordLines(std::string_view(log).substr(5)) >= 0,
         "the log is not a header and whole record lines");
+  Check(files["echotxt"].bytes.size() == expected_stream,
+        "the stream does not hold every file");
   if (terminal) {
     Check(TerminalOutputIsInert(console.output, utf8),
           "a raw control byte reached the terminal");
   }
-}
-
-// The stream as files of sizes from a generator seeded by its first bytes:
-// sometimes adding up to more than the stream holds, sometimes to less.
-msgscan::StreamBounds Bounds(const std::string& stream) {
-  msgscan::StreamBounds bounds;
-  bounds.known = true;
-  uint32_t seed = 0;
-  for (size_t i = 0; i < 4 && i < stream.size(); ++i) {
-    seed = seed << 8 | static_cast<unsigned char>(stream[i]);
-  }
-  uint64_t total = 0;
-  while (total < stream.size()) {
-    seed = seed * 1103515245u + 12345u;
-    uint32_t size = (seed >> 8) % 600;
-    bounds.sizes.push_back(size);
-    total += size;
-  }
-  if (seed & 0x10000 && !bounds.sizes.empty()) bounds.sizes.pop_back();
-  return bounds;
-}
-
-uint64_t Total(const msgscan::StreamBounds& bounds) {
-  uint64_t total = 0;
-  for (uint32_t size : bounds.sizes) total += size;
-  return total;
-}
-
-void RunFiles(const std::string& stream, bool terminal, bool utf8) {
-  msgscan::testing::FakeFileSystem files;
-  files["echotxt"].bytes = stream;
-  msgscan::testing::FakeConsole console(terminal);
-  msgscan::KludgeReader kludges;
-  msgscan::Screen screen(console, utf8);
-  auto input = files.Open("echotxt", msgscan::OpenMode::kReadCreate);
-  msgscan::LogWriter log(
-      files.Open("echolog", msgscan::OpenMode::kReadAppendCreate));
-  msgscan::Report report{screen, log, {}};
-  msgscan::ScanState state;
-  state.streamLength = input->Length();
-  msgscan::StreamBounds bounds = Bounds(stream);
-  const size_t messages = bounds.sizes.size();
-  // Past the files' bytes, a message ends at its zero byte.
-  const bool covered = Total(bounds) >= stream.size();
-  msgscan::ReportRecords(state, *input, report, bounds, kludges);
-  log.Close();
-  screen.Flush();
-  const std::string header =
-      std::string(msgscan::kTitle) + "12-22-26 16:45\r\n";
-  int lines = CountRecordLines(header + files["echolog"].bytes);
-  Check(lines >= 0, "the log is not whole record lines");
-  Check(!covered || static_cast<size_t>(lines) <= messages,
-        "more lines than files");
-  if (terminal) {
-    Check(TerminalOutputIsInert(console.output, utf8),
-          "a raw control byte reached the terminal");
-  }
+  return Outcome{log, files["echotxt"].bytes, console.output};
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string stream(reinterpret_cast<const char*>(data), size);
-  RunOnce(stream, false, true);
-  RunOnce(stream, true, true);
-  RunOnce(stream, true, false);
-  RunFiles(stream, false, true);
-  RunFiles(stream, true, true);
+  std::string input(reinterpret_cast<const char*>(data), size);
+  for (bool comspec : {false, true}) {
+    Outcome redirected = RunOnce(input, false, true, comspec);
+    Outcome shown = RunOnce(input, true, true, comspec);
+    RunOnce(input, true, false, comspec);
+    // What the terminal shows changes nothing that is kept.
+    Check(redirected.log == shown.log && redirected.stream == shown.stream,
+          "the log or the stream depends on the screen");
+  }
   return 0;
 }

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   msgscan::InstallStopHandlers();
   msgscan::Platform platform = msgscan::ProcessPlatform();
   int status = msgscan::RunScan(platform);
-  if (int signal = msgscan::StopSignal(); signal && status == 128 + signal) {
+  if (int signal = platform.stop.Signal(); signal && status == 128 + signal) {
     return msgscan::ExitBySignal(signal);
   }
   return status;

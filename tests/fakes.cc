@@ -14,70 +14,147 @@ namespace msgscan::testing {
 
 namespace {
 
+constexpr char kNotRegular[] = "Not a regular file";
+
 class FakeFile : public File {
  public:
-  explicit FakeFile(FakeFileData& data) : data_(data) { data_.open = true; }
+  FakeFile(FakeFileData& data, const std::string& name)
+      : data_(data), name_(name), length_(data.bytes.size()) {
+    data_.open = true;
+  }
   ~FakeFile() override { data_.open = false; }
 
-  int64_t Length() override { return static_cast<int64_t>(data_.bytes.size()); }
+  FileId Id() override {
+    return FileId{1, reinterpret_cast<uintptr_t>(&data_)};
+  }
+  int64_t Length() override { return static_cast<int64_t>(length_); }
 
   std::string_view Read(size_t n) override {
-    ++data_.reads;
-    if (data_.fail_read &&
-        (data_.fail_read_at == 0 || data_.reads == data_.fail_read_at)) {
-      RaiseErrno(data_.fail_read);
-    }
-    data_.read_sizes.push_back(n);
+    CountRead(n);
     last_read_.resize(n);
-    size_t got = ReadAt(static_cast<int64_t>(position_), last_read_.data(), n);
+    size_t got = Copy(position_, last_read_.data(), n);
     last_read_.resize(got);
     position_ += got;
     return last_read_;
   }
 
   size_t ReadAt(int64_t offset, char* dst, size_t n) override {
-    size_t start = std::min(data_.bytes.size(), static_cast<size_t>(offset));
-    size_t got = std::min(n, data_.bytes.size() - start);
-    std::memcpy(dst, data_.bytes.data() + start, got);
-    return got;
+    CountRead(n);
+    return Copy(static_cast<size_t>(offset), dst, n);
   }
 
   void Append(const char* src, size_t n) override {
     ++data_.writes;
     if (data_.fail_write &&
         (data_.fail_write_at == 0 || data_.writes == data_.fail_write_at)) {
-      RaiseErrno(data_.fail_write);
+      RaiseErrno(data_.fail_write, name_);
     }
     data_.write_sizes.push_back(n);
     data_.bytes.append(src, n);
+    appended_ += static_cast<int64_t>(n);
   }
 
+  int64_t Appended() override { return appended_; }
+
   void Truncate(int64_t length) override {
+    if (data_.fail_truncate) RaiseErrno(data_.fail_truncate, name_);
     data_.bytes.resize(static_cast<size_t>(length));
   }
 
-  void Sync() override { ++data_.syncs; }
+  void Sync() override {
+    if (data_.fail_sync) RaiseErrno(data_.fail_sync, name_);
+    ++data_.syncs;
+  }
 
   void Close() override {
     if (!data_.open) return;
     data_.open = false;
     ++data_.closes;
+    if (data_.fail_close) RaiseErrno(data_.fail_close, name_);
   }
 
  private:
+  void CountRead(size_t n) {
+    ++data_.reads;
+    if (data_.fail_read &&
+        (data_.fail_read_at == 0 || data_.reads == data_.fail_read_at)) {
+      RaiseErrno(data_.fail_read, name_);
+    }
+    data_.read_sizes.push_back(n);
+  }
+
+  size_t Copy(size_t offset, char* dst, size_t n) {
+    size_t start = std::min(data_.bytes.size(), offset);
+    size_t got = std::min(n, data_.bytes.size() - start);
+    std::memcpy(dst, data_.bytes.data() + start, got);
+    return got;
+  }
+
   FakeFileData& data_;
+  const std::string name_;
+  const size_t length_;
   size_t position_ = 0;
+  int64_t appended_ = 0;
   std::string last_read_;
+};
+
+// The names of a FakeFileSystem, taken when the listing is opened.
+class FakeDirectory : public Directory {
+ public:
+  FakeDirectory(FakeFileSystem& files, std::vector<std::string> names)
+      : files_(files), names_(std::move(names)) {}
+
+  bool Next(std::string_view& name, EntryType& type) override {
+    ++reads_;
+    if (files_.fail_entry && reads_ == files_.fail_entry_at) {
+      RaiseErrno(files_.fail_entry);
+    }
+    if (at_ == names_.size()) return false;
+    name = names_[at_++];
+    type = files_[std::string(name)].link ? EntryType::kUnknown
+                                          : files_[std::string(name)].type;
+    return true;
+  }
+
+  bool IsRegular(std::string_view name) override {
+    if (!files_.Has(std::string(name))) return false;
+    FakeFileData& data = files_[std::string(name)];
+    if (data.fail_stat == ENOENT) return false;
+    if (data.fail_stat) RaiseErrno(data.fail_stat, std::string(name));
+    return data.type == EntryType::kRegular;
+  }
+
+ private:
+  FakeFileSystem& files_;
+  std::vector<std::string> names_;
+  size_t at_ = 0;
+  int reads_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<File> FakeFileSystem::Open(const std::string& name, OpenMode) {
+std::unique_ptr<File> FakeFileSystem::Open(const std::string& name,
+                                           OpenMode mode) {
+  const bool creates = mode != OpenMode::kRead;
+  if (!creates && !Has(name)) RaiseErrno(ENOENT, name);
   FakeFileData& data = files_[name];
-  if (data.fail_open) RaiseErrno(data.fail_open);
+  if (data.on_open) data.on_open();
+  if (data.fail_open) RaiseErrno(data.fail_open, name);
+  if (data.link && mode == OpenMode::kAppendCreate) RaiseErrno(ELOOP, name);
+  if (data.type != EntryType::kRegular &&
+      (mode == OpenMode::kRead || mode == OpenMode::kAppendCreate)) {
+    throw FileError(kPathFileAccessError, name, kNotRegular);
+  }
   ++data.opens;
   opened.push_back(name);
-  return std::make_unique<FakeFile>(data);
+  return std::make_unique<FakeFile>(data, name);
+}
+
+std::unique_ptr<Directory> FakeFileSystem::OpenDirectory() {
+  if (fail_list) RaiseErrno(fail_list);
+  std::vector<std::string> names;
+  for (const auto& [name, data] : files_) names.push_back(name);
+  return std::make_unique<FakeDirectory>(*this, std::move(names));
 }
 
 namespace {
@@ -102,6 +179,7 @@ bool FakeConsole::Write(const char* src, size_t n) {
   write_sizes.push_back(n);
   if (fail_at && static_cast<int>(write_sizes.size()) == fail_at) return false;
   output.append(src, n);
+  if (on_write) on_write();
   return true;
 }
 

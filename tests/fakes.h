@@ -20,10 +20,22 @@ namespace msgscan::testing {
 // The contents and the injected faults of one file in memory.
 struct FakeFileData {
   std::string bytes;
+  // What the directory's listing says it is. A file of another type cannot
+  // be opened where a regular file is needed.
+  EntryType type = EntryType::kRegular;
+  // A symbolic link (to a regular file): refused where links are.
+  bool link = false;
   // errno for the next reads, writes, opens or truncations; 0 for none.
   int fail_read = 0;
   int fail_write = 0;
   int fail_open = 0;
+  int fail_truncate = 0;
+  int fail_sync = 0;
+  int fail_close = 0;
+  // errno for the directory's look at the file's type; 0 for none.
+  int fail_stat = 0;
+  // Called at each open, before anything else happens to the file.
+  std::function<void()> on_open;
   // The write or read that fails, counting from 1; 0 for every one.
   int fail_write_at = 0;
   int fail_read_at = 0;
@@ -38,14 +50,22 @@ struct FakeFileData {
   bool open = false;
 };
 
+// A directory of files in memory, listed in the order of their names.
 class FakeFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override;
   std::unique_ptr<Lock> LockDirectory() override;
+  std::unique_ptr<Directory> OpenDirectory() override;
 
   // errno for taking the directory lock; 0 for none.
   int fail_lock = 0;
   bool locked = false;
+  // errno for opening the directory's listing; 0 for none.
+  int fail_list = 0;
+  // errno for the listing's read of entry `fail_entry_at` (counting from
+  // 1); 0 for none.
+  int fail_entry = 0;
+  int fail_entry_at = 0;
 
   // The file `name`, made empty when missing.
   FakeFileData& operator[](const std::string& name) { return files_[name]; }
@@ -72,6 +92,8 @@ class FakeConsole : public Console {
   std::vector<size_t> write_sizes;
   // The one write that fails (counting from 1); 0 for none.
   int fail_at = 0;
+  // Called after each write that went out.
+  std::function<void()> on_write;
 
  private:
   bool terminal_;
@@ -103,6 +125,13 @@ class FakeProgramStarter : public ProgramStarter {
   int32_t fail_code = 0;
   // Called at each run, as the started program.
   std::function<void()> on_run;
+};
+
+// A stop flag that a test raises where it likes.
+class FakeStop : public StopFlag {
+ public:
+  int Signal() override { return signal; }
+  int signal = 0;
 };
 
 // What a text's kludges say: CHRS `identifier` (none when null) and

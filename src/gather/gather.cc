@@ -4,12 +4,9 @@
 // file added to the stream.
 #include "gather/gather.h"
 
-#include <fcntl.h>
-
 #include <limits>
 #include <string>
 
-#include "platform/stop.h"
 #include "shell/interpreter.h"
 #include "text/run_error.h"
 
@@ -58,7 +55,8 @@ void RunCommand(const Text& command, Platform& platform, Screen& screen,
     screen.ResetColumn();
   } else {
     StreamEvents events(bounds);
-    shell::Interpreter(AT_FDCWD, screen, &events).Run(command.view());
+    shell::Interpreter(platform.files, platform.stop, screen, &events)
+        .Run(command.view());
   }
 }
 
@@ -66,13 +64,12 @@ void RunCommand(const Text& command, Platform& platform, Screen& screen,
 
 StreamBounds GatherMessages(const GatherCommands& commands, Platform& platform,
                             Screen& screen) {
+  StepScope step(1);
   StreamBounds bounds;
-  MarkStep(1);
   RunCommand(commands.clear, platform, screen, bounds);
-  StopIfRequested();
-  MarkStep(1);
+  platform.stop.StopIfRequested();
   RunCommand(commands.append, platform, screen, bounds);
-  StopIfRequested();
+  platform.stop.StopIfRequested();
   return bounds;
 }
 

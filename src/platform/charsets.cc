@@ -5,7 +5,6 @@
 #include "platform/charsets.h"
 
 #include <iconv.h>
-#include <langinfo.h>
 #include <locale.h>
 #include <wchar.h>
 
@@ -56,11 +55,6 @@ class IconvConverter : public Converter {
 
   iconv_t cd_;
 };
-
-bool IsUtf8Locale(locale_t locale) {
-  const char* codeset = ::nl_langinfo_l(CODESET, locale);
-  return codeset && NamesUtf8(codeset);
-}
 
 class SystemCharsetsImpl : public Charsets {
  public:

@@ -32,7 +32,7 @@ bool Writable(int fd, int wait) {
 bool WriteAll(int fd, const char* src, size_t n, bool& gone) {
   size_t done = 0;
   while (done < n) {
-    if (StopSignal() != 0 && !Writable(fd, kStoppingWait)) {
+    if (SignalStopFlag().Signal() != 0 && !Writable(fd, kStoppingWait)) {
       gone = true;
       return false;
     }
@@ -41,7 +41,7 @@ bool WriteAll(int fd, const char* src, size_t n, bool& gone) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
         // Output left non-blocking by another program: wait for room.
-        Writable(fd, StopSignal() != 0 ? kStoppingWait : -1);
+        Writable(fd, SignalStopFlag().Signal() != 0 ? kStoppingWait : -1);
         continue;
       }
       gone = true;
@@ -77,7 +77,7 @@ class ProcessConsoleImpl : public Console {
     bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
     // A run in the background has no keyboard: no key can reach it.
     if (terminal && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
-    if (StopSignal() != 0) return;
+    if (SignalStopFlag().Signal() != 0) return;
     if (terminal) {
       // One key at a time, unseen, and Ctrl-C or Ctrl-S as plain keys.
       struct termios raw = saved;
@@ -90,7 +90,8 @@ class ProcessConsoleImpl : public Console {
     }
     // A request to stop ends the wait too.
     struct pollfd in = {STDIN_FILENO, POLLIN, 0};
-    while (StopSignal() == 0 && ::poll(&in, 1, -1) < 0 && errno == EINTR) {
+    while (SignalStopFlag().Signal() == 0 && ::poll(&in, 1, -1) < 0 &&
+           errno == EINTR) {
     }
     if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   }

@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <memory>
 #include <string>
+
+#include "platform/errno_map.h"
+#include "platform/retry.h"
 
 namespace msgscan {
 
@@ -13,7 +18,7 @@ namespace {
 
 class PosixDirectory : public Directory {
  public:
-  PosixDirectory(int dir_fd, DIR* dir) : dir_fd_(dir_fd), dir_(dir) {}
+  explicit PosixDirectory(DIR* dir) : dir_(dir) {}
   ~PosixDirectory() override { ::closedir(dir_); }
 
   bool Next(std::string_view& name, EntryType& type) override {
@@ -38,26 +43,27 @@ class PosixDirectory : public Directory {
 
   bool IsRegular(std::string_view name) override {
     struct stat st;
-    return ::fstatat(dir_fd_, std::string(name).c_str(), &st, 0) == 0 &&
+    return ::fstatat(::dirfd(dir_), std::string(name).c_str(), &st, 0) == 0 &&
            S_ISREG(st.st_mode);
   }
 
  private:
-  int dir_fd_;
   DIR* dir_;
 };
 
 }  // namespace
 
-std::unique_ptr<Directory> OpenDirectory(int dir_fd) {
-  int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::unique_ptr<Directory> OpenPosixDirectory(int dir_fd) {
+  int fd = RetryOnInterrupt([&] {
+    return ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  });
   if (fd < 0) return nullptr;
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixDirectory>(dir_fd, dir);
+  return std::make_unique<PosixDirectory>(dir);
 }
 
 }  // namespace msgscan

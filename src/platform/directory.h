@@ -1,7 +1,6 @@
 #ifndef MSGSCAN_PLATFORM_DIRECTORY_H_
 #define MSGSCAN_PLATFORM_DIRECTORY_H_
 
-#include <memory>
 #include <string_view>
 
 namespace msgscan {
@@ -13,20 +12,18 @@ enum class EntryType {
   kUnknown,  // a symbolic link, or a file system that does not say
 };
 
-// The entries of a directory, read once from front to back.
+// The entries of a directory, read once from front to back. A failure to
+// read raises a RunError with the program's code for the system error.
 class Directory {
  public:
   virtual ~Directory() = default;
   // The next entry ("." and ".." left out), or false at the end. `name`
   // stays valid until the next call.
   virtual bool Next(std::string_view& name, EntryType& type) = 0;
-  // Whether the entry `name` is, or leads to, a regular file.
+  // Whether the entry `name` is, or leads to, a regular file. An entry that
+  // is gone since it was listed is not.
   virtual bool IsRegular(std::string_view name) = 0;
 };
-
-// The directory `dir_fd` (AT_FDCWD for the current one), or null when it
-// cannot be read.
-std::unique_ptr<Directory> OpenDirectory(int dir_fd);
 
 }  // namespace msgscan
 

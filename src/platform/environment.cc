@@ -3,9 +3,10 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cctype>
 #include <cstring>
 #include <string_view>
+
+#include "text/ascii.h"
 
 extern char** environ;
 
@@ -31,8 +32,7 @@ class ProcessEnvironmentImpl : public Environment {
     // the program keeps the "C" locale for everything else.
     static const bool utf8 = [this] {
       if (locale_t user = ::newlocale(LC_CTYPE_MASK, "", nullptr)) {
-        const char* codeset = ::nl_langinfo_l(CODESET, user);
-        bool is_utf8 = codeset && NamesUtf8(codeset);
+        bool is_utf8 = IsUtf8Locale(user);
         ::freelocale(user);
         return is_utf8;
       }
@@ -51,12 +51,13 @@ class ProcessEnvironmentImpl : public Environment {
 }  // namespace
 
 bool NamesUtf8(std::string_view name) {
-  std::string lower;
-  for (char c : name) {
-    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return lower.find("utf-8") != std::string::npos ||
-         lower.find("utf8") != std::string::npos;
+  return ContainsIgnoringCase(name, "utf-8") ||
+         ContainsIgnoringCase(name, "utf8");
+}
+
+bool IsUtf8Locale(locale_t locale) {
+  const char* codeset = ::nl_langinfo_l(CODESET, locale);
+  return codeset && NamesUtf8(codeset);
 }
 
 Environment& ProcessEnvironment() {

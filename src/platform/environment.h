@@ -1,6 +1,8 @@
 #ifndef MSGSCAN_PLATFORM_ENVIRONMENT_H_
 #define MSGSCAN_PLATFORM_ENVIRONMENT_H_
 
+#include <locale.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,9 @@ Environment& ProcessEnvironment();
 
 // Whether a locale or codeset name says UTF-8 ("UTF-8", "utf8", any case).
 bool NamesUtf8(std::string_view name);
+
+// Whether the character set of `locale` is UTF-8.
+bool IsUtf8Locale(locale_t locale);
 
 }  // namespace msgscan
 

@@ -1,6 +1,7 @@
 #include "platform/errno_map.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "text/run_error.h"
 
@@ -60,6 +61,21 @@ int32_t ErrorCodeForErrno(int err) {
   return kDeviceIoError;
 }
 
-void RaiseErrno(int err) { throw RunError(ErrorCodeForErrno(err)); }
+RunError ErrnoError(int err, const std::string& name) {
+  RunError error(ErrorCodeForErrno(err));
+  error.err = err;
+  error.name = name;
+  return error;
+}
+
+void RaiseErrno(int err, const std::string& name) {
+  throw ErrnoError(err, name);
+}
+
+std::string ErrorReason(const RunError& error) {
+  if (error.words) return error.words;
+  if (error.err != 0) return std::strerror(error.err);
+  return {};
+}
 
 }  // namespace msgscan

@@ -2,6 +2,9 @@
 #define MSGSCAN_PLATFORM_ERRNO_MAP_H_
 
 #include <cstdint>
+#include <string>
+
+#include "text/run_error.h"
 
 namespace msgscan {
 
@@ -9,8 +12,16 @@ namespace msgscan {
 // where system errors meet the program's codes.
 int32_t ErrorCodeForErrno(int err);
 
-// Raises the RunError for `err` at the checkpoint of the running step.
-[[noreturn]] void RaiseErrno(int err);
+// The RunError for the system error `err` on `name` (a file, or empty), at
+// the checkpoint of the running step.
+RunError ErrnoError(int err, const std::string& name = {});
+
+// Raises ErrnoError(err, name).
+[[noreturn]] void RaiseErrno(int err, const std::string& name = {});
+
+// Why `error` happened, in words: its own, else the system's for its error
+// number; empty when it has neither.
+std::string ErrorReason(const RunError& error);
 
 }  // namespace msgscan
 

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/directory.h"
 
 namespace msgscan {
 
@@ -17,19 +20,31 @@ class Closable {
   virtual void Close() = 0;
 };
 
+// Which file an open file is: two names of one file give the same.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
 // An open file. Every failure raises a RunError with the program's code for
-// the system error (see errno_map.h), at the checkpoint of the running step.
+// the system error (see errno_map.h) and the file's name, at the checkpoint
+// of the running step.
 class File : public Closable {
  public:
-  // Length in bytes, as the file system reports it now.
+  virtual FileId Id() = 0;
+  // Length in bytes when the file was opened.
   virtual int64_t Length() = 0;
   // Reads up to `n` bytes where the previous read stopped; fewer, or none,
   // only at the end of the file. The bytes stay valid until the next call.
   virtual std::string_view Read(size_t n) = 0;
-  // Reads up to `n` bytes at `offset` without moving the read position.
+  // Reads up to `n` bytes at `offset` without moving the read position;
+  // fewer only at the end of the file.
   virtual size_t ReadAt(int64_t offset, char* dst, size_t n) = 0;
   // Writes all `n` bytes at the end of the file.
   virtual void Append(const char* src, size_t n) = 0;
+  // Bytes that reached the file through Append, a failed one's included.
+  virtual int64_t Appended() = 0;
   // Cuts the file to `length` bytes.
   virtual void Truncate(int64_t length) = 0;
   // Waits until what was written is on the disk. Files that cannot be
@@ -38,10 +53,15 @@ class File : public Closable {
 };
 
 enum class OpenMode {
+  // Reading a regular file that must exist.
+  kRead,
   // Reading raw bytes; a missing file is created empty.
   kReadCreate,
   // Reading and appending; a missing file is created.
   kReadAppendCreate,
+  // Appending to a regular file, created when missing; never through a
+  // symbolic link.
+  kAppendCreate,
 };
 
 // An exclusive lock held until the object goes.
@@ -50,20 +70,27 @@ class Lock {
   virtual ~Lock() = default;
 };
 
+// The files of the current directory.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Takes the exclusive advisory lock of the current directory, without
-  // waiting. Held by another run: error 70.
+  // Takes the exclusive advisory lock of the directory, without waiting.
+  // Held by another run: error 70.
   virtual std::unique_ptr<Lock> LockDirectory() = 0;
-  // Opens `name`, relative to the current directory. Opening never waits
-  // (a pipe named like the stream does not hang the run).
+  // Opens `name`. Opening never waits (a pipe named like a message does not
+  // hang the run).
   virtual std::unique_ptr<File> Open(const std::string& name,
                                      OpenMode mode) = 0;
+  // The directory's listing; null when it cannot be read.
+  virtual std::unique_ptr<Directory> OpenDirectory() = 0;
 };
 
-// The file system of the process, through POSIX calls.
+// The file system of the process, through POSIX calls, in the current
+// directory.
 FileSystem& PosixFileSystem();
+
+// The same in the directory `dir_fd`, which stays the caller's.
+std::unique_ptr<FileSystem> PosixFileSystemAt(int dir_fd);
 
 }  // namespace msgscan
 

@@ -3,9 +3,9 @@
 namespace msgscan {
 
 Platform ProcessPlatform() {
-  return Platform{PosixFileSystem(),     ProcessConsole(),
-                  SystemClock(),         ProcessEnvironment(),
-                  PosixProgramStarter(), SystemCharsets()};
+  return Platform{PosixFileSystem(),    ProcessConsole(),      SystemClock(),
+                  ProcessEnvironment(), PosixProgramStarter(), SystemCharsets(),
+                  SignalStopFlag()};
 }
 
 }  // namespace msgscan

@@ -7,6 +7,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/stop.h"
 
 namespace msgscan {
 
@@ -19,6 +20,8 @@ struct Platform {
   Environment& environment;
   ProgramStarter& programs;
   Charsets& charsets;
+  // Read at the run's safe points; set by a signal, or by a test.
+  StopFlag& stop;
 };
 
 // The services of the running process.

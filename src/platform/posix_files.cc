@@ -1,3 +1,6 @@
+// Every file the run opens is opened without blocking, so that a pipe or a
+// device named like one of its files cannot hang it, and is then checked to
+// be what it must be before a byte moves.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -6,50 +9,59 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "platform/errno_map.h"
 #include "platform/files.h"
+#include "platform/retry.h"
 
 namespace msgscan {
 
 namespace {
 
+constexpr char kNotRegular[] = "Not a regular file";
+
 class PosixFile : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(int fd, std::string name, const struct stat& st)
+      : fd_(fd),
+        name_(std::move(name)),
+        id_{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)},
+        length_(st.st_size) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  int64_t Length() override {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) RaiseErrno(errno);
-    return st.st_size;
-  }
+  FileId Id() override { return id_; }
+  int64_t Length() override { return length_; }
 
   std::string_view Read(size_t n) override {
     // The stream is asked for small chunks; the file is read in large
     // blocks behind them, so a chunk costs no system call of its own and is
     // handed out where it lies.
-    if (ahead_.size() < std::max(n, kReadAhead)) {
-      ahead_.resize(std::max(n, kReadAhead));
+    const size_t block = std::max(n, kReadAhead);
+    if (ahead_size_ < block) {
+      auto grown = std::make_unique_for_overwrite<char[]>(block);
+      std::memcpy(grown.get(), ahead_.get() + ahead_start_,
+                  ahead_end_ - ahead_start_);
+      ahead_ = std::move(grown);
+      ahead_size_ = block;
+      ahead_end_ -= ahead_start_;
+      ahead_start_ = 0;
     }
     if (ahead_end_ - ahead_start_ < n) {
       // Move what is left to the front and fill up behind it.
-      std::memmove(ahead_.data(), ahead_.data() + ahead_start_,
+      std::memmove(ahead_.get(), ahead_.get() + ahead_start_,
                    ahead_end_ - ahead_start_);
       ahead_end_ -= ahead_start_;
       ahead_start_ = 0;
       while (ahead_end_ < n) {
-        size_t got =
-            ReadSome(ahead_.data() + ahead_end_, ahead_.size() - ahead_end_);
+        size_t got = ReadSome(ahead_.get() + ahead_end_, block - ahead_end_);
         if (got == 0) break;
         ahead_end_ += got;
       }
     }
     size_t take = std::min(n, ahead_end_ - ahead_start_);
-    std::string_view bytes(ahead_.data() + ahead_start_, take);
+    std::string_view bytes(ahead_.get() + ahead_start_, take);
     ahead_start_ += take;
     return bytes;
   }
@@ -57,11 +69,9 @@ class PosixFile : public File {
   size_t ReadAt(int64_t offset, char* dst, size_t n) override {
     size_t done = 0;
     while (done < n) {
-      ssize_t got = ::pread(fd_, dst + done, n - done, offset + done);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        RaiseErrno(errno);
-      }
+      ssize_t got = RetryOnInterrupt(
+          [&] { return ::pread(fd_, dst + done, n - done, offset + done); });
+      if (got < 0) RaiseErrno(errno, name_);
       if (got == 0) break;
       done += static_cast<size_t>(got);
     }
@@ -71,22 +81,26 @@ class PosixFile : public File {
   void Append(const char* src, size_t n) override {
     size_t done = 0;
     while (done < n) {
-      ssize_t put = ::write(fd_, src + done, n - done);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        RaiseErrno(errno);
-      }
+      ssize_t put =
+          RetryOnInterrupt([&] { return ::write(fd_, src + done, n - done); });
+      if (put < 0) RaiseErrno(errno, name_);
       done += static_cast<size_t>(put);
+      appended_ += put;
     }
   }
 
+  int64_t Appended() override { return appended_; }
+
   void Truncate(int64_t length) override {
-    if (::ftruncate(fd_, length) != 0) RaiseErrno(errno);
+    if (RetryOnInterrupt([&] { return ::ftruncate(fd_, length); }) != 0) {
+      RaiseErrno(errno, name_);
+    }
   }
 
   void Sync() override {
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-      RaiseErrno(errno);
+    if (RetryOnInterrupt([&] { return ::fsync(fd_); }) != 0 &&
+        errno != EINVAL && errno != EROFS) {
+      RaiseErrno(errno, name_);
     }
   }
 
@@ -94,7 +108,8 @@ class PosixFile : public File {
     if (fd_ < 0) return;
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
+    // Linux closes the descriptor even when close() is interrupted.
+    if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno, name_);
   }
 
  private:
@@ -102,15 +117,18 @@ class PosixFile : public File {
 
   // One read of up to `n` bytes; 0 only at the end of the file.
   size_t ReadSome(char* dst, size_t n) {
-    while (true) {
-      ssize_t got = ::read(fd_, dst, n);
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) RaiseErrno(errno);
-    }
+    ssize_t got = RetryOnInterrupt([&] { return ::read(fd_, dst, n); });
+    if (got < 0) RaiseErrno(errno, name_);
+    return static_cast<size_t>(got);
   }
 
   int fd_;
-  std::vector<char> ahead_;
+  const std::string name_;
+  const FileId id_;
+  const int64_t length_;
+  int64_t appended_ = 0;
+  std::unique_ptr<char[]> ahead_;
+  size_t ahead_size_ = 0;
   size_t ahead_start_ = 0;
   size_t ahead_end_ = 0;
 };
@@ -124,16 +142,36 @@ class PosixLock : public Lock {
   int fd_;
 };
 
+int OpenFlags(OpenMode mode) {
+  constexpr int kAlways = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  switch (mode) {
+    case OpenMode::kRead:
+      return kAlways | O_RDONLY;
+    case OpenMode::kReadCreate:
+      return kAlways | O_RDONLY | O_CREAT;
+    case OpenMode::kReadAppendCreate:
+      return kAlways | O_RDWR | O_APPEND | O_CREAT;
+    case OpenMode::kAppendCreate:
+      return kAlways | O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW;
+  }
+  return kAlways | O_RDONLY;
+}
+
+// Whether a file opened in `mode` must be a regular file.
+bool MustBeRegular(OpenMode mode) {
+  return mode == OpenMode::kRead || mode == OpenMode::kAppendCreate;
+}
+
 class PosixFileSystemImpl : public FileSystem {
  public:
+  explicit PosixFileSystemImpl(int dir_fd) : dir_fd_(dir_fd) {}
+
   std::unique_ptr<Lock> LockDirectory() override {
-    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = RetryOnInterrupt([&] {
+      return ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
     if (fd < 0) RaiseErrno(errno);
-    int locked;
-    do {
-      locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
+    if (RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
       int err = errno;
       ::close(fd);
       RaiseErrno(err);  // EWOULDBLOCK: another run holds it
@@ -142,23 +180,51 @@ class PosixFileSystemImpl : public FileSystem {
   }
 
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override {
-    int flags = O_CLOEXEC | O_CREAT | O_NONBLOCK | O_NOCTTY;
-    flags |= mode == OpenMode::kReadCreate ? O_RDONLY : (O_RDWR | O_APPEND);
-    int fd;
-    do {
-      fd = ::open(name.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) RaiseErrno(errno);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::make_unique<PosixFile>(fd);
+    int fd = RetryOnInterrupt(
+        [&] { return ::openat(dir_fd_, name.c_str(), OpenFlags(mode), 0666); });
+    if (fd < 0) RaiseErrno(errno, name);
+    auto fail = [&](const RunError& error) {
+      ::close(fd);
+      throw error;
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0) fail(ErrnoError(errno, name));
+    if (MustBeRegular(mode) && !S_ISREG(st.st_mode)) {
+      fail(FileError(kPathFileAccessError, name, kNotRegular));
+    }
+    if (mode != OpenMode::kRead) {
+      // Reading and writing wait as usual; the flag only kept the open from
+      // waiting.
+      int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        fail(ErrnoError(errno, name));
+      }
+    }
+    return std::make_unique<PosixFile>(fd, name, st);
   }
+
+  std::unique_ptr<Directory> OpenDirectory() override;
+
+ private:
+  const int dir_fd_;
 };
 
 }  // namespace
 
+// In directory.cc, beside the listing.
+std::unique_ptr<Directory> OpenPosixDirectory(int dir_fd);
+
+std::unique_ptr<Directory> PosixFileSystemImpl::OpenDirectory() {
+  return OpenPosixDirectory(dir_fd_);
+}
+
 FileSystem& PosixFileSystem() {
-  static PosixFileSystemImpl file_system;
+  static PosixFileSystemImpl file_system(AT_FDCWD);
   return file_system;
+}
+
+std::unique_ptr<FileSystem> PosixFileSystemAt(int dir_fd) {
+  return std::make_unique<PosixFileSystemImpl>(dir_fd);
 }
 
 }  // namespace msgscan

@@ -50,7 +50,7 @@ class PosixProgramStarterImpl : public ProgramStarter {
     int status;
     bool passed_on = false;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      int signal = StopSignal();
+      int signal = SignalStopFlag().Signal();
       if (!passed_on && (signal == SIGTERM || signal == SIGHUP)) {
         ::kill(pid, signal);
         passed_on = true;

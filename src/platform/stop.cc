@@ -15,6 +15,11 @@ extern "C" void OnStopSignal(int signal) {
   if (stop_signal == 0) stop_signal = signal;
 }
 
+class SignalStopFlagImpl : public StopFlag {
+ public:
+  int Signal() override { return stop_signal; }
+};
+
 }  // namespace
 
 void InstallStopHandlers() {
@@ -34,10 +39,9 @@ void InstallStopHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-int StopSignal() { return stop_signal; }
-
-void StopIfRequested() {
-  if (int signal = stop_signal) throw RunStopped{signal};
+StopFlag& SignalStopFlag() {
+  static SignalStopFlagImpl flag;
+  return flag;
 }
 
 int ExitBySignal(int signal) {

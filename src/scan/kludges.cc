@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#include "text/ascii.h"
 
 namespace msgscan {
 
@@ -14,18 +17,11 @@ constexpr char kKludgeMark = 0x01;
 constexpr char kLineEnd = 0x0D;
 constexpr char kLineFeed = 0x0A;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // Whether `line` starts with `keyword` (upper case) in any letter case;
 // if so, what follows it.
 bool TakeKeyword(std::string_view& line, std::string_view keyword) {
-  if (line.size() < keyword.size()) return false;
-  for (size_t i = 0; i < keyword.size(); ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != keyword[i]) {
-      return false;
-    }
+  if (!EqualsIgnoringCase(line.substr(0, keyword.size()), keyword)) {
+    return false;
   }
   line.remove_prefix(keyword.size());
   return true;
@@ -110,14 +106,9 @@ void KludgeReader::ReadLine() {
     found_.identifier.assign(FirstWord(line));
     found_.has_identifier = true;
   } else if (TakeKeyword(line, "CODEPAGE:")) {
-    std::string_view number = FirstWord(line);
-    if (number.empty() || number.size() > 5) return;
-    int32_t value = 0;
-    for (char c : number) {
-      if (c < '0' || c > '9') return;
-      value = value * 10 + (c - '0');
+    if (std::optional<int32_t> number = ParseNumber(FirstWord(line))) {
+      found_.codepage = *number;
     }
-    found_.codepage = value;
   }
 }
 

@@ -68,14 +68,14 @@ void WriteHeader(Report& report, const CivilTime& time) {
 }
 
 void EmitColumn(Report& report, const Text& field, int32_t width) {
-  MarkStep(11);
+  StepScope step(11);
   FitColumnInto(field, width, report.column);
-  report.screen.RecordColumn(field, report.column, width);
+  report.record.Column(field, report.column, width);
   report.log.Write(report.column);
 }
 
 void EndReportLine(Report& report) {
-  report.screen.EndRecordLine();
+  report.record.EndLine();
   report.log.EndLine();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "scan/log_writer.h"
+#include "screen/held_record.h"
 #include "screen/screen.h"
 #include "text/text.h"
 
@@ -23,8 +24,11 @@ inline constexpr std::string_view kTitle =
     "From:------------ To:-------------- Date------ Time---- Subject ";
 
 // The two places every piece of the report goes: the screen, then the log.
+// A record line goes to the screen through `record`, which holds it until
+// its text's character set is known.
 struct Report {
   Screen& screen;
+  HeldRecord& record;
   LogWriter& log;
   std::string column;  // the last column written, kept to reuse its storage
 };
@@ -41,11 +45,12 @@ void FitColumnInto(const Text& field, int32_t width, std::string& out);
 // Shows the header line for `time` and ends it, then appends it to the log.
 void WriteHeader(Report& report, const CivilTime& time);
 
-// Writes `field` fitted to `width` to the screen, then to the log. On a
-// terminal the screen fits it to `width` cells in the record's character set.
+// Writes `field` fitted to `width` to the record line on the screen, then to
+// the log. On a terminal the screen fits it to `width` cells in the record's
+// character set.
 void EmitColumn(Report& report, const Text& field, int32_t width);
 
-// Ends the line on the screen, then in the log.
+// Ends the record line on the screen, then in the log.
 void EndReportLine(Report& report);
 
 }  // namespace msgscan

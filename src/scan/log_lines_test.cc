@@ -60,13 +60,16 @@ TEST(LogLinesTest, HeaderAndRecordLineBytes) {
   Screen screen(console, true);
   FakeFileSystem files;
   auto log = OpenLog(files, "echolog");
-  Report report{screen, *log, {}};
+  HeldRecord record;
+  Report report{screen, record, *log, {}};
   WriteHeader(report, CivilTime{1996, 7, 4, 9, 5, 41});
+  record.Begin();
   EmitColumn(report, Text("Sysop"), kSenderWidth);
   EmitColumn(report, Text("All"), kAddresseeWidth);
   EmitColumn(report, Text("04 Jul 96  09:01:00"), kDateWidth);
   EmitColumn(report, Text("Welcome to the new echo area"), kSubjectWidth);
   EndReportLine(report);
+  record.Draw(screen, CharsetKludges());
   log->Close();
   screen.Flush();
   const std::string expected =

@@ -3,19 +3,19 @@
 // date column is written, so keep that order.
 #include "scan/record_loop.h"
 
-#include "platform/stop.h"
 #include "text/run_error.h"
 
 namespace msgscan {
 
 void ReportRecords(ScanState& state, File& stream, Report& report,
-                   StreamBounds& bounds, KludgeReader& kludges) {
+                   StreamBounds& bounds, KludgeReader& kludges,
+                   StopFlag& stop) {
   const Text zero = CharText(0);
   Text savedSubject;
   while (true) {
     MarkStep(1);
     // The last line is whole: a request to stop is honoured here.
-    StopIfRequested();
+    stop.StopIfRequested();
     if (state.endOfData) break;
     // Each gathered file is one message. When the stream does not tell where
     // its files end, a message ends at its zero byte.
@@ -26,44 +26,38 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
       if (state.messageLeft == 0) continue;  // an empty file
     }
     kludges.Begin();
-    report.screen.BeginRecord(kludges.found());
+    report.record.Begin();
 
     MarkStep(2);
-    int32_t held = ReadField(state, stream, kSenderSlot);
-    MarkStep(2);
-    if (held == 0) break;  // not one byte of a record is left
+    if (ReadField(state, stream, kSenderSlot) == 0) {
+      break;  // not one byte of a record is left
+    }
     EmitColumn(report, state.field, kSenderWidth);
 
     MarkStep(3);
     ReadField(state, stream, kAddresseeSlot);
-    MarkStep(3);
     EmitColumn(report, state.field, kAddresseeWidth);
 
     MarkStep(4);
     ReadField(state, stream, kSubjectSlot);
-    MarkStep(4);
     savedSubject = state.field;
 
     MarkStep(5);
     ReadField(state, stream, kDateSlot);
-    MarkStep(5);
     EmitColumn(report, state.field, kDateWidth);
-    MarkStep(5);
     EmitColumn(report, savedSubject, kSubjectWidth);
-    MarkStep(5);
     EndReportLine(report);
 
     // The numeric fields, then the text up to and including its zero byte,
     // and whatever its file holds after that.
     MarkStep(7);
     SkipBytes(state, stream, kNumericFieldsSize);
-    MarkStep(7);
     state.delimiter = zero;
     SkipPastDelimiter(state, stream, &kludges);
     kludges.End();
     SkipRestOfMessage(state, stream);
     // Now the character set is known: the line can be shown.
-    report.screen.DrawRecord();
+    report.record.Draw(report.screen, kludges.found());
   }
 }
 

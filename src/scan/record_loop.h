@@ -3,6 +3,7 @@
 
 #include "gather/gather.h"
 #include "platform/files.h"
+#include "platform/stop.h"
 #include "scan/kludges.h"
 #include "scan/log_lines.h"
 #include "scan/scanner.h"
@@ -20,11 +21,12 @@ inline constexpr int32_t kNumericFieldsSize = 26;
 // The record loop: one report line per stored message of `stream`, until
 // the stream is used up. With known `bounds`, each message is exactly the
 // bytes of its file (the bounds are used up as it goes); otherwise a message
-// ends at the zero byte after its text. `kludges` reads each text; the
-// screen may draw from what it found until the screen is gone, so it must
-// outlive the screen.
+// ends at the zero byte after its text. `kludges` reads each text, and the
+// record line is drawn from what it found once the text is read; a line
+// still held when the loop is left by an error or a stop is the caller's
+// to draw. A stop is honoured after each line.
 void ReportRecords(ScanState& state, File& stream, Report& report,
-                   StreamBounds& bounds, KludgeReader& kludges);
+                   StreamBounds& bounds, KludgeReader& kludges, StopFlag& stop);
 
 }  // namespace msgscan
 

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "gather/gather.h"
-#include "platform/stop.h"
 #include "scan/log_lines.h"
 #include "scan/log_writer.h"
 #include "scan/record_loop.h"
 #include "scan/scanner.h"
 #include "screen/charset.h"
+#include "screen/held_record.h"
 #include "screen/screen.h"
 #include "text/run_error.h"
 #include "trap/trap.h"
@@ -25,17 +25,29 @@ namespace msgscan {
 
 namespace {
 
+// What a run shows and writes, and what it reads its records with.
+struct RunParts {
+  Screen& screen;
+  HeldRecord& record;
+  KludgeReader& kludges;
+  OpenFiles& open;
+
+  // Shows the record line that is held, if one is.
+  void DrawHeld() { record.Draw(screen, kludges.found()); }
+};
+
 // Start-up, the record loop and shutdown; every failure leaves through an
 // exception with the files still in `open`.
-int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
-             KludgeReader& kludges, OpenFiles& open) {
+int RunSteps(Platform& platform, const GatherCommands& commands,
+             RunParts& run) {
+  Screen& screen = run.screen;
+  OpenFiles& open = run.open;
   MarkStep(1);
   screen.Clear();
   // Two runs in one directory would rebuild the stream under each other.
   open.lock = platform.files.LockDirectory();
   StreamBounds bounds = GatherMessages(commands, platform, screen);
 
-  MarkStep(1);
   open.stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
   ScanState state;
   state.needRefill = true;
@@ -45,14 +57,15 @@ int RunSteps(Platform& platform, const GatherCommands& commands, Screen& screen,
   std::unique_ptr<LogWriter> log = OpenLog(platform.files, kLogName);
   LogWriter& log_writer = *log;
   open.log = std::move(log);
-  Report report{screen, log_writer, {}};
+  Report report{screen, run.record, log_writer, {}};
   WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
 
-  ReportRecords(state, *open.stream, report, bounds, kludges);
+  ReportRecords(state, *open.stream, report, bounds, run.kludges,
+                platform.stop);
 
   MarkStep(7);
-  open.stream->Close();
-  open.log->Close();
+  open.Close();
+  run.DrawHeld();
   screen.Flush();
   return 0;
 }
@@ -72,16 +85,15 @@ const char* SignalName(int signal) {
 // The end of a run that was asked to stop, at a safe point: the log gets
 // what its buffer holds (whole lines), the files are closed, and the status
 // is the signal's. A failure while closing is reported as any other.
-int EndStoppedRun(int signal, Screen& screen, Console& console,
-                  OpenFiles& open) {
+int EndStoppedRun(int signal, RunParts& run, Console& console) {
   MarkStep(7);
+  run.DrawHeld();
   try {
-    if (open.stream) open.stream->Close();
-    if (open.log) open.log->Close();
+    run.open.Close();
   } catch (const RunError& error) {
-    return TrapError(error, screen, console, open);
+    return TrapError(error, run.screen, console, run.open);
   }
-  screen.Flush();
+  run.screen.Flush();
   console.WriteError(std::string("msgscan: stopped by ") + SignalName(signal) +
                      "\n");
   return 128 + signal;
@@ -109,22 +121,25 @@ std::string DefaultCharset(Platform& platform) {
 int RunScan(Platform& platform) {
   MarkStep(0);
   const GatherCommands commands;
-  // The screen draws each record line from what the reader found in its
-  // text, so the reader outlives it.
-  KludgeReader kludges;
   Screen screen(platform.console, platform.environment.Utf8Locale(),
                 platform.charsets, DefaultCharset(platform));
+  HeldRecord record;
+  KludgeReader kludges;
   OpenFiles open;
-  // The trap: from here on every failure ends in TrapError.
+  RunParts run{screen, record, kludges, open};
+  // The trap: from here on every failure ends in TrapError, after the record
+  // line it interrupted.
   try {
-    return RunSteps(platform, commands, screen, kludges, open);
+    return RunSteps(platform, commands, run);
   } catch (const RunStopped& stopped) {
-    return EndStoppedRun(stopped.signal, screen, platform.console, open);
+    return EndStoppedRun(stopped.signal, run, platform.console);
   } catch (const RunError& error) {
+    run.DrawHeld();
     return TrapError(error, screen, platform.console, open);
   } catch (const std::bad_alloc&) {
-    return TrapError(RunError(kOutOfStringSpace), screen, platform.console,
-                     open);
+    const RunError error(kOutOfStringSpace);
+    run.DrawHeld();
+    return TrapError(error, screen, platform.console, open);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -32,24 +33,34 @@ std::string Line(std::string from, std::string to, std::string date,
          "\r\n";
 }
 
+// What the built-in interpreter shows for each of `count` files it copies.
+std::string Gathered(int count) {
+  std::string lines;
+  for (int i = 1; i <= count; ++i) {
+    lines += "copy echotxt + " + std::to_string(i) + ".msg /b\r\n" +
+             "        1 file(s) copied.\r\n";
+  }
+  return lines;
+}
+
+// Runs on the fakes: the built-in interpreter gathers the message files of
+// the fake directory.
 class RunScanTest : public ::testing::Test {
  protected:
   RunScanTest() : utc_("UTC") {
     clock_.now = WallTime{1797957900, 0};  // 2026-12-22 16:45:00 UTC
-    // The interpreter is a fake that changes nothing: the stream is prepared
-    // by hand.
-    environment_.variables["COMSPEC"] = "/dos/command.com";
   }
 
-  void Stream(const std::vector<StoredMessage>& messages) {
-    std::string bytes;
-    for (const StoredMessage& m : messages) bytes += WriteMessage(m);
-    files_["echotxt"].bytes = bytes;
+  // The messages as the files 1.msg, 2.msg...
+  void Files(const std::vector<StoredMessage>& messages) {
+    for (size_t i = 0; i < messages.size(); ++i) {
+      files_[std::to_string(i + 1) + ".msg"].bytes = WriteMessage(messages[i]);
+    }
   }
 
   int Run() {
-    Platform platform{files_,       console_,  clock_,
-                      environment_, programs_, SystemCharsets()};
+    Platform platform{files_,    console_,         clock_, environment_,
+                      programs_, SystemCharsets(), stop_};
     return RunScan(platform);
   }
 
@@ -61,19 +72,21 @@ class RunScanTest : public ::testing::Test {
   testing::FakeClock clock_;
   testing::FakeEnvironment environment_;
   testing::FakeProgramStarter programs_;
+  testing::FakeStop stop_;
 };
 
 const std::string kEcho = msgwrite::EchomailText("TEST", "Hello", "2:250/1");
 const std::string kNet = msgwrite::NetmailText("Hi", "2:250/1", "2:250/2");
 
 TEST_F(RunScanTest, HeaderAndOneLinePerMessageInLogAndOnScreen) {
-  Stream({Message("Sysop", "All", "Welcome", "22 Dec 26  10:00:00", kEcho),
-          Message("Joe Bloggs", "Sysop", "Re: Welcome", "22 Dec 26  11:30:05",
-                  kEcho),
-          Message("A very long sender name indeed", "Somebody Else",
-                  "A subject that is much too long for its column",
-                  "22 Dec 26  12:00:00", kEcho)});
+  Files({Message("Sysop", "All", "Welcome", "22 Dec 26  10:00:00", kEcho),
+         Message("Joe Bloggs", "Sysop", "Re: Welcome", "22 Dec 26  11:30:05",
+                 kEcho),
+         Message("A very long sender name indeed", "Somebody Else",
+                 "A subject that is much too long for its column",
+                 "22 Dec 26  12:00:00", kEcho)});
   log() = "earlier\r\n";
+  files_["echotxt"].bytes = "last run's stream";
   EXPECT_EQ(Run(), 0);
   const std::string lines =
       std::string(kHeader) +
@@ -83,16 +96,22 @@ TEST_F(RunScanTest, HeaderAndOneLinePerMessageInLogAndOnScreen) {
            "22 Dec 26  12:00:00",
            "A subject that is much too long for its column");
   EXPECT_EQ(log(), "earlier\r\n" + lines);
-  EXPECT_EQ(console_.output, lines);
-  EXPECT_EQ(files_.opened, std::vector<std::string>({"echotxt", "echolog"}));
-  EXPECT_EQ(files_["echotxt"].closes, 1);
-  EXPECT_EQ(files_["echolog"].closes, 1);
+  EXPECT_EQ(console_.output, Gathered(3) + lines);
+  EXPECT_EQ(
+      files_["echotxt"].bytes,
+      files_["1.msg"].bytes + files_["2.msg"].bytes + files_["3.msg"].bytes);
+  EXPECT_EQ(files_.opened,
+            std::vector<std::string>({"echotxt", "echotxt", "1.msg", "2.msg",
+                                      "3.msg", "echotxt", "echolog"}));
+  EXPECT_FALSE(files_["echotxt"].open);
+  EXPECT_FALSE(files_["echolog"].open);
 
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(log(), "earlier\r\n" + lines + lines);
 }
 
 TEST_F(RunScanTest, GatheringCommandsGoToTheInterpreterFirst) {
+  environment_.variables["COMSPEC"] = "/dos/command.com";
   EXPECT_EQ(Run(), 0);
   using Args = std::vector<std::string>;
   EXPECT_EQ(
@@ -103,6 +122,7 @@ TEST_F(RunScanTest, GatheringCommandsGoToTheInterpreterFirst) {
 }
 
 TEST_F(RunScanTest, InterpreterThatCannotStartEndsTheRunBeforeTheStream) {
+  environment_.variables["COMSPEC"] = "/dos/command.com";
   for (int32_t code : {kIllegalFunctionCall, kOutOfMemory}) {
     programs_.fail_code = code;
     console_.output.clear();
@@ -157,8 +177,8 @@ TEST_F(RunScanTest, MessagesThatUsedToBreakTheReport) {
            Line("Cid", "Dee", date, "next")},
   };
   for (const auto& row : table) {
-    Stream(row.messages);
-    log().clear();
+    files_ = testing::FakeFileSystem();
+    Files(row.messages);
     EXPECT_EQ(Run(), 0) << row.name;
     EXPECT_EQ(log(), kHeader + row.lines) << row.name;
   }
@@ -181,7 +201,8 @@ TEST_F(RunScanTest, StreamEndingInsideARecord) {
       {190 + 4, Line("Cid", "Dee", date, "second")},
   };
   for (const auto& row : table) {
-    files_["echotxt"].bytes = first + second.substr(0, row.keep);
+    files_["1.msg"].bytes = first;
+    files_["2.msg"].bytes = second.substr(0, row.keep);
     log().clear();
     EXPECT_EQ(Run(), 0) << row.keep;
     EXPECT_EQ(log(), kHeader + Line("Ann", "Bob", date, "first") + row.line)
@@ -226,13 +247,14 @@ TEST_F(RunScanTest, FailuresEndInTheTrap) {
   for (const auto& row : table) {
     files_ = testing::FakeFileSystem();
     console_ = testing::FakeConsole(false);
-    Stream(std::vector<StoredMessage>(row.messages, m));
+    Files(std::vector<StoredMessage>(row.messages, m));
     files_["echolog"].fail_open = row.fail_open;
     files_["echolog"].fail_write = row.fail_write;
     files_["echotxt"].fail_read = row.fail_read;
     EXPECT_EQ(Run(), row.status) << row.name;
-    EXPECT_EQ(console_.output, row.screen) << row.name;
-    EXPECT_EQ(console_.waits_at, std::vector<size_t>({row.screen.size()}))
+    const std::string screen = Gathered(row.messages) + row.screen;
+    EXPECT_EQ(console_.output, screen) << row.name;
+    EXPECT_EQ(console_.waits_at, std::vector<size_t>({screen.size()}))
         << row.name;
     EXPECT_FALSE(files_["echotxt"].open) << row.name;
     EXPECT_FALSE(files_["echolog"].open) << row.name;
@@ -253,16 +275,17 @@ TEST_F(RunScanTest, OnATerminalTheHeldLineComesBeforeTheReport) {
   } table[] = {
       // The second chunk is read while the first message's text is passed.
       {"stream read error in the text", 1, 10000, 0, 2,
-       kClear + kHeader + line + " 57  Device I/O error after  9 \r\n"},
+       kClear + Gathered(1) + kHeader + line +
+           " 57  Device I/O error after  9 \r\n"},
       {"I/O error inside a column", 6, 1, EIO, 0,
-       kClear + kHeader + line + line + line + line + line +
+       kClear + Gathered(6) + kHeader + line + line + line + line + line +
            "Ann               Bob                57  Device I/O error after  "
            "11 \r\n"},
   };
   for (const auto& row : table) {
     files_ = testing::FakeFileSystem();
     console_ = testing::FakeConsole(true);
-    Stream(std::vector<StoredMessage>(
+    Files(std::vector<StoredMessage>(
         row.messages, Message("Ann", "Bob", "s", "01 Feb 26  08:00:00",
                               std::string(row.text, 't'))));
     files_["echolog"].fail_write = row.fail_write;
@@ -276,33 +299,69 @@ TEST_F(RunScanTest, OnATerminalTheHeldLineComesBeforeTheReport) {
 TEST_F(RunScanTest, TrapWritesTheLogsBufferedLinesWhenItCloses) {
   const StoredMessage m =
       Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", std::string(3000, 't'));
-  Stream({m, m, m});
+  Files({m, m, m});
   files_["echotxt"].fail_read = EIO;
   files_["echotxt"].fail_read_at = 2;  // the second chunk
   log() = "old\r\n";
   const std::string line = Line("Ann", "Bob", "01 Feb 26  08:00:00", "s");
   EXPECT_EQ(Run(), 57);
-  EXPECT_EQ(console_.output,
-            kHeader + line + line + " 57  Device I/O error after  9 \r\n");
+  EXPECT_EQ(console_.output, Gathered(3) + kHeader + line + line +
+                                 " 57  Device I/O error after  9 \r\n");
   EXPECT_EQ(log(), "old\r\n" + std::string(kHeader) + line + line);
 }
 
+// A stop asked for while a file is copied ends the run after that file,
+// before the report; one asked for while a line is written ends it after
+// that line, with the log holding whole lines.
+TEST_F(RunScanTest, StopAtAChosenFileOrLine) {
+  const std::string date = "01 Feb 26  08:00:00";
+  const std::string line = Line("Ann", "Bob", date, "s");
+  for (bool at_file : {true, false}) {
+    files_ = testing::FakeFileSystem();
+    console_ = testing::FakeConsole(true);
+    stop_.signal = 0;
+    Files(
+        std::vector<StoredMessage>(4, Message("Ann", "Bob", "s", date, kEcho)));
+    log() = "old\r\n";
+    if (at_file) {
+      files_["2.msg"].on_open = [&] { stop_.signal = SIGTERM; };
+    } else {
+      console_.on_write = [&] {
+        if (console_.output.ends_with(line)) stop_.signal = SIGTERM;
+      };
+    }
+    EXPECT_EQ(Run(), 128 + SIGTERM) << at_file;
+    EXPECT_TRUE(console_.waits_at.empty());
+    if (at_file) {
+      EXPECT_EQ(files_["echotxt"].bytes,
+                files_["1.msg"].bytes + files_["2.msg"].bytes);
+      EXPECT_EQ(log(), "old\r\n");
+    } else {
+      EXPECT_EQ(log(), "old\r\n" + std::string(kHeader) + line);
+    }
+    EXPECT_EQ(console_.errors, "msgscan: stopped by SIGTERM\n");
+    EXPECT_FALSE(files_["echotxt"].open);
+    EXPECT_FALSE(files_["echolog"].open);
+  }
+}
+
 TEST_F(RunScanTest, DirectoryHeldByAnotherRunIsLeftAlone) {
-  Stream({Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", kEcho)});
+  Files({Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", kEcho)});
   log() = "old";
   files_.fail_lock = EWOULDBLOCK;
   EXPECT_EQ(Run(), kPermissionDenied);
   EXPECT_EQ(console_.output, " 70  Permission denied after  1 \r\n");
-  EXPECT_TRUE(programs_.runs.empty());  // nothing gathered
-  EXPECT_TRUE(files_.opened.empty());
+  EXPECT_TRUE(files_.opened.empty());  // nothing gathered
   EXPECT_EQ(log(), "old");
 }
 
 TEST_F(RunScanTest, LockIsHeldForTheWholeRun) {
   std::vector<bool> held;
-  programs_.on_run = [&] { held.push_back(files_.locked); };
+  Files({Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", kEcho)});
+  files_["echotxt"].on_open = [&] { held.push_back(files_.locked); };
+  files_["1.msg"].on_open = [&] { held.push_back(files_.locked); };
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(held, std::vector<bool>({true, true}));
+  EXPECT_EQ(held, std::vector<bool>(4, true));
   EXPECT_FALSE(files_.locked);  // and given back at the end
   EXPECT_EQ(files_["echolog"].syncs, 1);
 }
@@ -320,7 +379,7 @@ TEST_F(RunScanTest, LogKeepsItsOldBytesWhateverFails) {
   const std::string old = "old line\r\n\x1a inside\r\n";
   const std::string marks = "\x1a\x1a\x1a";
 
-  Stream(messages);
+  Files(messages);
   log() = old + marks;
   ASSERT_EQ(Run(), 0);
   const std::string good = log().substr(old.size());
@@ -331,7 +390,7 @@ TEST_F(RunScanTest, LogKeepsItsOldBytesWhateverFails) {
 
   for (int fail_at = 1; fail_at <= writes + reads; ++fail_at) {
     files_ = testing::FakeFileSystem();
-    Stream(messages);
+    Files(messages);
     log() = old + marks;
     bool on_write = fail_at <= writes;
     if (on_write) {

@@ -20,7 +20,7 @@
 namespace msgscan {
 
 void RefillBuffer(ScanState& state, File& stream) {
-  MarkStep(11);
+  StepScope step(11);
   if (state.bytesRequested >= state.streamLength) {
     state.endOfData = true;
     return;
@@ -72,17 +72,14 @@ int64_t InMessage(const ScanState& state, int64_t want) {
 }
 
 int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
-  MarkStep(7);
+  StepScope step(7);
   const int32_t size = static_cast<int32_t>(InMessage(state, slotSize));
   if (size == 0) {
     // The message ended before this field.
     state.field.Assign({});
     return 0;
   }
-  if (state.needRefill && !state.endOfData) {
-    RefillBuffer(state, stream);
-    MarkStep(7);
-  }
+  if (state.needRefill && !state.endOfData) RefillBuffer(state, stream);
   // Most slots lie inside one buffer: cut the field straight from it.
   if (!state.endOfData && state.buffer.size() - state.scanPos + 1 > size) {
     std::string_view slot = state.buffer.view().substr(state.scanPos - 1, size);
@@ -94,7 +91,6 @@ int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
   while (static_cast<int32_t>(slot.size()) < size) {
     if (state.needRefill) {
       if (!state.endOfData) RefillBuffer(state, stream);
-      MarkStep(7);
       if (state.endOfData) break;
     }
     int32_t available = state.buffer.size() - state.scanPos + 1;
@@ -108,12 +104,11 @@ int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
 }
 
 void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges) {
-  MarkStep(7);
+  StepScope step(7);
   const int32_t length = state.delimiter.size();
   while (state.messageLeft != 0) {
     if (state.needRefill) {
       if (!state.endOfData) RefillBuffer(state, stream);
-      MarkStep(7);
       if (state.endOfData) return;
     }
     // Look only as far as the message reaches.
@@ -149,12 +144,11 @@ void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges) {
 }
 
 void SkipBytes(ScanState& state, File& stream, int64_t count) {
-  MarkStep(7);
+  StepScope step(7);
   count = InMessage(state, count);
   while (count > 0) {
     if (state.needRefill) {
       if (!state.endOfData) RefillBuffer(state, stream);
-      MarkStep(7);
       if (state.endOfData) return;
     }
     int32_t take = static_cast<int32_t>(

@@ -3,10 +3,9 @@
 // UTF-8 are decoded by the program itself, so they are always there.
 #include "screen/charset.h"
 
-#include <cctype>
-
 #include "screen/cp437.h"
 #include "screen/utf8.h"
+#include "text/ascii.h"
 
 namespace msgscan {
 
@@ -16,18 +15,8 @@ constexpr char kUtf8[] = "UTF-8";
 
 std::string Upper(std::string_view text) {
   std::string out;
-  for (char c : text) {
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
+  for (char c : text) out += AsciiUpper(c);
   return out;
-}
-
-bool AllDigits(std::string_view text) {
-  if (text.empty() || text.size() > 5) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
 }
 
 bool IsAscii(std::string_view text) {
@@ -73,10 +62,9 @@ std::optional<std::string> CharsetName(std::string_view identifier,
   for (std::string_view prefix : {"ISO-8859-", "ISO8859-"}) {
     if (id.starts_with(prefix)) {
       std::string_view part = std::string_view(id).substr(prefix.size());
-      if (!AllDigits(part)) return std::nullopt;
-      int n = std::stoi(std::string(part));
-      if (n < 1 || n > 16) return std::nullopt;
-      return "ISO-8859-" + std::to_string(n);
+      std::optional<int32_t> n = ParseNumber(part);
+      if (!n || *n < 1 || *n > 16) return std::nullopt;
+      return "ISO-8859-" + std::to_string(*n);
     }
   }
   if (id == "IBMPC") {

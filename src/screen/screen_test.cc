@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fakes.h"
+#include "screen/held_record.h"
 
 namespace msgscan {
 namespace {
@@ -160,7 +161,8 @@ std::string ShownRecord(const std::string& from, const std::string& subject,
                         const std::string& default_charset = kDefaultCharset) {
   FakeConsole console(true);
   Screen screen(console, true, SystemCharsets(), default_charset);
-  screen.BeginRecord(kludges);
+  HeldRecord record;
+  record.Begin();
   const struct {
     std::string field;
     int32_t width;
@@ -168,11 +170,11 @@ std::string ShownRecord(const std::string& from, const std::string& subject,
       {from, 18}, {"All", 18}, {"22 Dec 26  10:00:00", 20}, {subject, 23}};
   for (const auto& column : columns) {
     Text field(column.field);
-    screen.RecordColumn(field, "(the log's bytes)", column.width);
+    record.Column(field, "(the log's bytes)", column.width);
   }
-  screen.EndRecordLine();
+  record.EndLine();
   EXPECT_EQ(console.output, "");  // held until the text has been read
-  screen.DrawRecord();
+  record.Draw(screen, kludges);
   return console.output;
 }
 
@@ -250,16 +252,20 @@ TEST(ScreenTest, RecordsShowInTheirOwnCharacterSetByCells) {
             Row("x                 ", "Тест                   "));
 }
 
-// What is held is drawn before anything else, as an error report after the
-// sender column continues that line.
-TEST(ScreenTest, HeldColumnsAreDrawnBeforeOtherOutput) {
-  FakeConsole console(true);
-  CharsetKludges kludges;  // outlives the screen, which may draw from it
+// Redirected, a record line is held too, and then goes out as the log's
+// bytes; a line cut short by an error has no line end.
+TEST(ScreenTest, HeldRecordRedirectedIsTheLogsBytes) {
+  FakeConsole console(false);
   Screen screen(console, true);
-  screen.BeginRecord(kludges);
-  screen.RecordColumn(Text("Sysop"), "Sysop", 18);
+  HeldRecord record;
+  record.Begin();
+  record.Column(Text("Sysop"), "Sysop            ", 18);
+  EXPECT_EQ(screen.column(), 1);
+  record.Draw(screen, Chrs("CP866"));
+  record.Draw(screen, Chrs("CP866"));  // drawn once
   screen.Write(Text(" 61 "));
-  EXPECT_EQ(console.output, "Sysop              61 ");
+  screen.Flush();
+  EXPECT_EQ(console.output, "Sysop             61 ");
 }
 
 // Bytes the output refused are dropped, not sent again with later ones.

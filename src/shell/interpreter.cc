@@ -4,11 +4,10 @@
 // can hold anything a Unix name can.
 #include "shell/interpreter.h"
 
-#include <unistd.h>
-
+#include <memory>
 #include <string>
 
-#include "platform/stop.h"
+#include "platform/errno_map.h"
 #include "shell/listing.h"
 
 namespace msgscan::shell {
@@ -46,11 +45,24 @@ bool IsLoopVariable(const Word& word) {
 
 }  // namespace
 
-Interpreter::~Interpreter() { CloseDestination(destination_); }
+std::string FailureLine(const RunError& error) {
+  return ErrorReason(error) + " - " + error.name;
+}
 
-void Interpreter::Run(std::string_view command) {
+std::optional<RunError> Interpreter::Run(std::string_view command) {
+  failure_.reset();
   Execute(SplitWords(command));
-  CloseDestination(destination_);
+  try {
+    appender_.Close();
+  } catch (const RunError& error) {
+    Say(FailureLine(error));
+    Fail(error);
+  }
+  return failure_;
+}
+
+void Interpreter::Fail(const RunError& error) {
+  if (!failure_) failure_ = error;
 }
 
 void Interpreter::Say(std::string_view line) {
@@ -74,19 +86,22 @@ void Interpreter::Execute(const std::vector<Word>& words) {
 
 void Interpreter::RunRem(const std::vector<Word>& words) {
   // A comment; only its output redirection has an effect.
-  CloseDestination(destination_);
   for (size_t i = 1; i < words.size(); ++i) {
     if (!words[i].Is(">")) continue;
     if (i + 1 >= words.size() || words[i + 1].Is(">")) {
       Say(kSyntaxError);
       return;
     }
-    AppendResult result = CreateEmpty(dir_fd_, words[i + 1].text);
-    if (!result.empty()) {
-      Say("File creation error - " + words[i + 1].text);
-    } else if (events_) {
-      events_->Emptied(words[i + 1].text);
+    const std::string& name = words[i + 1].text;
+    try {
+      appender_.Close();
+      CreateEmpty(files_, name);
+    } catch (const RunError& error) {
+      Say("File creation error - " + name);
+      Fail(error);
+      return;
     }
+    if (events_) events_->Emptied(name);
     return;
   }
 }
@@ -119,13 +134,13 @@ void Interpreter::RunFor(const std::vector<Word>& words) {
     }
     Say(JoinWords(command));
     Execute(command);
-    return StopSignal() == 0;
+    return stop_.Signal() == 0;
   };
-  for (size_t i = 4; i < close && StopSignal() == 0; ++i) {
-    if (HasWildcard(words[i].text)) {
-      ForEachMatch(dir_fd_, words[i].text, run_body);
-    } else {
+  for (size_t i = 4; i < close && stop_.Signal() == 0; ++i) {
+    if (!HasWildcard(words[i].text)) {
       run_body(words[i].text);
+    } else if (std::unique_ptr<Directory> dir = files_.OpenDirectory()) {
+      ForEachMatch(*dir, words[i].text, run_body);
     }
   }
 }
@@ -180,22 +195,39 @@ void Interpreter::RunCopy(const std::vector<Word>& words) {
     Say(CopiedLine(0));
     return;
   }
-  AppendResult failure;
-  if (empty_it || destination_.fd < 0 || destination_.name != destination) {
-    CloseDestination(destination_);
-    failure = OpenDestination(dir_fd_, destination, empty_it, destination_);
-    if (failure.empty() && empty_it && events_) events_->Emptied(destination);
+  std::optional<RunError> failure = Copy(destination, empty_it, sources, first);
+  if (failure) {
+    Say(FailureLine(*failure));
+    Fail(*failure);
   }
-  for (size_t i = first;
-       i < sources.size() && failure.empty() && StopSignal() == 0; ++i) {
-    int64_t appended = 0;
-    failure = AppendFile(dir_fd_, destination_, sources[i], appended);
-    if (events_ && (failure.empty() || appended > 0)) {
-      events_->Appended(destination, appended);
+  Say(CopiedLine(failure ? 0 : 1));
+}
+
+std::optional<RunError> Interpreter::Copy(
+    const std::string& destination, bool empty_it,
+    const std::vector<std::string>& sources, size_t first) {
+  int64_t before = 0;
+  // What reached the destination of the file being copied, failed or not.
+  auto tell = [&] {
+    int64_t appended = appender_.appended() - before;
+    if (events_) events_->Appended(destination, appended);
+  };
+  try {
+    if (empty_it || !appender_.IsOpenOn(destination)) {
+      appender_.Open(destination, empty_it);
+      if (empty_it && events_) events_->Emptied(destination);
     }
+    for (size_t i = first; i < sources.size() && stop_.Signal() == 0; ++i) {
+      before = appender_.appended();
+      appender_.Append(sources[i]);
+      tell();
+    }
+  } catch (const RunError& error) {
+    // A copy that fails is the interpreter's to show; the line goes on.
+    if (appender_.appended() > before) tell();
+    return error;
   }
-  if (!failure.empty()) Say(failure);
-  Say(CopiedLine(failure.empty() ? 1 : 0));
+  return std::nullopt;
 }
 
 }  // namespace msgscan::shell

@@ -2,13 +2,17 @@
 #define MSGSCAN_SHELL_INTERPRETER_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/stop.h"
 #include "screen/screen.h"
 #include "shell/append_file.h"
 #include "shell/words.h"
+#include "text/run_error.h"
 
 namespace msgscan::shell {
 
@@ -29,33 +33,50 @@ class FileEvents {
 //   for %v in (set) do command      the set holds names and wildcards
 //   copy a + b [+ c ...] [dest] [/b]  appends b, c... to a (or to dest)
 // Anything else is refused with a message; it never starts a program.
-// It works in the directory `dir_fd` and reports through `screen`.
+// It works on the files of `files`, reports through `screen` and stops
+// between two files when `stop` asks it to.
 class Interpreter {
  public:
   // `events`, when given, hears of every file emptied and appended to.
-  Interpreter(int dir_fd, Screen& screen, FileEvents* events = nullptr)
-      : dir_fd_(dir_fd), screen_(screen), events_(events) {}
-  ~Interpreter();
+  Interpreter(FileSystem& files, StopFlag& stop, Screen& screen,
+              FileEvents* events = nullptr)
+      : files_(files),
+        stop_(stop),
+        screen_(screen),
+        events_(events),
+        appender_(files) {}
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
 
-  // Runs one command line to completion. Failures are shown, not raised.
-  void Run(std::string_view command);
+  // Runs one command line to completion. A failed file operation is shown
+  // and the line goes on; the first one is returned.
+  std::optional<RunError> Run(std::string_view command);
 
  private:
   void Execute(const std::vector<Word>& words);
   void RunFor(const std::vector<Word>& words);
   void RunRem(const std::vector<Word>& words);
   void RunCopy(const std::vector<Word>& words);
+  // Appends `sources` from `first` on to `destination`; the failure that
+  // ended it, if one did.
+  std::optional<RunError> Copy(const std::string& destination, bool empty_it,
+                               const std::vector<std::string>& sources,
+                               size_t first);
+  void Fail(const RunError& error);
   void Say(std::string_view line);
 
-  const int dir_fd_;
+  FileSystem& files_;
+  StopFlag& stop_;
   Screen& screen_;
   FileEvents* const events_;
   // The destination of the last copy, kept open while one command line runs
   // (a `for` appends every file to it).
-  Destination destination_;
+  FileAppender appender_;
+  std::optional<RunError> failure_;
 };
+
+// The line that shows `error`: its reason, then the file at fault.
+std::string FailureLine(const RunError& error);
 
 }  // namespace msgscan::shell
 

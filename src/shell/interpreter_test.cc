@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "fakes.h"
@@ -20,12 +23,14 @@ class InterpreterTest : public ::testing::Test {
     msgscan::testing::FakeConsole console(false);
     {
       Screen screen(console, true);
-      Interpreter(dir_.fd(), screen).Run(command);
+      Interpreter(*files_, stop_, screen).Run(command);
     }
     return console.output;
   }
 
   msgscan::testing::TempDir dir_;
+  std::unique_ptr<FileSystem> files_ = PosixFileSystemAt(dir_.fd());
+  msgscan::testing::FakeStop stop_;
 };
 
 TEST_F(InterpreterTest, RemRedirectionCreatesOrEmpties) {
@@ -134,6 +139,101 @@ TEST_F(InterpreterTest, CopyWithADestinationWritesItAnew) {
   EXPECT_EQ(dir_.Read("a"), "A");
   Run("copy a + b a /b");  // the first file named again: appended to
   EXPECT_EQ(dir_.Read("a"), "AB");
+}
+
+// The same commands on the fakes, with one failure injected at a time: what
+// the interpreter shows, what the stream holds and the failure it returns.
+TEST(InterpreterOnFakesTest, InjectedFailures) {
+  const struct {
+    const char* name;
+    std::function<void(msgscan::testing::FakeFileSystem&)> inject;
+    std::string shown;
+    std::string stream;
+    int32_t code;  // of the failure returned; 0 for none
+  } table[] = {
+      {"none", [](auto&) {},
+       "copy echotxt + 1.msg /b\r\n        1 file(s) copied.\r\n"
+       "copy echotxt + 2.msg /b\r\n        1 file(s) copied.\r\n",
+       "onetwo", 0},
+      {"a message that cannot be opened",
+       [](auto& files) { files["1.msg"].fail_open = EACCES; },
+       "copy echotxt + 1.msg /b\r\nPermission denied - 1.msg\r\n"
+       "        0 file(s) copied.\r\n"
+       "copy echotxt + 2.msg /b\r\n        1 file(s) copied.\r\n",
+       "two", 75},
+      {"a message that cannot be read",
+       [](auto& files) { files["2.msg"].fail_read = EIO; },
+       "copy echotxt + 1.msg /b\r\n        1 file(s) copied.\r\n"
+       "copy echotxt + 2.msg /b\r\nInput/output error - 2.msg\r\n"
+       "        0 file(s) copied.\r\n",
+       "one", 57},
+      {"a full disk",
+       [](auto& files) {
+         files["echotxt"].fail_write = ENOSPC;
+         files["echotxt"].fail_write_at = 2;
+       },
+       "copy echotxt + 1.msg /b\r\n        1 file(s) copied.\r\n"
+       "copy echotxt + 2.msg /b\r\nNo space left on device - echotxt\r\n"
+       "        0 file(s) copied.\r\n",
+       "one", 61},
+      {"a message that is not a regular file",
+       [](auto& files) { files["1.msg"].type = EntryType::kUnknown; },
+       "copy echotxt + 2.msg /b\r\n        1 file(s) copied.\r\n", "two", 0},
+  };
+  for (const auto& row : table) {
+    msgscan::testing::FakeFileSystem files;
+    files["1.msg"].bytes = "one";
+    files["2.msg"].bytes = "two";
+    files["echotxt"].bytes = "";
+    row.inject(files);
+    msgscan::testing::FakeConsole console(false);
+    msgscan::testing::FakeStop stop;
+    std::optional<RunError> failure;
+    {
+      Screen screen(console, true);
+      failure = Interpreter(files, stop, screen).Run(kGather);
+    }
+    EXPECT_EQ(console.output, row.shown) << row.name;
+    EXPECT_EQ(files["echotxt"].bytes, row.stream) << row.name;
+    EXPECT_EQ(failure ? failure->code : 0, row.code) << row.name;
+    EXPECT_FALSE(files["echotxt"].open) << row.name;
+  }
+}
+
+TEST(InterpreterOnFakesTest, StreamThatCannotBeEmptied) {
+  msgscan::testing::FakeFileSystem files;
+  files["echotxt"].bytes = "old";
+  files["echotxt"].fail_truncate = EIO;
+  msgscan::testing::FakeConsole console(false);
+  msgscan::testing::FakeStop stop;
+  std::optional<RunError> failure;
+  {
+    Screen screen(console, true);
+    failure = Interpreter(files, stop, screen).Run("rem>echotxt");
+  }
+  EXPECT_EQ(console.output, "File creation error - echotxt\r\n");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->code, 57);
+  EXPECT_EQ(failure->err, EIO);
+  EXPECT_EQ(failure->name, "echotxt");
+}
+
+// A stop is honoured between two files: the file being copied is whole.
+TEST(InterpreterOnFakesTest, StopsAfterTheFileBeingCopied) {
+  msgscan::testing::FakeFileSystem files;
+  msgscan::testing::FakeStop stop;
+  for (const char* name : {"1.msg", "2.msg", "3.msg"}) files[name].bytes = name;
+  files["echotxt"].bytes = "";
+  files["2.msg"].on_open = [&] { stop.signal = 15; };
+  msgscan::testing::FakeConsole console(false);
+  {
+    Screen screen(console, true);
+    Interpreter(files, stop, screen).Run(kGather);
+  }
+  EXPECT_EQ(files["echotxt"].bytes, "1.msg2.msg");
+  EXPECT_EQ(console.output,
+            "copy echotxt + 1.msg /b\r\n        1 file(s) copied.\r\n"
+            "copy echotxt + 2.msg /b\r\n        1 file(s) copied.\r\n");
 }
 
 }  // namespace

@@ -1,32 +1,27 @@
 #include "shell/listing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 #include "shell/name_list.h"
+#include "text/ascii.h"
 
 namespace msgscan::shell {
 
 namespace {
 
-bool SameLetter(char a, char b) {
-  return std::tolower(static_cast<unsigned char>(a)) ==
-         std::tolower(static_cast<unsigned char>(b));
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool SameLetter(char a, char b) { return AsciiLower(a) == AsciiLower(b); }
 
 // -1, 0 or 1 as the natural order puts `a` before, level with or after `b`.
 int NaturalCompare(std::string_view a, std::string_view b) {
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    if (IsDigit(a[i]) && IsDigit(b[j])) {
+    if (IsAsciiDigit(a[i]) && IsAsciiDigit(b[j])) {
       size_t i_end = i;
       size_t j_end = j;
-      while (i_end < a.size() && IsDigit(a[i_end])) ++i_end;
-      while (j_end < b.size() && IsDigit(b[j_end])) ++j_end;
+      while (i_end < a.size() && IsAsciiDigit(a[i_end])) ++i_end;
+      while (j_end < b.size() && IsAsciiDigit(b[j_end])) ++j_end;
       std::string_view x = a.substr(i, i_end - i);
       std::string_view y = b.substr(j, j_end - j);
       x.remove_prefix(std::min(x.find_first_not_of('0'), x.size()));
@@ -98,21 +93,6 @@ void ForEachMatch(Directory& dir, std::string_view pattern,
   for (size_t i = 0; i < names.size(); ++i) {
     if (!visit(names[i])) return;
   }
-}
-
-void ForEachMatch(int dir_fd, std::string_view pattern,
-                  const std::function<bool(std::string_view)>& visit) {
-  std::unique_ptr<Directory> dir = OpenDirectory(dir_fd);
-  if (dir) ForEachMatch(*dir, pattern, visit);
-}
-
-std::vector<std::string> ListMatches(int dir_fd, std::string_view pattern) {
-  std::vector<std::string> names;
-  ForEachMatch(dir_fd, pattern, [&](std::string_view name) {
-    names.emplace_back(name);
-    return true;
-  });
-  return names;
 }
 
 }  // namespace msgscan::shell

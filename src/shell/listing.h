@@ -2,9 +2,7 @@
 #define MSGSCAN_SHELL_LISTING_H_
 
 #include <functional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/directory.h"
 
@@ -28,13 +26,6 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // compactly: about their own bytes and 5 more each.
 void ForEachMatch(Directory& dir, std::string_view pattern,
                   const std::function<bool(std::string_view)>& visit);
-
-// The same for the directory `dir_fd`.
-void ForEachMatch(int dir_fd, std::string_view pattern,
-                  const std::function<bool(std::string_view)>& visit);
-
-// The same names, collected.
-std::vector<std::string> ListMatches(int dir_fd, std::string_view pattern);
 
 }  // namespace msgscan::shell
 

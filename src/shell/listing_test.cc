@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
+#include "platform/files.h"
 #include "temp_dir.h"
 
 namespace msgscan::shell {
@@ -66,7 +69,13 @@ TEST(ListingTest, ListsRegularFilesOnly) {
   ::symlink("/dev/zero", dir.Path("zero.msg").c_str());
   ::symlink("2.msg", dir.Path("3.msg").c_str());  // a link to a regular file
   ::symlink("missing", dir.Path("dangling.msg").c_str());
-  EXPECT_EQ(ListMatches(dir.fd(), "*.msg"),
+  std::vector<std::string> listed;
+  ForEachMatch(*PosixFileSystemAt(dir.fd())->OpenDirectory(), "*.msg",
+               [&](std::string_view name) {
+                 listed.emplace_back(name);
+                 return true;
+               });
+  EXPECT_EQ(listed,
             std::vector<std::string>({"1.MSG", "2.msg", "3.msg", "10.msg"}));
 }
 

@@ -1,24 +1,17 @@
 #include "shell/words.h"
 
-#include <cctype>
+#include "text/ascii.h"
 
 namespace msgscan::shell {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsOperator(char c) { return c == '>' || c == '(' || c == ')'; }
 
 }  // namespace
 
 bool Word::IsKeyword(std::string_view keyword) const {
-  if (literal || text.size() != keyword.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != keyword[i]) {
-      return false;
-    }
-  }
-  return true;
+  return !literal && EqualsIgnoringCase(text, keyword);
 }
 
 std::vector<Word> SplitWords(std::string_view command) {

@@ -28,6 +28,13 @@ constexpr CodeMessage kMessages[] = {
 
 }  // namespace
 
+RunError FileError(int32_t code, const std::string& name, const char* words) {
+  RunError error(code);
+  error.name = name;
+  error.words = words;
+  return error;
+}
+
 Text ErrorMessage(int32_t code) {
   for (const CodeMessage& entry : kMessages) {
     if (entry.code == code) return Text(entry.message);

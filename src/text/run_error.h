@@ -2,6 +2,8 @@
 #define MSGSCAN_TEXT_RUN_ERROR_H_
 
 #include <cstdint>
+#include <exception>
+#include <string>
 
 #include "text/text.h"
 
@@ -36,7 +38,28 @@ inline Checkpoint current_step = 0;
 inline void MarkStep(Checkpoint checkpoint) { current_step = checkpoint; }
 inline Checkpoint CurrentStep() { return current_step; }
 
-// A failure of the run: its error code and the checkpoint of the failing step.
+// Marks `checkpoint` for the life of the scope. A normal exit puts back the
+// step that ran before; an exit by an exception keeps the failing step, so
+// that the report built after unwinding names it.
+class StepScope {
+ public:
+  explicit StepScope(Checkpoint checkpoint)
+      : previous_(current_step), unwinding_(std::uncaught_exceptions()) {
+    MarkStep(checkpoint);
+  }
+  ~StepScope() {
+    if (std::uncaught_exceptions() == unwinding_) MarkStep(previous_);
+  }
+  StepScope(const StepScope&) = delete;
+  StepScope& operator=(const StepScope&) = delete;
+
+ private:
+  const Checkpoint previous_;
+  const int unwinding_;
+};
+
+// A failure of the run: its error code and the checkpoint of the failing
+// step, and what the system said of it and of which file, where it did.
 struct RunError {
   // Takes the checkpoint of the step now running.
   explicit RunError(int32_t code) : code(code), checkpoint(CurrentStep()) {}
@@ -45,7 +68,17 @@ struct RunError {
 
   int32_t code;
   Checkpoint checkpoint;
+  // The system's error number; 0 when the system had no part in it.
+  int err = 0;
+  // The file (or the operation) that failed; empty when none is named.
+  std::string name;
+  // Plain words for a cause that is not the system's; null for none.
+  const char* words = nullptr;
 };
+
+// A failure on the file `name` for a reason of the program's own, such as
+// "Not a regular file", at the running step.
+RunError FileError(int32_t code, const std::string& name, const char* words);
 
 // The message text of `code`; "Unprintable error" for a code with no entry.
 Text ErrorMessage(int32_t code);

@@ -40,5 +40,25 @@ TEST(RunErrorTest, CarriesTheStepThatRaisedIt) {
   }
 }
 
+// A step marked by scope is put back on a normal return only: after an
+// error has unwound it, the step that failed is still the one marked.
+TEST(RunErrorTest, StepScopeKeepsTheFailingStep) {
+  MarkStep(2);
+  {
+    StepScope outer(7);
+    { StepScope inner(11); }
+    EXPECT_EQ(CurrentStep(), 7);
+  }
+  EXPECT_EQ(CurrentStep(), 2);
+  try {
+    StepScope outer(7);
+    StepScope inner(9);
+    throw RunError(kDeviceIoError);
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.checkpoint, 9);
+    EXPECT_EQ(CurrentStep(), 9);
+  }
+}
+
 }  // namespace
 }  // namespace msgscan

@@ -3,9 +3,23 @@
 // that a script or a cron job can tell it from a good run (status 0).
 #include "trap/trap.h"
 
+#include <optional>
 #include <string>
 
 namespace msgscan {
+
+void OpenFiles::Close() {
+  std::optional<RunError> failure;
+  for (Closable* file : {static_cast<Closable*>(stream.get()), log.get()}) {
+    if (!file) continue;
+    try {
+      file->Close();
+    } catch (const RunError& error) {
+      if (!failure) failure = error;
+    }
+  }
+  if (failure) throw *failure;
+}
 
 Text NumberItem(int32_t number) {
   std::string item(1, number < 0 ? '-' : ' ');
@@ -31,13 +45,9 @@ int TrapError(const RunError& error, Screen& screen, Console& console,
   screen.Flush();
   console.WaitForKey();
   try {
-    if (open.stream) open.stream->Close();
+    open.Close();
   } catch (const RunError&) {
     // Nothing more is reported once the report is out.
-  }
-  try {
-    if (open.log) open.log->Close();
-  } catch (const RunError&) {
   }
   return error.code;
 }

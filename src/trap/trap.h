@@ -19,6 +19,10 @@ struct OpenFiles {
   std::unique_ptr<File> stream;
   // The log, which writes out what it holds when it is closed.
   std::unique_ptr<Closable> log;
+
+  // Closes the stream, then the log, whatever the first does; raises the
+  // first failure.
+  void Close();
 };
 
 // A number as the report writes it: a sign character (a space for zero and

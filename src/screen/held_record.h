@@ -1,0 +1,40 @@
+#ifndef MSGSCAN_SCREEN_HELD_RECORD_H_
+#define MSGSCAN_SCREEN_HELD_RECORD_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "screen/charset.h"
+#include "screen/screen.h"
+#include "text/text.h"
+
+namespace msgscan {
+
+// A record line on its way to the screen. A message's character set is
+// known only once its text has been read, so its columns and its line end
+// are held from Begin until Draw. Nothing else may be written to the
+// screen while a record is held: whoever writes next draws it first.
+class HeldRecord {
+ public:
+  // Starts holding a new record line.
+  void Begin();
+  // A column of the record: the field's own bytes, and the same fitted to
+  // `width` bytes as the log has them.
+  void Column(const Text& field, std::string_view fitted, int32_t width);
+  void EndLine() { line_end_ = true; }
+  // Shows what is held, if anything, in the character set that `kludges`
+  // (what the record's text said) and the fields name.
+  void Draw(Screen& screen, const CharsetKludges& kludges);
+
+ private:
+  bool holding_ = false;
+  std::vector<RecordColumn> columns_;  // kept to reuse their storage
+  size_t count_ = 0;
+  bool line_end_ = false;
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCREEN_HELD_RECORD_H_

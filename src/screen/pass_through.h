@@ -1,0 +1,32 @@
+#ifndef MSGSCAN_SCREEN_PASS_THROUGH_H_
+#define MSGSCAN_SCREEN_PASS_THROUGH_H_
+
+#include <string_view>
+
+#include "screen/screen_writer.h"
+
+namespace msgscan {
+
+// Writes to a file or a pipe: the bytes go through unchanged, the column
+// follows the control bytes as the DOS screen did, a line end is 0x0D 0x0A,
+// and the output goes out in large blocks.
+class PassThrough : public ScreenWriter {
+ public:
+  explicit PassThrough(Console& console);
+
+  void Write(std::string_view item) override;
+  void WriteName(std::string_view name) override { Write(name); }
+  // The fitted bytes of each column, as the log has them.
+  void WriteRecord(std::span<const RecordColumn> columns,
+                   const CharsetKludges& kludges) override;
+  // Only the column: a file gets no escape sequence.
+  void Clear() override { column_ = 1; }
+
+ private:
+  // Writes `byte` and moves the column as the DOS screen did.
+  void PutRaw(unsigned char byte);
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCREEN_PASS_THROUGH_H_

@@ -1,0 +1,24 @@
+#include "screen/screen_writer.h"
+
+namespace msgscan {
+
+void ScreenWriter::NewLine() {
+  pending_.append("\r\n");
+  column_ = 1;
+}
+
+void ScreenWriter::Flush() {
+  if (pending_.empty()) return;
+  // Once the output is gone, the screen stays silent: the log still gets
+  // every line.
+  console_.Write(pending_.data(), pending_.size());
+  pending_.clear();
+}
+
+void ScreenWriter::FitItem(int width) {
+  if (column_ != 1 && width > 0 && column_ - 1 + width > kScreenWidth) {
+    NewLine();
+  }
+}
+
+}  // namespace msgscan

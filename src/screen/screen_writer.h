@@ -1,0 +1,78 @@
+#ifndef MSGSCAN_SCREEN_SCREEN_WRITER_H_
+#define MSGSCAN_SCREEN_SCREEN_WRITER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "screen/charset.h"
+
+namespace msgscan {
+
+inline constexpr int kScreenWidth = 80;
+
+// One column of a record line: the field's own bytes, the same fitted to
+// `width` bytes as the log has them, and the width.
+struct RecordColumn {
+  std::string field;
+  std::string fitted;
+  int32_t width = 0;
+};
+
+// Writes items at a cursor on an 80-column line, collecting the bytes for
+// the console. The two kinds of output, a terminal and a file or pipe, each
+// have their own writer.
+class ScreenWriter {
+ public:
+  // Pending bytes go out once `block` of them are collected; 0 sends every
+  // item as it is written.
+  ScreenWriter(Console& console, size_t block)
+      : console_(console), block_(block) {}
+  virtual ~ScreenWriter() = default;
+
+  // An item of the program's own (code page 437 bytes).
+  virtual void Write(std::string_view item) = 0;
+  // A file name (UTF-8 where its bytes are).
+  virtual void WriteName(std::string_view name) = 0;
+  // The columns of one record line, whose text had the kludges `kludges`.
+  virtual void WriteRecord(std::span<const RecordColumn> columns,
+                           const CharsetKludges& kludges) = 0;
+  // Clears the screen and puts the cursor at the top left.
+  virtual void Clear() = 0;
+
+  // Ends the line, and sends it when it is due.
+  void EndLine() {
+    NewLine();
+    FlushIfDue();
+  }
+  // Sends what is pending.
+  void Flush();
+  // Takes the cursor as standing in column 1 (after another program wrote).
+  void ResetColumn() { column_ = 1; }
+  int column() const { return column_; }
+
+ protected:
+  // CR LF, and the cursor in column 1.
+  void NewLine();
+  // Ends the line first when the cursor is not in column 1 and `width`
+  // cells would not fit in the rest of it; an empty item always fits.
+  void FitItem(int width);
+  // Sends what is pending once a block of it is collected.
+  void FlushIfDue() {
+    if (pending_.size() >= block_) Flush();
+  }
+
+  std::string pending_;
+  int column_ = 1;
+
+ private:
+  Console& console_;
+  const size_t block_;
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCREEN_SCREEN_WRITER_H_

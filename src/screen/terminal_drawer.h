@@ -1,0 +1,49 @@
+#ifndef MSGSCAN_SCREEN_TERMINAL_DRAWER_H_
+#define MSGSCAN_SCREEN_TERMINAL_DRAWER_H_
+
+#include <string>
+
+#include "platform/charsets.h"
+#include "screen/charset.h"
+#include "screen/screen_writer.h"
+
+namespace msgscan {
+
+// Draws on a terminal. Every byte is shown, never obeyed: no byte of an item
+// moves the cursor, clears the screen or rings the bell. Characters are
+// drawn in UTF-8 when `utf8`, and as "?" beyond ASCII otherwise; the column
+// counts character cells. Each item is sent as soon as it is drawn.
+class TerminalDrawer : public ScreenWriter {
+ public:
+  // `default_charset` (an iconv name) is what a message is shown in when it
+  // says nothing of its own.
+  TerminalDrawer(Console& console, bool utf8, Charsets& charsets,
+                 const std::string& default_charset);
+
+  // Each byte as its code page 437 character.
+  void Write(std::string_view item) override;
+  // UTF-8, with U+FFFD for a byte that is not, and control characters as
+  // their glyphs.
+  void WriteName(std::string_view name) override;
+  // Each column decoded in the character set that the kludges and the
+  // fields name, fitted to its width in cells.
+  void WriteRecord(std::span<const RecordColumn> columns,
+                   const CharsetKludges& kludges) override;
+  void Clear() override;
+
+ private:
+  // Turns decoded code points into what the terminal shows, in place.
+  void ToShown(std::u32string& chars);
+  int Cells(char32_t c);
+  // Draws `chars` (made by ToShown) at the cursor under the fit rule.
+  void Draw(const std::u32string& chars);
+
+  const bool utf8_;
+  Charsets& charsets_;
+  MessageCharsets message_charsets_;
+  std::u32string chars_;  // reused for every item drawn
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCREEN_TERMINAL_DRAWER_H_

@@ -1,0 +1,31 @@
+#include "text/ascii.h"
+
+namespace msgscan {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+  for (size_t at = 0; at + part.size() <= text.size(); ++at) {
+    if (EqualsIgnoringCase(text.substr(at, part.size()), part)) return true;
+  }
+  return false;
+}
+
+std::optional<int32_t> ParseNumber(std::string_view text) {
+  constexpr size_t kMaxDigits = 5;
+  if (text.empty() || text.size() > kMaxDigits) return std::nullopt;
+  int32_t value = 0;
+  for (char c : text) {
+    if (!IsAsciiDigit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace msgscan

@@ -1,0 +1,33 @@
+#ifndef MSGSCAN_TEXT_ASCII_H_
+#define MSGSCAN_TEXT_ASCII_H_
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace msgscan {
+
+// ASCII only: DOS names, keywords and kludges fold only the letters A to Z,
+// whatever the locale says.
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+// A blank between the words of a command or a kludge line.
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether `a` and `b` are the same but for the case of their letters.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// Whether `text` holds `part` anywhere, letters in any case.
+bool ContainsIgnoringCase(std::string_view text, std::string_view part);
+
+// The value of `text` when it is 1 to 5 decimal digits and nothing else.
+std::optional<int32_t> ParseNumber(std::string_view text);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_TEXT_ASCII_H_

@@ -158,10 +158,26 @@ int RunFloor(const char* stream, long long log_bytes, const char* out) {
   return 0;
 }
 
+// A stand-in interpreter in `dir`: the clearing command puts the prepared
+// stream aside and leaves an empty one, as the program checks; the
+// appending command puts it back. Renames cost nothing next to the report.
+void MakeKeepingInterpreter(const std::string& dir) {
+  const std::string keep = dir + "/keep.sh";
+  std::ofstream(keep) << "#!/bin/sh\n"
+                         "case \"$2\" in\n"
+                         "  rem*) mv echotxt echotxt.kept && : > echotxt ;;\n"
+                         "  *) mv echotxt.kept echotxt ;;\n"
+                         "esac\n";
+  fs::permissions(keep, fs::perms::owner_all);
+}
+
 std::string MakeStream(const std::string& work, size_t bytes) {
   std::string dir = work + "/stream";
   std::string stamp = dir + "/.complete";
-  if (fs::exists(stamp)) return dir;
+  if (fs::exists(stamp)) {
+    MakeKeepingInterpreter(dir);
+    return dir;
+  }
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::mt19937 random(500);
@@ -173,6 +189,7 @@ std::string MakeStream(const std::string& work, size_t bytes) {
     written += m.size();
   }
   out.close();
+  MakeKeepingInterpreter(dir);
   std::ofstream(stamp) << "ok\n";
   return dir;
 }
@@ -250,8 +267,7 @@ int main(int argc, char** argv) {
   long rss = 0;
   for (int run = 0; run <= kRuns; ++run) {
     fs::remove(dir + "/echolog");
-    // An interpreter that does nothing keeps the prepared stream.
-    Sample s = Measure({msgscan}, dir, screen, {"COMSPEC=/bin/true"});
+    Sample s = Measure({msgscan}, dir, screen, {"COMSPEC=" + dir + "/keep.sh"});
     const std::string log_bytes =
         std::to_string(fs::file_size(dir + "/echolog"));
     Sample f = Measure({self, "--floor", stream, log_bytes, dir + "/floor.log"},

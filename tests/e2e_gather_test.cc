@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "log_check.h"
@@ -30,7 +31,8 @@ TEST(GatherEndToEnd, InterpreterGetsEachCommandAfterSlashC) {
   TempDir dir;
   dir.Write("args.sh",
             "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> args.txt\n"
-            "printf '\\n' >> args.txt\necho interpreter ran\n");
+            "printf '\\n' >> args.txt\necho interpreter ran\n"
+            "case \"$2\" in rem*) : > echotxt ;; esac\n");
   ::chmod(dir.Path("args.sh").c_str(), 0755);
   RunOptions options;
   options.dir = dir.path();
@@ -50,7 +52,8 @@ TEST(GatherEndToEnd, InterpreterGetsEachCommandAfterSlashC) {
 TEST(GatherEndToEnd, InterpreterGetsTheDefaultSignalHandling) {
   TempDir dir;
   dir.Write("sig.sh",
-            "#!/bin/sh\ngrep '^SigIgn:' /proc/$$/status >> ignored.txt\n");
+            "#!/bin/sh\ngrep '^SigIgn:' /proc/$$/status >> ignored.txt\n"
+            ": > echotxt\n");
   ::chmod(dir.Path("sig.sh").c_str(), 0755);
   RunOptions options;
   options.dir = dir.path();
@@ -86,22 +89,105 @@ TEST(GatherEndToEnd, OnlyRegularFilesAndNothingHangs) {
   EXPECT_EQ(run.out.find("4.msg"), std::string::npos);
 }
 
-TEST(GatherEndToEnd, StreamThatIsAPipeOrALinkDoesNotHang) {
-  for (bool fifo : {true, false}) {
-    TempDir dir;
-    dir.Write("1.msg", Message("One", "a"));
-    if (fifo) {
-      ASSERT_EQ(::mkfifo(dir.Path("echotxt").c_str(), 0644), 0);
-    } else {
-      ASSERT_EQ(::symlink("/dev/zero", dir.Path("echotxt").c_str()), 0);
+// The stream and the log are regular files of the folder: a link (to a file
+// elsewhere, or dangling), a pipe or a device in their place ends the run
+// with error 75 before the log gets a byte, and nothing outside changes.
+TEST(GatherEndToEnd, RunsOwnFilesAreRegularFilesOfTheFolder) {
+  const struct {
+    const char* what;
+    std::function<void(const TempDir&, const TempDir&, const std::string&)>
+        make;
+  } table[] = {
+      {"a link to a file elsewhere",
+       [](const TempDir& dir, const TempDir& outside, const std::string& n) {
+         ASSERT_EQ(
+             ::symlink(outside.Path("target").c_str(), dir.Path(n).c_str()), 0);
+       }},
+      {"a dangling link",
+       [](const TempDir& dir, const TempDir& outside, const std::string& n) {
+         ASSERT_EQ(::symlink(outside.Path("new").c_str(), dir.Path(n).c_str()),
+                   0);
+       }},
+      {"a pipe",
+       [](const TempDir& dir, const TempDir&, const std::string& n) {
+         ASSERT_EQ(::mkfifo(dir.Path(n).c_str(), 0644), 0);
+       }},
+      {"a link to a device",
+       [](const TempDir& dir, const TempDir&, const std::string& n) {
+         ASSERT_EQ(::symlink("/dev/zero", dir.Path(n).c_str()), 0);
+       }},
+      {"a directory",
+       [](const TempDir& dir, const TempDir&, const std::string& n) {
+         ASSERT_EQ(::mkdir(dir.Path(n).c_str(), 0755), 0);
+       }},
+  };
+  for (const char* name : {"echotxt", "echolog"}) {
+    for (const auto& row : table) {
+      TempDir dir;
+      TempDir outside;
+      outside.Write("target", "precious\n");
+      dir.Write("1.msg", Message("One", "a"));
+      row.make(dir, outside, name);
+      RunOptions options;
+      options.dir = dir.path();
+      RunResult run = RunProgram(options, std::chrono::seconds(20));
+      ASSERT_FALSE(run.timed_out) << name << ": " << row.what;
+      EXPECT_EQ(run.status, 75) << name << ": " << row.what;
+      EXPECT_NE(run.out.find(" 75  Path/File access error after  1 \r\n"),
+                std::string::npos)
+          << name << ": " << row.what << "\n"
+          << run.out;
+      EXPECT_EQ(outside.List(), std::vector<std::string>({"target"}))
+          << name << ": " << row.what;
+      EXPECT_EQ(outside.Read("target"), "precious\n");
+      if (std::string(name) == "echotxt") {
+        EXPECT_FALSE(dir.Exists("echolog")) << row.what;  // never reached
+      }
     }
-    RunOptions options;
-    options.dir = dir.path();
-    RunResult run = RunProgram(options, std::chrono::seconds(20));
-    ASSERT_FALSE(run.timed_out) << fifo;
-    EXPECT_EQ(run.status, 0) << fifo;
-    EXPECT_EQ(CountRecordLines(dir.Read("echolog")), 0) << fifo;
   }
+}
+
+// A field that holds CR LF cannot forge a line of the log, nor of the
+// output of a pipe: the log holds whole record lines.
+TEST(GatherEndToEnd, FieldsCannotBreakTheirLine) {
+  TempDir dir;
+  dir.Write("1.msg", Message("Evil\r\nFrom:-- forged", "a"));
+  dir.Write("2.msg", Message("Good", "b"));
+  RunOptions options;
+  options.dir = dir.path();
+  RunResult run = RunProgram(options);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(CountRecordLines(dir.Read("echolog")), 2);
+  EXPECT_NE(run.out.find("\r\nEvil??From:-- for*All"), std::string::npos)
+      << run.out;
+}
+
+// A file that cannot be read is left out with its reason on the screen; the
+// others are reported, and the status is that file's error code.
+TEST(GatherEndToEnd, FailedCopyEndsTheRunWithItsCode) {
+  TempDir dir;
+  RunOptions options;
+  if (::geteuid() == 0) {
+    if (!CanRunAsNobody(dir.path())) {
+      GTEST_SKIP() << "running as root, and user " << kNobody
+                   << " cannot run the program here";
+    }
+    options.uid = kNobody;
+    options.gid = kNobody;
+  }
+  dir.Write("1.msg", Message("One", "a"));
+  dir.Write("2.msg", Message("Two", "b"));
+  dir.Write("3.msg", Message("Three", "c"));
+  ::chmod(dir.Path("2.msg").c_str(), 0);
+  options.dir = dir.path();
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 75) << run.err;
+  EXPECT_NE(run.out.find("copy echotxt + 2.msg /b\r\nPermission denied - "
+                         "2.msg\r\n        0 file(s) copied.\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(CountRecordLines(dir.Read("echolog")), 2);
+  EXPECT_EQ(run.out.find(" 75  Path/File"), std::string::npos);
 }
 
 // The screen may go away (a pager that quits, `| head`); the log must still

@@ -112,21 +112,17 @@ TEST_F(ReportTest, NoMessageFilesGiveOnlyTheHeader) {
   EXPECT_EQ(run.out, dir_.Read("echolog"));
 }
 
-TEST_F(ReportTest, PreparedStreamWithAnInterpreterThatDoesNothing) {
-  std::string stream;
-  std::string lines;
-  for (int i = 0; i < 200; ++i) {
-    StoredMessage m = Message("From " + std::to_string(i), "To", "Subject",
-                              "01 Jan 26  00:00:00",
-                              std::string(static_cast<size_t>(i) * 37, 't'));
-    stream += msgwrite::WriteMessage(m);
-    lines += Line(m);
-  }
+// An interpreter that does not empty the stream would have the run report
+// an old one as its own: the run ends before the second command.
+TEST_F(ReportTest, StreamNotRebuiltIsNeverReported) {
+  const std::string stream = msgwrite::WriteMessage(
+      Message("Old", "To", "Subject", "01 Jan 26  00:00:00", "text"));
   dir_.Write("echotxt", stream);
   RunResult run = Run({{"COMSPEC", "/bin/true"}});
-  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 75);
+  EXPECT_EQ(run.out, " 75  Path/File access error after  1 \r\n");
   EXPECT_EQ(dir_.Read("echotxt"), stream);
-  EXPECT_EQ(SplitHeaders(dir_.Read("echolog")).rest, "<header>\r\n" + lines);
+  EXPECT_FALSE(dir_.Exists("echolog"));
 }
 
 }  // namespace

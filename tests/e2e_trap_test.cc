@@ -1,6 +1,7 @@
 // End-to-end: failed runs end through the trap with a report, a key wait
 // and the error's code as the exit status.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -67,17 +68,23 @@ TEST(TrapEndToEnd, FullDiskUnderTheLog) {
       {6,
        "\r\nAnn               Bob                61  Disk full after  11 \r\n"},
   };
+  // The log may grow by 100 bytes before the file size limit stops it.
+  constexpr long long kLimit = 1 << 20;
+  const std::string old_log = std::string(kLimit - 102, 'o') + "\r\n";
   for (const auto& row : table) {
     TempDir dir;
     WriteMessages(dir, row.messages);
-    ASSERT_EQ(::symlink("/dev/full", dir.Path("echolog").c_str()), 0);
+    dir.Write("echolog", old_log);
     RunOptions options;
     options.dir = dir.path();
+    options.file_size_limit = kLimit;
+    options.ignored_signals = {SIGXFSZ};
     RunResult run = RunProgram(options);
     EXPECT_EQ(run.status, 61) << row.messages;
     ASSERT_GE(run.out.size(), row.ending.size());
     EXPECT_EQ(run.out.substr(run.out.size() - row.ending.size()), row.ending)
         << run.out;
+    EXPECT_EQ(dir.Read("echolog").substr(0, old_log.size()), old_log);
   }
 }
 
@@ -132,7 +139,7 @@ TEST(TrapEndToEnd, NoWaitOutsideTheForeground) {
 // A run that fails at start-up half a second after it began: the stand-in
 // interpreter waits, then puts a directory where the log should be.
 RunOptions SlowFailure(const TempDir& dir) {
-  dir.Write("slow.sh", "#!/bin/sh\nsleep 0.5\nmkdir -p echolog\n");
+  dir.Write("slow.sh", "#!/bin/sh\nsleep 0.5\n: > echotxt\nmkdir -p echolog\n");
   ::chmod(dir.Path("slow.sh").c_str(), 0755);
   RunOptions options;
   options.dir = dir.path();
@@ -151,7 +158,7 @@ TEST(TrapEndToEnd, WaitEndsAtAKeyTypedAfterTheReportAndLeavesIt) {
                             "; echo \"status:$?\"; read -r line; "
                             "echo \"read:[$line]\""};
   PtySession session(options);
-  session.Type("e");  // before the report: discarded
+  session.Type("e");  // before the report: kept, and no key for the wait
   ASSERT_TRUE(session.WaitFor(kReport, milliseconds(10000))) << session.screen;
   session.Drain(milliseconds(1000));
   EXPECT_EQ(session.screen.find("status:"), std::string::npos)
@@ -161,8 +168,8 @@ TEST(TrapEndToEnd, WaitEndsAtAKeyTypedAfterTheReportAndLeavesIt) {
       << session.screen;
   session.Type("\n");
   ASSERT_TRUE(session.WaitFor("read:[", milliseconds(5000)));
-  EXPECT_TRUE(session.WaitFor("read:[k]", milliseconds(2000)))
-      << "the key was taken from the terminal: " << session.screen;
+  EXPECT_TRUE(session.WaitFor("read:[ek]", milliseconds(2000)))
+      << "a key was taken from the terminal: " << session.screen;
   EXPECT_EQ(session.WaitForEnd(milliseconds(5000)), 0);
 }
 

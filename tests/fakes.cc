@@ -16,6 +16,12 @@ namespace {
 
 constexpr char kNotRegular[] = "Not a regular file";
 
+// Raises the injected fault `err` of the file `data`, counting it.
+[[noreturn]] void Fault(FakeFileData& data, int err, const std::string& name) {
+  ++data.faults;
+  RaiseErrno(err, name);
+}
+
 class FakeFile : public File {
  public:
   FakeFile(FakeFileData& data, const std::string& name)
@@ -47,7 +53,7 @@ class FakeFile : public File {
     ++data_.writes;
     if (data_.fail_write &&
         (data_.fail_write_at == 0 || data_.writes == data_.fail_write_at)) {
-      RaiseErrno(data_.fail_write, name_);
+      Fault(data_, data_.fail_write, name_);
     }
     data_.write_sizes.push_back(n);
     data_.bytes.append(src, n);
@@ -57,12 +63,12 @@ class FakeFile : public File {
   int64_t Appended() override { return appended_; }
 
   void Truncate(int64_t length) override {
-    if (data_.fail_truncate) RaiseErrno(data_.fail_truncate, name_);
+    if (data_.fail_truncate) Fault(data_, data_.fail_truncate, name_);
     data_.bytes.resize(static_cast<size_t>(length));
   }
 
   void Sync() override {
-    if (data_.fail_sync) RaiseErrno(data_.fail_sync, name_);
+    if (data_.fail_sync) Fault(data_, data_.fail_sync, name_);
     ++data_.syncs;
   }
 
@@ -70,7 +76,7 @@ class FakeFile : public File {
     if (!data_.open) return;
     data_.open = false;
     ++data_.closes;
-    if (data_.fail_close) RaiseErrno(data_.fail_close, name_);
+    if (data_.fail_close) Fault(data_, data_.fail_close, name_);
   }
 
  private:
@@ -78,7 +84,7 @@ class FakeFile : public File {
     ++data_.reads;
     if (data_.fail_read &&
         (data_.fail_read_at == 0 || data_.reads == data_.fail_read_at)) {
-      RaiseErrno(data_.fail_read, name_);
+      Fault(data_, data_.fail_read, name_);
     }
     data_.read_sizes.push_back(n);
   }
@@ -107,6 +113,7 @@ class FakeDirectory : public Directory {
   bool Next(std::string_view& name, EntryType& type) override {
     ++reads_;
     if (files_.fail_entry && reads_ == files_.fail_entry_at) {
+      ++files_.faults;
       RaiseErrno(files_.fail_entry);
     }
     if (at_ == names_.size()) return false;
@@ -120,7 +127,7 @@ class FakeDirectory : public Directory {
     if (!files_.Has(std::string(name))) return false;
     FakeFileData& data = files_[std::string(name)];
     if (data.fail_stat == ENOENT) return false;
-    if (data.fail_stat) RaiseErrno(data.fail_stat, std::string(name));
+    if (data.fail_stat) Fault(data, data.fail_stat, std::string(name));
     return data.type == EntryType::kRegular;
   }
 
@@ -139,10 +146,13 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& name,
   if (!creates && !Has(name)) RaiseErrno(ENOENT, name);
   FakeFileData& data = files_[name];
   if (data.on_open) data.on_open();
-  if (data.fail_open) RaiseErrno(data.fail_open, name);
-  if (data.link && mode == OpenMode::kAppendCreate) RaiseErrno(ELOOP, name);
-  if (data.type != EntryType::kRegular &&
-      (mode == OpenMode::kRead || mode == OpenMode::kAppendCreate)) {
+  if (data.fail_open) Fault(data, data.fail_open, name);
+  if (data.link && mode != OpenMode::kRead) {
+    RunError error = ErrnoError(ELOOP, name);
+    error.code = kPathFileAccessError;
+    throw error;
+  }
+  if (data.type != EntryType::kRegular) {
     throw FileError(kPathFileAccessError, name, kNotRegular);
   }
   ++data.opens;
@@ -150,8 +160,19 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& name,
   return std::make_unique<FakeFile>(data, name);
 }
 
+std::optional<int64_t> FakeFileSystem::RegularFileSize(
+    const std::string& name) {
+  if (!Has(name)) return std::nullopt;
+  const FakeFileData& data = files_[name];
+  if (data.link || data.type != EntryType::kRegular) return std::nullopt;
+  return static_cast<int64_t>(data.bytes.size());
+}
+
 std::unique_ptr<Directory> FakeFileSystem::OpenDirectory() {
-  if (fail_list) RaiseErrno(fail_list);
+  if (fail_list) {
+    ++faults;
+    RaiseErrno(fail_list);
+  }
   std::vector<std::string> names;
   for (const auto& [name, data] : files_) names.push_back(name);
   return std::make_unique<FakeDirectory>(*this, std::move(names));
@@ -161,18 +182,22 @@ namespace {
 
 class FakeLock : public Lock {
  public:
-  explicit FakeLock(bool& locked) : locked_(locked) { locked_ = true; }
+  FakeLock(bool& locked, bool held) : locked_(locked), held_(held) {
+    locked_ = held;
+  }
   ~FakeLock() override { locked_ = false; }
+  bool held() const override { return held_; }
 
  private:
   bool& locked_;
+  bool held_;
 };
 
 }  // namespace
 
 std::unique_ptr<Lock> FakeFileSystem::LockDirectory() {
   if (fail_lock) RaiseErrno(fail_lock);
-  return std::make_unique<FakeLock>(locked);
+  return std::make_unique<FakeLock>(locked, !no_locks);
 }
 
 bool FakeConsole::Write(const char* src, size_t n) {

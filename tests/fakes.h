@@ -39,7 +39,8 @@ struct FakeFileData {
   // The write or read that fails, counting from 1; 0 for every one.
   int fail_write_at = 0;
   int fail_read_at = 0;
-  // What happened to the file.
+  // What happened to the file, the injected faults that were raised first.
+  int faults = 0;
   std::vector<size_t> read_sizes;
   std::vector<size_t> write_sizes;
   int writes = 0;
@@ -56,9 +57,12 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override;
   std::unique_ptr<Lock> LockDirectory() override;
   std::unique_ptr<Directory> OpenDirectory() override;
+  std::optional<int64_t> RegularFileSize(const std::string& name) override;
 
   // errno for taking the directory lock; 0 for none.
   int fail_lock = 0;
+  // A file system that has no locks to give.
+  bool no_locks = false;
   bool locked = false;
   // errno for opening the directory's listing; 0 for none.
   int fail_list = 0;
@@ -66,6 +70,8 @@ class FakeFileSystem : public FileSystem {
   // 1); 0 for none.
   int fail_entry = 0;
   int fail_entry_at = 0;
+  // Faults of the listing that were raised.
+  int faults = 0;
 
   // The file `name`, made empty when missing.
   FakeFileData& operator[](const std::string& name) { return files_[name]; }

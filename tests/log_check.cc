@@ -19,7 +19,13 @@ int CountRecordLines(std::string_view added) {
   std::string_view records = added.substr(kHeaderLine);
   if (records.size() % kRecordLine != 0) return -1;
   for (size_t end = kRecordLine; end <= records.size(); end += kRecordLine) {
-    if (records.substr(end - 2, 2) != "\r\n") return -1;
+    std::string_view line = records.substr(end - kRecordLine, kRecordLine);
+    if (line.substr(kRecordLine - 2) != "\r\n") return -1;
+    // A field's line-end bytes are masked: a record line is one line.
+    if (line.substr(0, kRecordLine - 2).find_first_of("\r\n") !=
+        std::string_view::npos) {
+      return -1;
+    }
   }
   return static_cast<int>(records.size() / kRecordLine);
 }

@@ -11,8 +11,8 @@ namespace msgscan::testing {
 
 // Whether `added` (what one run appended to the log) is a header line and
 // whole record lines: 78 + 2 bytes, then 79 + 2 bytes each, every one ending
-// in CR LF. Fields may hold any byte, CR and LF included, so the check goes
-// by size. Returns the count of record lines, or -1 when malformed.
+// in CR LF, with no other CR or LF in a line. Returns the count of record
+// lines, or -1 when malformed.
 int CountRecordLines(std::string_view added);
 
 // Whether what a run sent to a terminal can do nothing but show characters:

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,12 @@ std::vector<std::string> Environment(const RunOptions& options) {
   ::signal(SIGPIPE, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);
   for (int signal : options.ignored_signals) ::signal(signal, SIG_IGN);
+  if (options.file_size_limit >= 0) {
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max =
+        static_cast<rlim_t>(options.file_size_limit);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
   ::execve(program.c_str(), argv.data(), envp.data());
   _exit(127);
 }

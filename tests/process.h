@@ -26,6 +26,9 @@ struct RunOptions {
   std::string program;  // empty: the msgscan binary under test
   // Signals the program starts with ignored, as under nohup.
   std::vector<int> ignored_signals;
+  // The largest file the program may write, in bytes (RLIMIT_FSIZE); -1
+  // for no limit. Past it a write fails with EFBIG when SIGXFSZ is ignored.
+  long long file_size_limit = -1;
 };
 
 struct RunResult {

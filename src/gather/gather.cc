@@ -41,8 +41,12 @@ class StreamEvents : public shell::FileEvents {
   StreamBounds& bounds_;
 };
 
-void RunCommand(const Text& command, Platform& platform, Screen& screen,
-                StreamBounds& bounds) {
+constexpr char kNotEmptied[] = "Not emptied by the interpreter";
+
+// Runs `command`; the first failure the built-in interpreter met, if it met
+// one. An interpreter named by COMSPEC tells nothing of its failures.
+std::optional<RunError> RunCommand(const Text& command, Platform& platform,
+                                   Screen& screen, StreamBounds& bounds) {
   if (command.size() > kCommandLimit) throw RunError(kIllegalFunctionCall);
   std::optional<std::string> interpreter = platform.environment.Get("COMSPEC");
   if (interpreter) {
@@ -53,24 +57,32 @@ void RunCommand(const Text& command, Platform& platform, Screen& screen,
     bounds.sizes.clear();
     platform.programs.Run(*interpreter, {"/C", std::string(command.view())});
     screen.ResetColumn();
-  } else {
-    StreamEvents events(bounds);
-    shell::Interpreter(platform.files, platform.stop, screen, &events)
-        .Run(command.view());
+    return std::nullopt;
   }
+  StreamEvents events(bounds);
+  return shell::Interpreter(platform.files, platform.stop, screen, &events)
+      .Run(command.view());
 }
 
 }  // namespace
 
-StreamBounds GatherMessages(const GatherCommands& commands, Platform& platform,
-                            Screen& screen) {
+Gathered GatherMessages(const GatherCommands& commands, Platform& platform,
+                        Screen& screen) {
   StepScope step(1);
-  StreamBounds bounds;
-  RunCommand(commands.clear, platform, screen, bounds);
+  Gathered gathered;
+  if (std::optional<RunError> failure =
+          RunCommand(commands.clear, platform, screen, gathered.bounds)) {
+    throw *failure;
+  }
   platform.stop.StopIfRequested();
-  RunCommand(commands.append, platform, screen, bounds);
+  if (platform.environment.Get("COMSPEC") &&
+      platform.files.RegularFileSize(kStreamName) != 0) {
+    throw FileError(kPathFileAccessError, kStreamName, kNotEmptied);
+  }
+  gathered.failed_copy =
+      RunCommand(commands.append, platform, screen, gathered.bounds);
   platform.stop.StopIfRequested();
-  return bounds;
+  return gathered;
 }
 
 }  // namespace msgscan

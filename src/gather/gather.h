@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "text/run_error.h"
 #include "text/text.h"
 
 namespace msgscan {
@@ -33,12 +35,25 @@ struct StreamBounds {
   std::deque<uint32_t> sizes;
 };
 
-// Runs the clearing command, then the appending one, each to completion.
-// Their outcome is not looked at. A command longer than kCommandLimit is
-// refused with error 5 before anything runs; see ProgramStarter for the
-// errors of starting the interpreter.
-StreamBounds GatherMessages(const GatherCommands& commands, Platform& platform,
-                            Screen& screen);
+// What gathering left.
+struct Gathered {
+  StreamBounds bounds;
+  // The first file that could not be appended, if one could not: the run
+  // goes on and reports the rest, and its status is this error's code.
+  std::optional<RunError> failed_copy;
+};
+
+// Runs the clearing command, then the appending one, each to completion. A
+// command longer than kCommandLimit is refused with error 5 before anything
+// runs; see ProgramStarter for the errors of starting the interpreter.
+//
+// The stream read afterwards must be the one this run rebuilt: when the
+// built-in interpreter cannot create or empty it, that failure is raised,
+// and when an interpreter named by COMSPEC leaves anything but an empty
+// regular file after the clearing command, error 75 is, before the second
+// command. A stop request is honoured after each command.
+Gathered GatherMessages(const GatherCommands& commands, Platform& platform,
+                        Screen& screen);
 
 }  // namespace msgscan
 

@@ -1,11 +1,13 @@
 #include "platform/console.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/retry.h"
 #include "platform/stop.h"
 
 namespace msgscan {
@@ -14,6 +16,39 @@ namespace {
 
 // How long output may hold up a run that was asked to stop, per write.
 constexpr int kStoppingWait = 100;  // milliseconds
+
+// How often the key wait looks at input that keys typed ahead left unread.
+constexpr int kTypeAheadLook = 20;  // milliseconds
+
+// Bytes waiting to be read from the terminal `fd`; -1 when it cannot say.
+int Waiting(int fd) {
+  int count = 0;
+  if (RetryOnInterrupt([&] { return ::ioctl(fd, FIONREAD, &count); }) != 0) {
+    return -1;
+  }
+  return count;
+}
+
+// Waits, reading nothing, until the terminal `fd` has more input waiting
+// than it had when the wait began, or a stop is requested. poll() cannot
+// tell new keys from keys typed ahead, so with type-ahead the count of
+// waiting bytes is looked at instead.
+void WaitForNewInput(int fd) {
+  int before = Waiting(fd);
+  while (before >= 0 && SignalStopFlag().Signal() == 0) {
+    if (before == 0) {
+      struct pollfd in = {fd, POLLIN, 0};
+      int ready = ::poll(&in, 1, -1);
+      if (ready < 0 && errno != EINTR) return;
+      if (ready > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL))) return;
+    } else {
+      ::poll(nullptr, 0, kTypeAheadLook);
+    }
+    int now = Waiting(fd);
+    if (now < 0 || now > before) return;
+    before = now;  // what another reader took is not waited for again
+  }
+}
 
 // Whether `fd` takes output within `wait` milliseconds.
 bool Writable(int fd, int wait) {
@@ -79,21 +114,25 @@ class ProcessConsoleImpl : public Console {
     if (terminal && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
     if (SignalStopFlag().Signal() != 0) return;
     if (terminal) {
-      // One key at a time, unseen, and Ctrl-C or Ctrl-S as plain keys.
+      // One key at a time, unseen, and Ctrl-C or Ctrl-S as plain keys. What
+      // was typed ahead stays where it is, for whatever reads next.
       struct termios raw = saved;
       raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
       raw.c_iflag &= ~(IXON);
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
-      ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-      ::tcflush(STDIN_FILENO, TCIFLUSH);
+      RetryOnInterrupt(
+          [&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &raw); });
+      WaitForNewInput(STDIN_FILENO);
+      RetryOnInterrupt(
+          [&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &saved); });
+      return;
     }
     // A request to stop ends the wait too.
     struct pollfd in = {STDIN_FILENO, POLLIN, 0};
     while (SignalStopFlag().Signal() == 0 && ::poll(&in, 1, -1) < 0 &&
            errno == EINTR) {
     }
-    if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   }
 
  private:

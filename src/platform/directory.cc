@@ -16,12 +16,18 @@ namespace msgscan {
 
 namespace {
 
+// What a failure to list the directory is reported as.
+constexpr char kReading[] = "reading the folder";
+
 class PosixDirectory : public Directory {
  public:
   explicit PosixDirectory(DIR* dir) : dir_(dir) {}
   ~PosixDirectory() override { ::closedir(dir_); }
 
   bool Next(std::string_view& name, EntryType& type) override {
+    // The end of the listing and a failed read both give null; only errno
+    // tells them apart.
+    errno = 0;
     while (struct dirent* entry = ::readdir(dir_)) {
       name = entry->d_name;
       if (name == "." || name == "..") continue;
@@ -38,13 +44,20 @@ class PosixDirectory : public Directory {
       }
       return true;
     }
+    if (errno != 0) RaiseErrno(errno, kReading);
     return false;
   }
 
   bool IsRegular(std::string_view name) override {
+    const std::string path(name);
     struct stat st;
-    return ::fstatat(::dirfd(dir_), std::string(name).c_str(), &st, 0) == 0 &&
-           S_ISREG(st.st_mode);
+    if (::fstatat(::dirfd(dir_), path.c_str(), &st, 0) != 0) {
+      // Gone since it was listed, or a link that leads nowhere or round in
+      // a circle.
+      if (errno == ENOENT || errno == ELOOP) return false;
+      RaiseErrno(errno, path);
+    }
+    return S_ISREG(st.st_mode);
   }
 
  private:
@@ -57,11 +70,12 @@ std::unique_ptr<Directory> OpenPosixDirectory(int dir_fd) {
   int fd = RetryOnInterrupt([&] {
     return ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   });
-  if (fd < 0) return nullptr;
+  if (fd < 0) RaiseErrno(errno, kReading);
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
+    int err = errno;
     ::close(fd);
-    return nullptr;
+    RaiseErrno(err, kReading);
   }
   return std::make_unique<PosixDirectory>(dir);
 }

@@ -52,15 +52,19 @@ class File : public Closable {
   virtual void Sync() = 0;
 };
 
+// How a file is opened. Every file must be a regular one: anything else
+// (a directory, a pipe, a device) is refused with error 75. The files that
+// are created when missing are never opened through a symbolic link, so a
+// link in their place is refused the same way and nothing outside the
+// directory is created or written.
 enum class OpenMode {
-  // Reading a regular file that must exist.
+  // Reading a file that must exist (a link to a regular file will do).
   kRead,
   // Reading raw bytes; a missing file is created empty.
   kReadCreate,
   // Reading and appending; a missing file is created.
   kReadAppendCreate,
-  // Appending to a regular file, created when missing; never through a
-  // symbolic link.
+  // Appending; a missing file is created.
   kAppendCreate,
 };
 
@@ -68,6 +72,9 @@ enum class OpenMode {
 class Lock {
  public:
   virtual ~Lock() = default;
+  // False when the file system has no locks to give (some network file
+  // systems): the run goes on unlocked.
+  virtual bool held() const { return true; }
 };
 
 // The files of the current directory.
@@ -75,14 +82,18 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Takes the exclusive advisory lock of the directory, without waiting.
-  // Held by another run: error 70.
+  // Held by another run: error 70. On a file system without locks, a lock
+  // that is not held.
   virtual std::unique_ptr<Lock> LockDirectory() = 0;
   // Opens `name`. Opening never waits (a pipe named like a message does not
   // hang the run).
   virtual std::unique_ptr<File> Open(const std::string& name,
                                      OpenMode mode) = 0;
-  // The directory's listing; null when it cannot be read.
+  // The directory's listing.
   virtual std::unique_ptr<Directory> OpenDirectory() = 0;
+  // The size of the regular file `name`, not through a symbolic link; none
+  // when there is no such file or it is not a regular one.
+  virtual std::optional<int64_t> RegularFileSize(const std::string& name) = 0;
 };
 
 // The file system of the process, through POSIX calls, in the current

@@ -19,6 +19,7 @@ namespace msgscan {
 namespace {
 
 constexpr char kNotRegular[] = "Not a regular file";
+constexpr char kLocking[] = "locking the folder";
 
 class PosixFile : public File {
  public:
@@ -41,8 +42,10 @@ class PosixFile : public File {
     const size_t block = std::max(n, kReadAhead);
     if (ahead_size_ < block) {
       auto grown = std::make_unique_for_overwrite<char[]>(block);
-      std::memcpy(grown.get(), ahead_.get() + ahead_start_,
-                  ahead_end_ - ahead_start_);
+      if (ahead_end_ > ahead_start_) {
+        std::memcpy(grown.get(), ahead_.get() + ahead_start_,
+                    ahead_end_ - ahead_start_);
+      }
       ahead_ = std::move(grown);
       ahead_size_ = block;
       ahead_end_ -= ahead_start_;
@@ -135,12 +138,19 @@ class PosixFile : public File {
 
 class PosixLock : public Lock {
  public:
-  explicit PosixLock(int fd) : fd_(fd) {}
+  PosixLock(int fd, bool held) : fd_(fd), held_(held) {}
   ~PosixLock() override { ::close(fd_); }
+  bool held() const override { return held_; }
 
  private:
   int fd_;
+  bool held_;
 };
+
+// Whether `err` says that the file system has no locks at all.
+bool NoLocksHere(int err) {
+  return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS;
+}
 
 int OpenFlags(OpenMode mode) {
   constexpr int kAlways = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -148,18 +158,22 @@ int OpenFlags(OpenMode mode) {
     case OpenMode::kRead:
       return kAlways | O_RDONLY;
     case OpenMode::kReadCreate:
-      return kAlways | O_RDONLY | O_CREAT;
+      return kAlways | O_RDONLY | O_CREAT | O_NOFOLLOW;
     case OpenMode::kReadAppendCreate:
-      return kAlways | O_RDWR | O_APPEND | O_CREAT;
+      return kAlways | O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW;
     case OpenMode::kAppendCreate:
       return kAlways | O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW;
   }
   return kAlways | O_RDONLY;
 }
 
-// Whether a file opened in `mode` must be a regular file.
-bool MustBeRegular(OpenMode mode) {
-  return mode == OpenMode::kRead || mode == OpenMode::kAppendCreate;
+// The error of an open that failed with `err`. A link where none may be
+// (ELOOP) and a pipe without a reader (ENXIO) are files of the wrong kind,
+// like a directory (EISDIR): the file cannot be had as it is needed.
+RunError OpenError(int err, const std::string& name) {
+  RunError error = ErrnoError(err, name);
+  if (err == ELOOP || err == ENXIO) error.code = kPathFileAccessError;
+  return error;
 }
 
 class PosixFileSystemImpl : public FileSystem {
@@ -170,31 +184,32 @@ class PosixFileSystemImpl : public FileSystem {
     int fd = RetryOnInterrupt([&] {
       return ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     });
-    if (fd < 0) RaiseErrno(errno);
+    if (fd < 0) RaiseErrno(errno, kLocking);
     if (RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
       int err = errno;
+      if (NoLocksHere(err)) return std::make_unique<PosixLock>(fd, false);
       ::close(fd);
-      RaiseErrno(err);  // EWOULDBLOCK: another run holds it
+      RaiseErrno(err, kLocking);  // EWOULDBLOCK: another run holds it
     }
-    return std::make_unique<PosixLock>(fd);
+    return std::make_unique<PosixLock>(fd, true);
   }
 
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override {
     int fd = RetryOnInterrupt(
         [&] { return ::openat(dir_fd_, name.c_str(), OpenFlags(mode), 0666); });
-    if (fd < 0) RaiseErrno(errno, name);
+    if (fd < 0) throw OpenError(errno, name);
     auto fail = [&](const RunError& error) {
       ::close(fd);
       throw error;
     };
     struct stat st;
     if (::fstat(fd, &st) != 0) fail(ErrnoError(errno, name));
-    if (MustBeRegular(mode) && !S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
       fail(FileError(kPathFileAccessError, name, kNotRegular));
     }
     if (mode != OpenMode::kRead) {
-      // Reading and writing wait as usual; the flag only kept the open from
-      // waiting.
+      // Reading and writing wait as usual (on a network file system they
+      // may); the flag only kept the open from waiting.
       int flags = ::fcntl(fd, F_GETFL);
       if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         fail(ErrnoError(errno, name));
@@ -204,6 +219,16 @@ class PosixFileSystemImpl : public FileSystem {
   }
 
   std::unique_ptr<Directory> OpenDirectory() override;
+
+  std::optional<int64_t> RegularFileSize(const std::string& name) override {
+    struct stat st;
+    if (::fstatat(dir_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return std::nullopt;
+      RaiseErrno(errno, name);
+    }
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return st.st_size;
+  }
 
  private:
   const int dir_fd_;

@@ -59,6 +59,12 @@ Text FitColumn(const Text& field, int32_t width) {
   return Text(fitted);
 }
 
+void MaskLineEnds(std::string& column) {
+  for (char& c : column) {
+    if (c == '\r' || c == '\n') c = '?';
+  }
+}
+
 void WriteHeader(Report& report, const CivilTime& time) {
   Text line = Text(kTitle) + BuildStamp(time);
   report.screen.Write(line);
@@ -70,6 +76,7 @@ void WriteHeader(Report& report, const CivilTime& time) {
 void EmitColumn(Report& report, const Text& field, int32_t width) {
   StepScope step(11);
   FitColumnInto(field, width, report.column);
+  MaskLineEnds(report.column);
   report.record.Column(field, report.column, width);
   report.log.Write(report.column);
 }

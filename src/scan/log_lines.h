@@ -42,11 +42,16 @@ Text FitColumn(const Text& field, int32_t width);
 // The same, into `out`.
 void FitColumnInto(const Text& field, int32_t width, std::string& out);
 
+// A line end inside a field would break its log line in two: each CR (0x0D)
+// and LF (0x0A) of `column` becomes "?", in place.
+void MaskLineEnds(std::string& column);
+
 // Shows the header line for `time` and ends it, then appends it to the log.
 void WriteHeader(Report& report, const CivilTime& time);
 
 // Writes `field` fitted to `width` to the record line on the screen, then to
-// the log. On a terminal the screen fits it to `width` cells in the record's
+// the log, with its line-end bytes masked (MaskLineEnds). On a terminal the
+// screen shows the field itself, fitted to `width` cells in the record's
 // character set.
 void EmitColumn(Report& report, const Text& field, int32_t width);
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fakes.h"
 
@@ -55,31 +58,61 @@ TEST(LogLinesTest, StampFromAGivenTime) {
   }
 }
 
-TEST(LogLinesTest, HeaderAndRecordLineBytes) {
-  FakeConsole console(false);
+// A report on a fake console and a log in memory: the header when
+// `header` is given, then one record line of `fields`, as the run writes
+// them. Returns the screen's bytes; the log's are in `files`.
+std::string Report(bool terminal, const std::optional<CivilTime>& header,
+                   const std::vector<std::pair<std::string, int32_t>>& fields,
+                   FakeFileSystem& files) {
+  FakeConsole console(terminal);
   Screen screen(console, true);
-  FakeFileSystem files;
   auto log = OpenLog(files, "echolog");
   HeldRecord record;
-  Report report{screen, record, *log, {}};
-  WriteHeader(report, CivilTime{1996, 7, 4, 9, 5, 41});
+  msgscan::Report report{screen, record, *log, {}};
+  if (header) WriteHeader(report, *header);
   record.Begin();
-  EmitColumn(report, Text("Sysop"), kSenderWidth);
-  EmitColumn(report, Text("All"), kAddresseeWidth);
-  EmitColumn(report, Text("04 Jul 96  09:01:00"), kDateWidth);
-  EmitColumn(report, Text("Welcome to the new echo area"), kSubjectWidth);
+  for (const auto& [field, width] : fields) {
+    EmitColumn(report, Text(field), width);
+  }
   EndReportLine(report);
   record.Draw(screen, CharsetKludges());
   log->Close();
   screen.Flush();
+  return console.output;
+}
+
+TEST(LogLinesTest, HeaderAndRecordLineBytes) {
+  FakeFileSystem files;
+  std::string shown = Report(false, CivilTime{1996, 7, 4, 9, 5, 41},
+                             {{"Sysop", kSenderWidth},
+                              {"All", kAddresseeWidth},
+                              {"04 Jul 96  09:01:00", kDateWidth},
+                              {"Welcome to the new echo area", kSubjectWidth}},
+                             files);
   const std::string expected =
       "From:------------ To:-------------- Date------ Time---- Subject "
       "07-04-96 09:05\r\n"
       "Sysop             All               04 Jul 96  09:01:00 "
       "Welcome to the new ech*\r\n";
   EXPECT_EQ(files["echolog"].bytes, expected);
-  EXPECT_EQ(console.output, expected);
+  EXPECT_EQ(shown, expected);
   EXPECT_EQ(kTitle.size(), 64u);
+}
+
+// A field cannot break its line: CR and LF become "?" in the log and in
+// redirected output, and show as their glyphs on a terminal.
+TEST(LogLinesTest, LineEndsInAFieldAreMasked) {
+  for (bool terminal : {false, true}) {
+    FakeFileSystem files;
+    std::string shown = Report(
+        terminal, std::nullopt,
+        {{"Evil\r\nFrom:-- forged", kSenderWidth}, {"\n", kAddresseeWidth}},
+        files);
+    const std::string masked = "Evil??From:-- for*?                 \r\n";
+    EXPECT_EQ(files["echolog"].bytes, masked);
+    EXPECT_EQ(shown,
+              terminal ? "Evil♪◙From:-- for*◙                 \r\n" : masked);
+  }
 }
 
 }  // namespace

@@ -46,7 +46,13 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   screen.Clear();
   // Two runs in one directory would rebuild the stream under each other.
   open.lock = platform.files.LockDirectory();
-  StreamBounds bounds = GatherMessages(commands, platform, screen);
+  if (!open.lock->held()) {
+    platform.console.WriteError(
+        "msgscan: the folder cannot be locked here; another run in it at "
+        "the same time would not be kept out\n");
+  }
+  Gathered gathered = GatherMessages(commands, platform, screen);
+  StreamBounds& bounds = gathered.bounds;
 
   open.stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
   ScanState state;
@@ -67,7 +73,9 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   open.Close();
   run.DrawHeld();
   screen.Flush();
-  return 0;
+  // A file that could not be gathered is missing from the report: its own
+  // line said why, and the status says that something is missing.
+  return gathered.failed_copy ? gathered.failed_copy->code : 0;
 }
 
 const char* SignalName(int signal) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,15 +111,53 @@ TEST_F(RunScanTest, HeaderAndOneLinePerMessageInLogAndOnScreen) {
   EXPECT_EQ(log(), "earlier\r\n" + lines + lines);
 }
 
+// The commands go to an interpreter named by COMSPEC. The stream must be
+// empty after the first one, or the run ends before the second.
 TEST_F(RunScanTest, GatheringCommandsGoToTheInterpreterFirst) {
-  environment_.variables["COMSPEC"] = "/dos/command.com";
-  EXPECT_EQ(Run(), 0);
   using Args = std::vector<std::string>;
-  EXPECT_EQ(
-      programs_.runs,
-      std::vector<Args>({Args{"/dos/command.com", "/C", "rem>echotxt"},
-                         Args{"/dos/command.com", "/C",
-                              "for %f in (*.msg) do copy echotxt + %f /b"}}));
+  const Args clear{"/dos/command.com", "/C", "rem>echotxt"};
+  const Args append{"/dos/command.com", "/C",
+                    "for %f in (*.msg) do copy echotxt + %f /b"};
+  const struct {
+    const char* name;
+    std::function<void()> first_command;
+    std::vector<Args> runs;
+    int32_t status;
+  } table[] = {
+      {"empties the stream",
+       [&] { files_["echotxt"].bytes.clear(); },
+       {clear, append},
+       0},
+      {"leaves last run's stream", [] {}, {clear}, 75},
+      {"leaves no stream",
+       [&] { files_ = testing::FakeFileSystem(); },
+       {clear},
+       75},
+      {"leaves a link",
+       [&] {
+         files_["echotxt"].bytes.clear();
+         files_["echotxt"].link = true;
+       },
+       {clear},
+       75},
+  };
+  for (const auto& row : table) {
+    files_ = testing::FakeFileSystem();
+    console_ = testing::FakeConsole(false);
+    programs_ = testing::FakeProgramStarter();
+    environment_.variables["COMSPEC"] = "/dos/command.com";
+    files_["echotxt"].bytes = "last run's stream";
+    programs_.on_run = [&] {
+      if (programs_.runs.size() == 1) row.first_command();
+    };
+    EXPECT_EQ(Run(), row.status) << row.name;
+    EXPECT_EQ(programs_.runs, row.runs) << row.name;
+    if (row.status != 0) {
+      EXPECT_EQ(console_.output, " 75  Path/File access error after  1 \r\n")
+          << row.name;
+      EXPECT_FALSE(files_.Has("echolog")) << row.name;
+    }
+  }
 }
 
 TEST_F(RunScanTest, InterpreterThatCannotStartEndsTheRunBeforeTheStream) {
@@ -308,6 +347,141 @@ TEST_F(RunScanTest, TrapWritesTheLogsBufferedLinesWhenItCloses) {
   EXPECT_EQ(console_.output, Gathered(3) + kHeader + line + line +
                                  " 57  Device I/O error after  9 \r\n");
   EXPECT_EQ(log(), "old\r\n" + std::string(kHeader) + line + line);
+}
+
+// Whatever keeps the run from reading the whole folder or from rebuilding
+// the stream ends it in the trap before the log is touched. A file that
+// cannot be copied is left out with its reason on the screen, and the run
+// reports the others and ends with that file's code, without a report or a
+// wait; one that went since the listing is not missed.
+TEST_F(RunScanTest, GatheringFailuresAreNeverSilent) {
+  const std::string date = "01 Feb 26  08:00:00";
+  const std::string line = Line("Ann", "Bob", date, "s");
+  const std::string copy2 = "copy echotxt + 2.msg /b\r\n";
+  const struct {
+    const char* name;
+    std::function<void(testing::FakeFileSystem&)> inject;
+    std::string screen;
+    int32_t status;
+    bool waits;
+  } table[] = {
+      {"the folder cannot be opened",
+       [](auto& files) { files.fail_list = EACCES; },
+       " 75  Path/File access error after  1 \r\n", 75, true},
+      {"a read of the folder fails midway",
+       [](auto& files) {
+         files.fail_entry = EIO;
+         files.fail_entry_at = 3;
+       },
+       " 57  Device I/O error after  1 \r\n", 57, true},
+      {"the type of a name cannot be looked up",
+       [](auto& files) {
+         files["2.msg"].link = true;
+         files["2.msg"].fail_stat = EIO;
+       },
+       " 57  Device I/O error after  1 \r\n", 57, true},
+      {"the stream cannot be emptied",
+       [](auto& files) { files["echotxt"].fail_truncate = EIO; },
+       "File creation error - echotxt\r\n 57  Device I/O error after  1 \r\n",
+       57, true},
+      {"the stream cannot be created",
+       [](auto& files) { files["echotxt"].fail_open = EACCES; },
+       "File creation error - echotxt\r\n"
+       " 75  Path/File access error after  1 \r\n",
+       75, true},
+      {"the stream is a link",
+       [](auto& files) { files["echotxt"].link = true; },
+       "File creation error - echotxt\r\n"
+       " 75  Path/File access error after  1 \r\n",
+       75, true},
+      {"the log is a link", [](auto& files) { files["echolog"].link = true; },
+       Gathered(3) + " 75  Path/File access error after  1 \r\n", 75, true},
+      {"the log is a pipe",
+       [](auto& files) { files["echolog"].type = EntryType::kOther; },
+       Gathered(3) + " 75  Path/File access error after  1 \r\n", 75, true},
+      {"a file cannot be read",
+       [](auto& files) { files["2.msg"].fail_open = EACCES; },
+       Gathered(1) + copy2 + "Permission denied - 2.msg\r\n" +
+           "        0 file(s) copied.\r\n" +
+           Gathered(3).substr(Gathered(2).size()) + kHeader + line + line,
+       75, false},
+      {"a file went since the listing",
+       [](auto& files) { files["2.msg"].fail_open = ENOENT; },
+       Gathered(1) + copy2 + "No such file or directory - 2.msg\r\n" +
+           "        0 file(s) copied.\r\n" +
+           Gathered(3).substr(Gathered(2).size()) + kHeader + line + line,
+       0, false},
+  };
+  for (const auto& row : table) {
+    files_ = testing::FakeFileSystem();
+    console_ = testing::FakeConsole(false);
+    Files(
+        std::vector<StoredMessage>(3, Message("Ann", "Bob", "s", date, kEcho)));
+    files_["echolog"].bytes = "old\r\n";
+    row.inject(files_);
+    EXPECT_EQ(Run(), row.status) << row.name;
+    EXPECT_EQ(console_.output, row.screen) << row.name;
+    EXPECT_EQ(console_.waits_at.size(), row.waits ? 1u : 0u) << row.name;
+    if (row.waits) {
+      EXPECT_EQ(files_["echolog"].bytes, "old\r\n") << row.name;
+    }
+  }
+}
+
+// No single fault of the fakes, wherever it is injected, lets a run end
+// with status 0 once it was raised.
+TEST_F(RunScanTest, NoInjectedFaultEndsAsSuccess) {
+  const std::vector<std::string> names = {"1.msg", "2.msg", "echotxt",
+                                          "echolog"};
+  using Inject = std::function<void(testing::FakeFileData&)>;
+  const std::vector<std::pair<const char*, Inject>> faults = {
+      {"open", [](auto& f) { f.fail_open = EIO; }},
+      {"read", [](auto& f) { f.fail_read = EIO; }},
+      {"write", [](auto& f) { f.fail_write = ENOSPC; }},
+      {"truncate", [](auto& f) { f.fail_truncate = EIO; }},
+      {"sync", [](auto& f) { f.fail_sync = EIO; }},
+      {"close", [](auto& f) { f.fail_close = EIO; }},
+      {"stat",
+       [](auto& f) {
+         f.link = true;
+         f.fail_stat = EIO;
+       }},
+  };
+  int raised = 0;
+  for (const std::string& name : names) {
+    for (const auto& [what, inject] : faults) {
+      files_ = testing::FakeFileSystem();
+      Files(std::vector<StoredMessage>(
+          2, Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", kEcho)));
+      inject(files_[name]);
+      int status = Run();
+      if (files_[name].faults == 0) continue;  // never reached
+      ++raised;
+      EXPECT_NE(status, 0) << what << " of " << name;
+    }
+  }
+  for (int entry = 1; entry <= 5; ++entry) {
+    files_ = testing::FakeFileSystem();
+    Files(std::vector<StoredMessage>(
+        2, Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", kEcho)));
+    files_.fail_entry = EIO;
+    files_.fail_entry_at = entry;
+    int status = Run();
+    if (files_.faults == 0) continue;
+    ++raised;
+    EXPECT_NE(status, 0) << "listing entry " << entry;
+  }
+  EXPECT_GT(raised, 20);
+}
+
+TEST_F(RunScanTest, FolderWithoutLocksIsStillReported) {
+  Files({Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", kEcho)});
+  files_.no_locks = true;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(console_.errors,
+            "msgscan: the folder cannot be locked here; another run in it at "
+            "the same time would not be kept out\n");
+  EXPECT_EQ(log(), kHeader + Line("Ann", "Bob", "01 Feb 26  08:00:00", "s"));
 }
 
 // A stop asked for while a file is copied ends the run after that file,

@@ -4,6 +4,7 @@
 // can hold anything a Unix name can.
 #include "shell/interpreter.h"
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,41 @@ Word Substitute(const Word& word, const std::string& variable,
   }
   out.text += word.text.substr(from);
   return out;
+}
+
+// What a copy command names: copy source [+ source ...] [destination] [/b].
+struct CopyArguments {
+  std::vector<std::string> sources;
+  std::string destination;  // empty when none is named
+  // Why the command is refused, when it is.
+  std::optional<std::string> refusal;
+};
+
+CopyArguments ParseCopy(const std::vector<Word>& words) {
+  CopyArguments args;
+  bool expect_source = true;
+  for (size_t i = 1; i < words.size() && !args.refusal; ++i) {
+    const Word& word = words[i];
+    if (!word.literal && !word.text.empty() && word.text[0] == '/') {
+      if (!word.IsKeyword("/b")) args.refusal = "Invalid switch - " + word.text;
+    } else if (word.Is("+")) {
+      if (expect_source) args.refusal = kSyntaxError;
+      expect_source = true;
+    } else if (word.Is(">") || word.Is("(") || word.Is(")")) {
+      args.refusal = kSyntaxError;
+    } else if (expect_source) {
+      args.sources.push_back(word.text);
+      expect_source = false;
+    } else if (args.destination.empty()) {
+      args.destination = word.text;
+    } else {
+      args.refusal = "Too many parameters - " + word.text;
+    }
+  }
+  if (!args.refusal && (args.sources.empty() || expect_source)) {
+    args.refusal = kSyntaxError;
+  }
+  return args;
 }
 
 bool IsLoopVariable(const Word& word) {
@@ -137,68 +173,56 @@ void Interpreter::RunFor(const std::vector<Word>& words) {
     return stop_.Signal() == 0;
   };
   for (size_t i = 4; i < close && stop_.Signal() == 0; ++i) {
-    if (!HasWildcard(words[i].text)) {
+    if (HasWildcard(words[i].text)) {
+      ForEachListed(words[i].text, run_body);
+    } else {
       run_body(words[i].text);
-    } else if (std::unique_ptr<Directory> dir = files_.OpenDirectory()) {
-      ForEachMatch(*dir, words[i].text, run_body);
     }
   }
 }
 
+void Interpreter::ForEachListed(
+    std::string_view pattern,
+    const std::function<bool(std::string_view)>& visit) {
+  // A failure to read the folder is the run's, not a command's.
+  ForEachMatch(*files_.OpenDirectory(), pattern, [&](std::string_view name) {
+    listed_ = name;
+    bool go_on = visit(name);
+    listed_.clear();
+    return go_on;
+  });
+}
+
 void Interpreter::RunCopy(const std::vector<Word>& words) {
-  // copy source [+ source ...] [destination] [/b]
-  std::vector<std::string> sources;
-  std::string destination;
-  bool expect_source = true;
-  for (size_t i = 1; i < words.size(); ++i) {
-    const Word& word = words[i];
-    if (!word.literal && !word.text.empty() && word.text[0] == '/') {
-      if (!word.IsKeyword("/b")) {
-        Say("Invalid switch - " + word.text);
-        return;
-      }
-    } else if (word.Is("+")) {
-      if (expect_source) {
-        Say(kSyntaxError);
-        return;
-      }
-      expect_source = true;
-    } else if (word.Is(">") || word.Is("(") || word.Is(")")) {
-      Say(kSyntaxError);
-      return;
-    } else if (expect_source) {
-      sources.push_back(word.text);
-      expect_source = false;
-    } else if (destination.empty()) {
-      destination = word.text;
-    } else {
-      Say("Too many parameters - " + word.text);
-      return;
-    }
-  }
-  if (sources.empty() || expect_source) {
-    Say(kSyntaxError);
+  CopyArguments args = ParseCopy(words);
+  if (args.refusal) {
+    Say(*args.refusal);
     return;
   }
   // Without a destination (or with the first source named again as it) the
   // first source is the destination and the others are appended to it; any
   // other destination is written anew.
   size_t first = 0;
-  if (destination == sources[0]) destination.clear();
+  std::string destination = args.destination;
+  if (destination == args.sources[0]) destination.clear();
   bool empty_it = !destination.empty();
   if (destination.empty()) {
-    destination = sources[0];
+    destination = args.sources[0];
     first = 1;
   }
-  if (first == sources.size()) {
+  if (first == args.sources.size()) {
     Say("File cannot be copied onto itself - " + destination);
     Say(CopiedLine(0));
     return;
   }
-  std::optional<RunError> failure = Copy(destination, empty_it, sources, first);
+  std::optional<RunError> failure =
+      Copy(destination, empty_it, args.sources, first);
   if (failure) {
     Say(FailureLine(*failure));
-    Fail(*failure);
+    // A file that went between the listing and its copy is no longer in
+    // the folder: nothing of it was missed.
+    bool vanished = failure->err == ENOENT && failure->name == listed_;
+    if (!vanished) Fail(*failure);
   }
   Say(CopiedLine(failure ? 0 : 1));
 }

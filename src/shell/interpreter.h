@@ -2,6 +2,7 @@
 #define MSGSCAN_SHELL_INTERPRETER_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,12 +50,17 @@ class Interpreter {
   Interpreter& operator=(const Interpreter&) = delete;
 
   // Runs one command line to completion. A failed file operation is shown
-  // and the line goes on; the first one is returned.
+  // and the line goes on; the first one is returned. A failure to read the
+  // folder is raised.
   std::optional<RunError> Run(std::string_view command);
 
  private:
   void Execute(const std::vector<Word>& words);
   void RunFor(const std::vector<Word>& words);
+  // Calls `visit` with each name of the folder that matches `pattern`, in
+  // natural order, until it returns false.
+  void ForEachListed(std::string_view pattern,
+                     const std::function<bool(std::string_view)>& visit);
   void RunRem(const std::vector<Word>& words);
   void RunCopy(const std::vector<Word>& words);
   // Appends `sources` from `first` on to `destination`; the failure that
@@ -73,6 +79,8 @@ class Interpreter {
   // (a `for` appends every file to it).
   FileAppender appender_;
   std::optional<RunError> failure_;
+  // The name a `for` took from the folder's listing, while its command runs.
+  std::string listed_;
 };
 
 // The line that shows `error`: its reason, then the file at fault.

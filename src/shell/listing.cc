@@ -5,10 +5,13 @@
 
 #include "shell/name_list.h"
 #include "text/ascii.h"
+#include "text/run_error.h"
 
 namespace msgscan::shell {
 
 namespace {
+
+constexpr char kTooManyNames[] = "Too many names";
 
 bool SameLetter(char a, char b) { return AsciiLower(a) == AsciiLower(b); }
 
@@ -87,7 +90,9 @@ void ForEachMatch(Directory& dir, std::string_view pattern,
   while (dir.Next(name, type)) {
     if (type == EntryType::kOther || !MatchPattern(pattern, name)) continue;
     if (type == EntryType::kUnknown && !dir.IsRegular(name)) continue;
-    if (!names.Add(name)) break;
+    if (!names.Add(name)) {
+      throw FileError(kOutOfStringSpace, "listing the folder", kTooManyNames);
+    }
   }
   names.Sort(NaturalLess);
   for (size_t i = 0; i < names.size(); ++i) {

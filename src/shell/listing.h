@@ -23,7 +23,9 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // `pattern`, in natural order, until `visit` returns false. Symbolic links
 // count only when they lead to a regular file; directories, devices and
 // pipes are left out. The directory is read once, and the names are held
-// compactly: about their own bytes and 5 more each.
+// compactly: about their own bytes and 5 more each. A failure to read the
+// directory is raised; so is a listing of more names than can be held
+// (error 14), so that no name is left out unseen.
 void ForEachMatch(Directory& dir, std::string_view pattern,
                   const std::function<bool(std::string_view)>& visit);
 

@@ -89,9 +89,15 @@ TEST(TerminalTest, ShowsEachMessageInItsOwnCharacterSet) {
   options.env = {{"MSGSCAN_CHARSET", "KLINGON"}};
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err,
-            "msgscan: MSGSCAN_CHARSET names no character set known here; "
-            "CP437 is used\n");
+  const std::string warning =
+      "msgscan: MSGSCAN_CHARSET names no character set known here; "
+      "CP437 is used";
+  EXPECT_EQ(run.err, warning + "\n");
+  // On a terminal it comes after the clear, above the gathering lines.
+  PtySession session(options);
+  ASSERT_EQ(session.WaitForEnd(milliseconds(10000)), 0);
+  EXPECT_EQ(session.screen.find("\x1b[H\x1b[2J" + warning + "\r\ncopy "), 0u)
+      << session.screen;
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ TEST(TrapEndToEnd, ReadOnlyLogIsReportedAndLeftAlone) {
   size_t report = run.out.find(" 75  Path/File access error after  1 \r\n");
   ASSERT_NE(report, std::string::npos) << run.out;
   EXPECT_EQ(run.out.find(kTitle), std::string::npos);
+  EXPECT_EQ(run.err, "msgscan: echolog: Permission denied\n");
   EXPECT_EQ(dir.Read("echolog"), old_log);
 }
 

@@ -47,7 +47,10 @@ constexpr char kNotEmptied[] = "Not emptied by the interpreter";
 // one. An interpreter named by COMSPEC tells nothing of its failures.
 std::optional<RunError> RunCommand(const Text& command, Platform& platform,
                                    Screen& screen, StreamBounds& bounds) {
-  if (command.size() > kCommandLimit) throw RunError(kIllegalFunctionCall);
+  if (command.size() > kCommandLimit) {
+    throw FileError(kIllegalFunctionCall, std::string(command.view()),
+                    "command longer than 124 bytes");
+  }
   std::optional<std::string> interpreter = platform.environment.Get("COMSPEC");
   if (interpreter) {
     // The started program writes to the same screen: what is held back goes

@@ -41,8 +41,13 @@ class PosixProgramStarterImpl : public ProgramStarter {
     int err = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(),
                             environ);
     posix_spawnattr_destroy(&attr);
-    if (err == ENOMEM || err == EAGAIN) throw RunError(kOutOfMemory);
-    if (err != 0) throw RunError(kIllegalFunctionCall);
+    if (err != 0) {
+      RunError error(err == ENOMEM || err == EAGAIN ? kOutOfMemory
+                                                    : kIllegalFunctionCall);
+      error.err = err;
+      error.name = program;
+      throw error;
+    }
 
     // The interpreter shares the terminal, so Ctrl-C reaches it by itself;
     // a SIGTERM or SIGHUP sent to this program alone is passed on. The run

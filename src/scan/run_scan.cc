@@ -31,6 +31,7 @@ struct RunParts {
   HeldRecord& record;
   KludgeReader& kludges;
   OpenFiles& open;
+  const DefaultCharset& charset;
 
   // Shows the record line that is held, if one is.
   void DrawHeld() { record.Draw(screen, kludges.found()); }
@@ -44,6 +45,10 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   OpenFiles& open = run.open;
   MarkStep(1);
   screen.Clear();
+  // Warnings come after the clear, so that they stay on the screen.
+  if (run.charset.unknown_setting) {
+    platform.console.WriteError(kUnknownCharsetWarning);
+  }
   // Two runs in one directory would rebuild the stream under each other.
   open.lock = platform.files.LockDirectory();
   if (!open.lock->held()) {
@@ -107,34 +112,19 @@ int EndStoppedRun(int signal, RunParts& run, Console& console) {
   return 128 + signal;
 }
 
-// The character set of messages that say nothing of theirs: MSGSCAN_CHARSET,
-// named as a kludge would name it, or code page 437.
-std::string DefaultCharset(Platform& platform) {
-  std::optional<std::string> value =
-      platform.environment.Get("MSGSCAN_CHARSET");
-  if (!value || value->empty()) return kDefaultCharset;
-  std::optional<std::string> name = CharsetName(*value, -1);
-  if (name && name->empty()) return kDefaultCharset;
-  if (name && (DecodedByTheProgram(*name) || platform.charsets.Open(*name))) {
-    return *name;
-  }
-  platform.console.WriteError(
-      "msgscan: MSGSCAN_CHARSET names no character set known here; "
-      "CP437 is used\n");
-  return kDefaultCharset;
-}
-
 }  // namespace
 
 int RunScan(Platform& platform) {
   MarkStep(0);
   const GatherCommands commands;
+  const DefaultCharset charset = ChooseDefaultCharset(
+      platform.environment.Get("MSGSCAN_CHARSET"), platform.charsets);
   Screen screen(platform.console, platform.environment.Utf8Locale(),
-                platform.charsets, DefaultCharset(platform));
+                platform.charsets, charset.name);
   HeldRecord record;
   KludgeReader kludges;
   OpenFiles open;
-  RunParts run{screen, record, kludges, open};
+  RunParts run{screen, record, kludges, open, charset};
   // The trap: from here on every failure ends in TrapError, after the record
   // line it interrupted.
   try {
@@ -145,7 +135,8 @@ int RunScan(Platform& platform) {
     run.DrawHeld();
     return TrapError(error, screen, platform.console, open);
   } catch (const std::bad_alloc&) {
-    const RunError error(kOutOfStringSpace);
+    RunError error(kOutOfStringSpace);
+    error.words = "out of memory";
     run.DrawHeld();
     return TrapError(error, screen, platform.console, open);
   }

@@ -75,6 +75,20 @@ std::optional<std::string> CharsetName(std::string_view identifier,
   return std::nullopt;
 }
 
+DefaultCharset ChooseDefaultCharset(const std::optional<std::string>& setting,
+                                    Charsets& charsets) {
+  DefaultCharset chosen;
+  if (!setting || setting->empty()) return chosen;
+  std::optional<std::string> name = CharsetName(*setting, -1);
+  if (name && name->empty()) return chosen;  // the default by another name
+  if (name && (DecodedByTheProgram(*name) || charsets.Open(*name))) {
+    chosen.name = *name;
+  } else {
+    chosen.unknown_setting = true;
+  }
+  return chosen;
+}
+
 MessageCharsets::MessageCharsets(Charsets& charsets, std::string default_name)
     : charsets_(charsets), default_(std::move(default_name)) {
   if (!Usable(default_)) default_ = kDefaultCharset;

@@ -42,6 +42,23 @@ struct CharsetKludges {
 std::optional<std::string> CharsetName(std::string_view identifier,
                                        int32_t codepage);
 
+// The character set of messages that say nothing of theirs.
+struct DefaultCharset {
+  std::string name = kDefaultCharset;  // an iconv name
+  // The setting named no character set known here, and was passed over.
+  bool unknown_setting = false;
+};
+
+// What `setting` (the value of MSGSCAN_CHARSET, named as a kludge would
+// name it) chooses, or code page 437 without one.
+DefaultCharset ChooseDefaultCharset(const std::optional<std::string>& setting,
+                                    Charsets& charsets);
+
+// What is said of a setting that names no character set known here.
+inline constexpr char kUnknownCharsetWarning[] =
+    "msgscan: MSGSCAN_CHARSET names no character set known here; CP437 is "
+    "used\n";
+
 // The character sets of the messages: chooses each message's and decodes its
 // bytes, keeping each converter once it is open.
 class MessageCharsets {

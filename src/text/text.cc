@@ -13,20 +13,27 @@ namespace {
 
 [[noreturn]] void IllegalCall() { throw RunError(kIllegalFunctionCall); }
 
+// A text that would grow past the limit.
+[[noreturn]] void TooLong() {
+  RunError error(kIllegalFunctionCall);
+  error.words = "text longer than 32767 bytes";
+  throw error;
+}
+
 }  // namespace
 
 Text::Text(std::string_view bytes) {
-  if (bytes.size() > static_cast<size_t>(kTextLimit)) IllegalCall();
+  if (bytes.size() > static_cast<size_t>(kTextLimit)) TooLong();
   bytes_.assign(bytes.data(), bytes.size());
 }
 
 void Text::Assign(std::string_view bytes) {
-  if (bytes.size() > static_cast<size_t>(kTextLimit)) IllegalCall();
+  if (bytes.size() > static_cast<size_t>(kTextLimit)) TooLong();
   bytes_.assign(bytes.data(), bytes.size());
 }
 
 void Text::AssignJoin(std::string_view a, std::string_view b) {
-  if (a.size() + b.size() > static_cast<size_t>(kTextLimit)) IllegalCall();
+  if (a.size() + b.size() > static_cast<size_t>(kTextLimit)) TooLong();
   bytes_.reserve(a.size() + b.size());
   bytes_.assign(a.data(), a.size());
   bytes_.append(b.data(), b.size());
@@ -71,7 +78,7 @@ Text CharText(int32_t code) {
 Text JoinText(const Text& a, const Text& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
-  if (a.size() + b.size() > kTextLimit) IllegalCall();
+  if (a.size() + b.size() > kTextLimit) TooLong();
   std::string joined;
   joined.reserve(a.size() + b.size());
   joined.append(a.view());

@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/errno_map.h"
+#include "text/ascii.h"
+
 namespace msgscan {
 
 void OpenFiles::Close() {
@@ -38,11 +41,26 @@ void WriteReport(Screen& screen, const RunError& error) {
   screen.EndLine();
 }
 
+std::string ReasonLine(const RunError& error) {
+  std::string line = "msgscan: ";
+  if (!error.name.empty()) line += error.name + ": ";
+  std::string reason = ErrorReason(error);
+  if (reason.empty()) {
+    // No words of its own: the message of its code, as a reason reads.
+    reason = std::string(ErrorMessage(error.code).view());
+    reason[0] = AsciiLower(reason[0]);
+  }
+  return line + reason + "\n";
+}
+
 int TrapError(const RunError& error, Screen& screen, Console& console,
               OpenFiles& open) {
   MarkStep(0);
   WriteReport(screen, error);
   screen.Flush();
+  // The report line is the design's own; the reason goes beside it, where
+  // scripts and cron mail look for it.
+  console.WriteError(ReasonLine(error));
   console.WaitForKey();
   try {
     open.Close();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -33,9 +34,15 @@ Text NumberItem(int32_t number);
 // message and the checkpoint, as separate items under the fit rule.
 void WriteReport(Screen& screen, const RunError& error);
 
-// The end of a failed run: writes the report, waits for a key, closes what
-// is open (a failure while closing is passed over) and returns the exit
-// status, which is the error's code.
+// Why `error` happened, as a Unix tool says it on standard error:
+// "msgscan: echolog: Permission denied", the file or the operation first
+// when one is named, then the system's words or the program's own.
+std::string ReasonLine(const RunError& error);
+
+// The end of a failed run: writes the report, then its reason line to
+// standard error, waits for a key, closes what is open (a failure while
+// closing is passed over) and returns the exit status, which is the error's
+// code.
 int TrapError(const RunError& error, Screen& screen, Console& console,
               OpenFiles& open);
 

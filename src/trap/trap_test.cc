@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
 #include "fakes.h"
+#include "platform/errno_map.h"
 
 namespace msgscan {
 namespace {
@@ -46,6 +48,26 @@ TEST(TrapTest, ReportItemsFollowTheFitRule) {
   }
 }
 
+TEST(TrapTest, ReasonLines) {
+  RunError no_memory(kOutOfStringSpace, 4);
+  no_memory.words = "out of memory";
+  const struct {
+    RunError error;
+    const char* line;
+  } table[] = {
+      {ErrnoError(EACCES, "echolog"), "msgscan: echolog: Permission denied\n"},
+      {ErrnoError(EIO, "reading the folder"),
+       "msgscan: reading the folder: Input/output error\n"},
+      {FileError(kPathFileAccessError, "echotxt", "Not a regular file"),
+       "msgscan: echotxt: Not a regular file\n"},
+      {no_memory, "msgscan: out of memory\n"},
+      {RunError(kIllegalFunctionCall, 9), "msgscan: illegal function call\n"},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(ReasonLine(row.error), row.line);
+  }
+}
+
 // A log whose closing fails, as when its last bytes find the disk full.
 class FailingLog : public Closable {
  public:
@@ -69,6 +91,7 @@ TEST(TrapTest, WaitsForAKeyAfterTheReportThenClosesEverything) {
   Screen screen(console, true);
   EXPECT_EQ(TrapError(RunError(kDeviceIoError, 9), screen, console, open), 57);
   EXPECT_EQ(console.output, " 57  Device I/O error after  9 \r\n");
+  EXPECT_EQ(console.errors, "msgscan: device I/O error\n");
   EXPECT_EQ(console.waits_at, std::vector<size_t>({console.output.size()}));
   EXPECT_FALSE(files["echotxt"].open);
   EXPECT_EQ(log_closes, 1);

@@ -231,30 +231,39 @@ int main(int argc, char** argv) {
   long baseline = 0;
   for (int run = 0; run < 3; ++run) {
     fs::remove(empty + "/echolog");
-    baseline = std::max(baseline, Measure({msgscan}, empty, screen).max_rss_kb);
+    baseline = std::max(
+        baseline, Measure({msgscan}, empty, screen, {"LC_ALL=C"}).max_rss_kb);
   }
   std::printf("peak RSS in an empty folder: %ld KB\n\n", baseline);
 
-  std::printf("%-9s %11s %11s %7s %9s %11s %10s %9s\n", "messages", "msgscan",
-              "bound", "ratio", "per msg", "msgscan cpu", "peak RSS", "B/msg");
+  // The figures are for the bytes path (LC_ALL=C); the last column is the
+  // same run under C.UTF-8, where standard output reads as a terminal's.
+  std::printf("%-9s %11s %11s %7s %9s %11s %10s %9s %11s %6s\n", "messages",
+              "msgscan", "bound", "ratio", "per msg", "msgscan cpu", "peak RSS",
+              "B/msg", "C.UTF-8", "ratio");
   for (int count : counts) {
     std::string dir = MakeFolder(data, count);
-    std::vector<double> mw, bw, mc;
+    std::vector<double> mw, bw, mc, uw;
     long rss = 0;
     for (int run = 0; run <= kRuns; ++run) {  // run 0 warms up
       fs::remove(dir + "/echolog");
-      Sample m = Measure({msgscan}, dir, screen);
+      Sample m = Measure({msgscan}, dir, screen, {"LC_ALL=C"});
       Sample b = Measure({"/bin/sh", "-c", kBound}, dir, "/dev/null");
+      fs::remove(dir + "/echolog");
+      Sample u = Measure({msgscan}, dir, screen, {"LC_ALL=C.UTF-8"});
       if (run == 0) continue;
       mw.push_back(m.wall);
       mc.push_back(m.cpu);
       bw.push_back(b.wall);
+      uw.push_back(u.wall);
       rss = std::max(rss, m.max_rss_kb);
     }
-    std::printf("%-9d %10.3fs %10.3fs %7.2f %7.2fus %10.3fs %7ld KB %9.1f\n",
-                count, Median(mw), Median(bw), Median(mw) / Median(bw),
-                Median(mw) / count * 1e6, Median(mc), rss,
-                (rss - baseline) * 1024.0 / count);
+    std::printf(
+        "%-9d %10.3fs %10.3fs %7.2f %7.2fus %10.3fs %7ld KB %9.1f %10.3fs "
+        "%6.2f\n",
+        count, Median(mw), Median(bw), Median(mw) / Median(bw),
+        Median(mw) / count * 1e6, Median(mc), rss,
+        (rss - baseline) * 1024.0 / count, Median(uw), Median(uw) / Median(bw));
     std::fflush(stdout);
     fs::remove(dir + "/echotxt");
   }
@@ -267,7 +276,8 @@ int main(int argc, char** argv) {
   long rss = 0;
   for (int run = 0; run <= kRuns; ++run) {
     fs::remove(dir + "/echolog");
-    Sample s = Measure({msgscan}, dir, screen, {"COMSPEC=" + dir + "/keep.sh"});
+    Sample s = Measure({msgscan}, dir, screen,
+                       {"COMSPEC=" + dir + "/keep.sh", "LC_ALL=C"});
     const std::string log_bytes =
         std::to_string(fs::file_size(dir + "/echolog"));
     Sample f = Measure({self, "--floor", stream, log_bytes, dir + "/floor.log"},

@@ -155,10 +155,16 @@ TEST(GatherEndToEnd, FieldsCannotBreakTheirLine) {
   dir.Write("2.msg", Message("Good", "b"));
   RunOptions options;
   options.dir = dir.path();
+  options.env = {{"LANG", "C"}};
   RunResult run = RunProgram(options);
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(CountRecordLines(dir.Read("echolog")), 2);
   EXPECT_NE(run.out.find("\r\nEvil??From:-- for*All"), std::string::npos)
+      << run.out;
+  // Under a UTF-8 locale a pipe gets what a terminal shows.
+  options.env = {{"LANG", "C.UTF-8"}};
+  run = RunProgram(options);
+  EXPECT_NE(run.out.find("\r\nEvil♪◙From:-- for*All"), std::string::npos)
       << run.out;
 }
 

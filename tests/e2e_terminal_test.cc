@@ -100,5 +100,60 @@ TEST(TerminalTest, ShowsEachMessageInItsOwnCharacterSet) {
       << session.screen;
 }
 
+// Redirected under a UTF-8 locale, output reads as the terminal shows it,
+// so that a pipe or a cron mail can be read and searched; under any other
+// locale it keeps the log's bytes. The log keeps them either way.
+TEST(TerminalTest, RedirectedOutputFollowsTheLocale) {
+  TempDir dir;
+  auto write = [&](const char* name, const std::string& from,
+                   const std::string& subject, const std::string& text) {
+    dir.Write(name, msgwrite::WriteMessage(msgwrite::MakeMessage(
+                        from, "All", subject, "22 Dec 26  10:00:00", text)));
+  };
+  const std::string cp866_from = "\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2";
+  write("1.msg", cp866_from, "Re: \xe2\xa5\xe1\xe2",
+        "\x01"
+        "CHRS: CP866 2\rPrivet\r");
+  write("2.msg", "Jos\xc3\xa9", "Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac", "text");
+  write("3.msg", "Bell\x07Tab\tCR\r", "\x1b[2J", "text");
+  const std::string date = "22 Dec 26  10:00:00 ";
+  RunOptions options;
+  options.dir = dir.path();
+  options.env = {{"LANG", "C.UTF-8"}};
+  RunResult run = RunProgram(options);
+  ASSERT_EQ(run.status, 0);
+  const std::string log = dir.Read("echolog");
+  EXPECT_NE(run.out.find("\r\nИван Петров       All               " + date +
+                         "Re: тест               \r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\r\nJosé              All               " + date +
+                         "Café 日本              \r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\r\nBell•Tab○CR♪      All               " + date +
+                         "←[2J                   \r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);  // no clear either
+
+  // The same messages outside a UTF-8 locale: the log's bytes.
+  dir.Write("echolog", "");
+  options.env = {{"LANG", "C"}};
+  run = RunProgram(options);
+  ASSERT_EQ(run.status, 0);
+  const std::string kept = dir.Read("echolog");
+  EXPECT_NE(run.out.find(kept.substr(kept.find("\r\n") + 2)),
+            std::string::npos);
+  EXPECT_NE(kept.find(cp866_from), std::string::npos);
+
+  // A Russian message base without kludges, with its charset set.
+  write("1.msg", cp866_from, "Re: \xe2\xa5\xe1\xe2", "Privet\r");
+  options.env = {{"LANG", "C.UTF-8"}, {"MSGSCAN_CHARSET", "CP866"}};
+  run = RunProgram(options);
+  EXPECT_NE(run.out.find("Иван Петров       All"), std::string::npos)
+      << run.out;
+}
+
 }  // namespace
 }  // namespace msgscan::testing

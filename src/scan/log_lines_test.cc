@@ -61,11 +61,12 @@ TEST(LogLinesTest, StampFromAGivenTime) {
 // A report on a fake console and a log in memory: the header when
 // `header` is given, then one record line of `fields`, as the run writes
 // them. Returns the screen's bytes; the log's are in `files`.
-std::string Report(bool terminal, const std::optional<CivilTime>& header,
+std::string Report(bool terminal, bool utf8,
+                   const std::optional<CivilTime>& header,
                    const std::vector<std::pair<std::string, int32_t>>& fields,
                    FakeFileSystem& files) {
   FakeConsole console(terminal);
-  Screen screen(console, true);
+  Screen screen(console, utf8);
   auto log = OpenLog(files, "echolog");
   HeldRecord record;
   msgscan::Report report{screen, record, *log, {}};
@@ -83,7 +84,7 @@ std::string Report(bool terminal, const std::optional<CivilTime>& header,
 
 TEST(LogLinesTest, HeaderAndRecordLineBytes) {
   FakeFileSystem files;
-  std::string shown = Report(false, CivilTime{1996, 7, 4, 9, 5, 41},
+  std::string shown = Report(false, false, CivilTime{1996, 7, 4, 9, 5, 41},
                              {{"Sysop", kSenderWidth},
                               {"All", kAddresseeWidth},
                               {"04 Jul 96  09:01:00", kDateWidth},
@@ -100,18 +101,20 @@ TEST(LogLinesTest, HeaderAndRecordLineBytes) {
 }
 
 // A field cannot break its line: CR and LF become "?" in the log and in
-// redirected output, and show as their glyphs on a terminal.
+// redirected output outside a UTF-8 locale, and show as their glyphs on a
+// terminal and in redirected output under a UTF-8 locale.
 TEST(LogLinesTest, LineEndsInAFieldAreMasked) {
-  for (bool terminal : {false, true}) {
+  for (auto [terminal, utf8] : {std::pair{false, false}, std::pair{false, true},
+                                std::pair{true, true}}) {
     FakeFileSystem files;
     std::string shown = Report(
-        terminal, std::nullopt,
+        terminal, utf8, std::nullopt,
         {{"Evil\r\nFrom:-- forged", kSenderWidth}, {"\n", kAddresseeWidth}},
         files);
     const std::string masked = "Evil??From:-- for*?                 \r\n";
     EXPECT_EQ(files["echolog"].bytes, masked);
     EXPECT_EQ(shown,
-              terminal ? "Evil♪◙From:-- for*◙                 \r\n" : masked);
+              utf8 ? "Evil♪◙From:-- for*◙                 \r\n" : masked);
   }
 }
 

@@ -7,9 +7,6 @@ namespace msgscan {
 
 namespace {
 
-// Output to a file or a pipe is written in blocks of this size.
-constexpr size_t kRedirectedBlock = 64 * 1024;
-
 constexpr int kTabStop = 8;
 
 // Bytes that do more to the column than advance it by one.

@@ -7,9 +7,9 @@
 
 namespace msgscan {
 
-// Writes to a file or a pipe: the bytes go through unchanged, the column
-// follows the control bytes as the DOS screen did, a line end is 0x0D 0x0A,
-// and the output goes out in large blocks.
+// Writes to a file or a pipe outside a UTF-8 locale: the bytes go through
+// unchanged, the column follows the control bytes as the DOS screen did, a
+// line end is 0x0D 0x0A, and the output goes out in large blocks.
 class PassThrough : public ScreenWriter {
  public:
   explicit PassThrough(Console& console);

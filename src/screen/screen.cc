@@ -7,11 +7,15 @@ namespace msgscan {
 
 namespace {
 
+// The bytes a terminal here gets are UTF-8: under a UTF-8 locale a file or
+// a pipe gets what the terminal would show, so that it can be read and
+// searched; under any other, the log's bytes.
 std::unique_ptr<ScreenWriter> WriterFor(Console& console, bool utf8,
                                         Charsets& charsets,
                                         const std::string& default_charset) {
-  if (!console.IsTerminal()) return std::make_unique<PassThrough>(console);
-  return std::make_unique<TerminalDrawer>(console, utf8, charsets,
+  const bool terminal = console.IsTerminal();
+  if (!terminal && !utf8) return std::make_unique<PassThrough>(console);
+  return std::make_unique<TerminalDrawer>(console, terminal, utf8, charsets,
                                           default_charset);
 }
 

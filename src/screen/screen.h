@@ -14,12 +14,12 @@
 namespace msgscan {
 
 // The screen writer: writes items at a cursor on an 80-column line, through
-// the terminal drawer when the output is a terminal and through the
-// pass-through writer when it is a file or a pipe.
+// the terminal drawer when the output is a terminal, or a file or a pipe
+// under a UTF-8 locale, and through the pass-through writer otherwise.
 class Screen {
  public:
-  // `utf8`: the terminal shows UTF-8. `default_charset` (an iconv name) is
-  // what a message is shown in when it says nothing of its own.
+  // `utf8`: the locale's character set is UTF-8. `default_charset` (an iconv
+  // name) is what a message is shown in when it says nothing of its own.
   Screen(Console& console, bool utf8, Charsets& charsets = SystemCharsets(),
          const std::string& default_charset = kDefaultCharset);
   ~Screen() { Flush(); }

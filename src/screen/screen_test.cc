@@ -13,9 +13,10 @@ namespace {
 using testing::Chrs;
 using testing::FakeConsole;
 
+// Outside a UTF-8 locale, redirected output is the log's bytes.
 TEST(ScreenTest, RedirectedBytesGoThroughUnchanged) {
   FakeConsole console(false);
-  Screen screen(console, true);
+  Screen screen(console, false);
   std::string every;
   for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
   // Keep each item within the line so the fit rule stays out of the way.
@@ -32,15 +33,18 @@ TEST(ScreenTest, RedirectedBytesGoThroughUnchanged) {
 }
 
 TEST(ScreenTest, RedirectedOutputIsWrittenInLargeBlocks) {
-  FakeConsole console(false);
-  Screen screen(console, true);
-  for (int i = 0; i < 1000; ++i) {
-    screen.Write(Text(std::string(79, 'r')));
-    screen.EndLine();
+  for (bool utf8 : {false, true}) {
+    FakeConsole console(false);
+    Screen screen(console, utf8);
+    screen.Clear();
+    for (int i = 0; i < 1000; ++i) {
+      screen.Write(Text(std::string(79, 'r')));
+      screen.EndLine();
+    }
+    screen.Flush();
+    EXPECT_EQ(console.output.size(), 1000u * 81) << utf8;  // and no clear
+    EXPECT_LE(console.write_sizes.size(), 2u) << utf8;
   }
-  screen.Flush();
-  EXPECT_EQ(console.output.size(), 1000u * 81);
-  EXPECT_LE(console.write_sizes.size(), 2u);
 }
 
 // Before an item the line is ended when the item would not fit in the rest
@@ -56,7 +60,7 @@ TEST(ScreenTest, FitRule) {
   };
   for (const auto& row : table) {
     FakeConsole console(false);
-    Screen screen(console, true);
+    Screen screen(console, false);
     if (row.before) screen.Write(Text(std::string(row.before, 'a')));
     screen.Write(Text(std::string(row.item, 'b')));
     screen.Flush();
@@ -67,8 +71,9 @@ TEST(ScreenTest, FitRule) {
   }
 }
 
-// Redirected, the column follows the control bytes as the DOS screen did;
-// on a terminal every byte is shown and takes one cell.
+// Redirected outside a UTF-8 locale, the column follows the control bytes
+// as the DOS screen did; on a terminal every byte is shown and takes one
+// cell.
 TEST(ScreenTest, ControlBytesMoveTheColumnOnlyWhenRedirected) {
   const struct {
     std::string item;
@@ -80,7 +85,7 @@ TEST(ScreenTest, ControlBytesMoveTheColumnOnlyWhenRedirected) {
   for (bool terminal : {false, true}) {
     for (const auto& row : table) {
       FakeConsole console(terminal);
-      Screen screen(console, true);
+      Screen screen(console, terminal);
       screen.Write(Text(row.item));
       const int shown = 1 + static_cast<int>(row.item.size());
       EXPECT_EQ(screen.column(), terminal ? shown : row.redirected)
@@ -155,11 +160,13 @@ TEST(ScreenTest, TerminalGetsEveryItemAtOnceAndWrapsAtEighty) {
   EXPECT_EQ(screen.column(), 6);
 }
 
-// A record line on a UTF-8 terminal, drawn in the message's character set.
-std::string ShownRecord(const std::string& from, const std::string& subject,
+// A record line on a UTF-8 terminal, or redirected under a UTF-8 locale,
+// drawn in the message's character set.
+std::string ShownRecord(bool terminal, const std::string& from,
+                        const std::string& subject,
                         const CharsetKludges& kludges,
                         const std::string& default_charset = kDefaultCharset) {
-  FakeConsole console(true);
+  FakeConsole console(terminal);
   Screen screen(console, true, SystemCharsets(), default_charset);
   HeldRecord record;
   record.Begin();
@@ -175,6 +182,7 @@ std::string ShownRecord(const std::string& from, const std::string& subject,
   record.EndLine();
   EXPECT_EQ(console.output, "");  // held until the text has been read
   record.Draw(screen, kludges);
+  screen.Flush();
   return console.output;
 }
 
@@ -243,20 +251,25 @@ TEST(ScreenTest, RecordsShowInTheirOwnCharacterSetByCells) {
        Chrs("ISO-8859-1"),
        Row("x                 ", "\uFFFD2J                    ")},
   };
-  for (const auto& row : table) {
-    EXPECT_EQ(ShownRecord(row.from, row.subject, row.kludges), row.shown)
-        << row.what;
+  // Redirected under a UTF-8 locale, a record reads as on the terminal.
+  for (bool terminal : {true, false}) {
+    for (const auto& row : table) {
+      EXPECT_EQ(ShownRecord(terminal, row.from, row.subject, row.kludges),
+                row.shown)
+          << row.what << (terminal ? "" : ", redirected");
+    }
+    // The default charset for messages that say nothing.
+    EXPECT_EQ(
+        ShownRecord(terminal, "x", "\x92\xa5\xe1\xe2", Chrs(nullptr), "CP866"),
+        Row("x                 ", "Тест                   "));
   }
-  // The default charset for messages that say nothing.
-  EXPECT_EQ(ShownRecord("x", "\x92\xa5\xe1\xe2", Chrs(nullptr), "CP866"),
-            Row("x                 ", "Тест                   "));
 }
 
-// Redirected, a record line is held too, and then goes out as the log's
-// bytes; a line cut short by an error has no line end.
+// Redirected outside a UTF-8 locale, a record line is held too, and then
+// goes out as the log's bytes; a line cut short by an error has no line end.
 TEST(ScreenTest, HeldRecordRedirectedIsTheLogsBytes) {
   FakeConsole console(false);
-  Screen screen(console, true);
+  Screen screen(console, false);
   HeldRecord record;
   record.Begin();
   record.Column(Text("Sysop"), "Sysop            ", 18);

@@ -14,6 +14,9 @@ namespace msgscan {
 
 inline constexpr int kScreenWidth = 80;
 
+// Output to a file or a pipe is written in blocks of this size.
+inline constexpr size_t kRedirectedBlock = 64 * 1024;
+
 // One column of a record line: the field's own bytes, the same fitted to
 // `width` bytes as the log has them, and the width.
 struct RecordColumn {

@@ -11,16 +11,19 @@
 
 namespace msgscan {
 
-TerminalDrawer::TerminalDrawer(Console& console, bool utf8, Charsets& charsets,
+TerminalDrawer::TerminalDrawer(Console& console, bool terminal, bool utf8,
+                               Charsets& charsets,
                                const std::string& default_charset)
-    : ScreenWriter(console, 0),
+    : ScreenWriter(console, terminal ? 0 : kRedirectedBlock),
+      terminal_(terminal),
       utf8_(utf8),
       charsets_(charsets),
       message_charsets_(charsets, default_charset) {}
 
 void TerminalDrawer::Clear() {
-  pending_.append("\x1b[H\x1b[2J");
   column_ = 1;
+  if (!terminal_) return;
+  pending_.append("\x1b[H\x1b[2J");
   Flush();
 }
 

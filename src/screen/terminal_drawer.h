@@ -9,15 +9,18 @@
 
 namespace msgscan {
 
-// Draws on a terminal. Every byte is shown, never obeyed: no byte of an item
-// moves the cursor, clears the screen or rings the bell. Characters are
-// drawn in UTF-8 when `utf8`, and as "?" beyond ASCII otherwise; the column
-// counts character cells. Each item is sent as soon as it is drawn.
+// Draws what a terminal shows. Every byte is shown, never obeyed: no byte of
+// an item moves the cursor, clears the screen or rings the bell. Characters
+// are drawn in UTF-8 when `utf8`, and as "?" beyond ASCII otherwise; the
+// column counts character cells. On a terminal each item is sent as soon as
+// it is drawn. Under a UTF-8 locale it also writes output that goes to a
+// file or a pipe, so that it reads as the terminal would show it: then the
+// screen is never cleared and the bytes go out in large blocks.
 class TerminalDrawer : public ScreenWriter {
  public:
   // `default_charset` (an iconv name) is what a message is shown in when it
-  // says nothing of its own.
-  TerminalDrawer(Console& console, bool utf8, Charsets& charsets,
+  // says nothing of its own. `terminal`: the output is a terminal.
+  TerminalDrawer(Console& console, bool terminal, bool utf8, Charsets& charsets,
                  const std::string& default_charset);
 
   // Each byte as its code page 437 character.
@@ -38,6 +41,7 @@ class TerminalDrawer : public ScreenWriter {
   // Draws `chars` (made by ToShown) at the cursor under the fit rule.
   void Draw(const std::u32string& chars);
 
+  const bool terminal_;
   const bool utf8_;
   Charsets& charsets_;
   MessageCharsets message_charsets_;

@@ -4,13 +4,15 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/show_log.h"
 #include "platform/platform.h"
 #include "platform/stop.h"
 #include "scan/run_scan.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  switch (msgscan::ParseArguments(args)) {
+  const msgscan::CommandLine line = msgscan::ParseArguments(args);
+  switch (line.request) {
     case msgscan::Request::kHelp:
       std::fputs(msgscan::HelpText().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
@@ -20,6 +22,10 @@ int main(int argc, char** argv) {
     case msgscan::Request::kUsageError:
       std::fputs(msgscan::UsageLine().c_str(), stderr);
       return msgscan::kUsageStatus;
+    case msgscan::Request::kShowLog: {
+      msgscan::Platform platform = msgscan::ProcessPlatform();
+      return msgscan::ShowLog(platform, line.log);
+    }
     case msgscan::Request::kRun:
       break;
   }

@@ -9,6 +9,9 @@
 namespace msgscan::testing {
 namespace {
 
+const std::string kUsage =
+    "usage: msgscan [--help | --version | --show-log [FILE]]\n";
+
 TEST(OptionsEndToEnd, OptionsAndBadArgumentsTouchNothing) {
   const struct {
     std::vector<std::string> args;
@@ -16,11 +19,13 @@ TEST(OptionsEndToEnd, OptionsAndBadArgumentsTouchNothing) {
     std::string out_starts;
     std::string err;
   } table[] = {
-      {{"--help"}, 0, "usage: msgscan [--help | --version]\n\nReport on", ""},
+      {{"--help"}, 0, kUsage + "\nReport on", ""},
       {{"--version"}, 0, "msgscan 0.", ""},
-      {{"/some/folder"}, 2, "", "usage: msgscan [--help | --version]\n"},
-      {{"-x"}, 2, "", "usage: msgscan [--help | --version]\n"},
-      {{"--help", "extra"}, 2, "", "usage: msgscan [--help | --version]\n"},
+      {{"/some/folder"}, 2, "", kUsage},
+      {{"-x"}, 2, "", kUsage},
+      {{"--help", "extra"}, 2, "", kUsage},
+      {{"--show-log"}, 76, "", "msgscan: echolog: No such file or directory\n"},
+      {{"--show-log", "1.msg", "extra"}, 2, "", kUsage},
   };
   for (const auto& row : table) {
     TempDir dir;
@@ -38,6 +43,28 @@ TEST(OptionsEndToEnd, OptionsAndBadArgumentsTouchNothing) {
     EXPECT_EQ(run.err, row.err) << name;
     EXPECT_EQ(dir.List(), std::vector<std::string>({"1.msg"})) << name;
   }
+}
+
+// The log of a run, read back: lines end with a line feed, and nothing in
+// the folder changes.
+TEST(OptionsEndToEnd, ShowLogPrintsTheLogForReading) {
+  TempDir dir;
+  const std::string log =
+      "From:------------ To:-------------- Date------ Time---- Subject "
+      "12-22-26 16:45\r\n\x1a";
+  dir.Write("echolog", log);
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"--show-log"};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, log.substr(0, 78) + "\n");
+  EXPECT_EQ(run.err, "");
+  options.args = {"--show-log", dir.Path("echolog")};
+  options.dir = "/";
+  EXPECT_EQ(RunProgram(options).out, log.substr(0, 78) + "\n");
+  EXPECT_EQ(dir.List(), std::vector<std::string>({"echolog"}));
+  EXPECT_EQ(dir.Read("echolog"), log);
 }
 
 }  // namespace

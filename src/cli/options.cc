@@ -6,14 +6,25 @@ namespace msgscan {
 #error "MSGSCAN_VERSION is set by the build"
 #endif
 
-Request ParseArguments(const std::vector<std::string>& args) {
-  if (args.empty()) return Request::kRun;
-  if (args.size() == 1 && args[0] == "--help") return Request::kHelp;
-  if (args.size() == 1 && args[0] == "--version") return Request::kVersion;
-  return Request::kUsageError;
+CommandLine ParseArguments(const std::vector<std::string>& args) {
+  CommandLine line;
+  if (args.empty()) return line;
+  if (args.size() == 1 && args[0] == "--help") {
+    line.request = Request::kHelp;
+  } else if (args.size() == 1 && args[0] == "--version") {
+    line.request = Request::kVersion;
+  } else if (args.size() <= 2 && args[0] == "--show-log") {
+    line.request = Request::kShowLog;
+    if (args.size() == 2) line.log = args[1];
+  } else {
+    line.request = Request::kUsageError;
+  }
+  return line;
 }
 
-std::string UsageLine() { return "usage: msgscan [--help | --version]\n"; }
+std::string UsageLine() {
+  return "usage: msgscan [--help | --version | --show-log [FILE]]\n";
+}
 
 std::string VersionText() {
   return std::string("msgscan ") + MSGSCAN_VERSION + "\n";
@@ -31,8 +42,11 @@ std::string HelpText() {
          "subject) to the screen and appends it to the report log echolog,\n"
          "under a header line with the date and time of the run.\n"
          "\n"
-         "  --help     show this help and exit\n"
-         "  --version  show the version and exit\n"
+         "  --help             show this help and exit\n"
+         "  --version          show the version and exit\n"
+         "  --show-log [FILE]  print the log FILE (echolog of the current\n"
+         "                     directory by default) for reading, each line\n"
+         "                     in its own character set, and exit\n"
          "\n"
          "Exit status: 0 on success, 2 for a bad argument, otherwise the "
          "error\n"

@@ -11,10 +11,17 @@ enum class Request {
   kRun,      // no argument: the job
   kHelp,     // --help
   kVersion,  // --version
+  kShowLog,  // --show-log [FILE]
   kUsageError,
 };
 
-Request ParseArguments(const std::vector<std::string>& args);
+struct CommandLine {
+  Request request = Request::kRun;
+  // The log that --show-log prints.
+  std::string log = "echolog";
+};
+
+CommandLine ParseArguments(const std::vector<std::string>& args);
 
 // The texts the options print.
 std::string HelpText();

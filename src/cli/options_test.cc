@@ -10,19 +10,26 @@ TEST(OptionsTest, OnlyTheUsualOptions) {
   const struct {
     Args args;
     Request request;
+    std::string log;
   } table[] = {
-      {{}, Request::kRun},
-      {{"--help"}, Request::kHelp},
-      {{"--version"}, Request::kVersion},
-      {{"-h"}, Request::kUsageError},
-      {{"--help", "--version"}, Request::kUsageError},
-      {{"somewhere"}, Request::kUsageError},
-      {{""}, Request::kUsageError},
-      {{"--"}, Request::kUsageError},
+      {{}, Request::kRun, "echolog"},
+      {{"--help"}, Request::kHelp, "echolog"},
+      {{"--version"}, Request::kVersion, "echolog"},
+      {{"--show-log"}, Request::kShowLog, "echolog"},
+      {{"--show-log", "/var/log/old echolog"},
+       Request::kShowLog,
+       "/var/log/old echolog"},
+      {{"--show-log", "a", "b"}, Request::kUsageError, "echolog"},
+      {{"-h"}, Request::kUsageError, "echolog"},
+      {{"--help", "--version"}, Request::kUsageError, "echolog"},
+      {{"somewhere"}, Request::kUsageError, "echolog"},
+      {{""}, Request::kUsageError, "echolog"},
+      {{"--"}, Request::kUsageError, "echolog"},
   };
   for (const auto& row : table) {
-    EXPECT_EQ(ParseArguments(row.args), row.request)
-        << ::testing::PrintToString(row.args);
+    CommandLine line = ParseArguments(row.args);
+    EXPECT_EQ(line.request, row.request) << ::testing::PrintToString(row.args);
+    EXPECT_EQ(line.log, row.log) << ::testing::PrintToString(row.args);
   }
 }
 

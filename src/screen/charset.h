@@ -74,9 +74,12 @@ class MessageCharsets {
                             const std::vector<std::string_view>& fields);
 
   // Appends the code points of `bytes` in the character set `name` (one that
-  // Choose gave) to `out`.
+  // Choose gave, or the default) to `out`.
   void Decode(const std::string& name, std::string_view bytes,
               std::u32string& out);
+
+  // The character set of messages that say nothing usable.
+  const std::string& default_name() const { return default_; }
 
  private:
   // Whether `name` can be decoded, opening its converter the first time.

@@ -2,11 +2,11 @@
 // characters as their code page 437 glyphs), then drawn cell by cell.
 #include "screen/terminal_drawer.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "screen/cells.h"
 #include "screen/cp437.h"
+#include "screen/shown.h"
 #include "screen/utf8.h"
 
 namespace msgscan {
@@ -58,24 +58,10 @@ void TerminalDrawer::WriteRecord(std::span<const RecordColumn> columns,
 }
 
 void TerminalDrawer::ToShown(std::u32string& chars) {
-  for (char32_t& c : chars) {
-    if (c < 0x20 || c == 0x7F) {
-      c = Cp437CodePoint(static_cast<unsigned char>(c));
-    } else if (c >= 0x80 && c <= 0x9F) {
-      c = kReplacement;
-    }
-    if (!utf8_) {
-      if (c >= 0x80) c = U'?';
-    } else if (c >= 0x80 && charsets_.CellWidth(c) < 0) {
-      c = kReplacement;
-    }
-  }
+  msgscan::ToShown(chars, utf8_, charsets_);
 }
 
-int TerminalDrawer::Cells(char32_t c) {
-  if (c < 0x80 || !utf8_) return 1;
-  return std::clamp(charsets_.CellWidth(c), 0, 2);
-}
+int TerminalDrawer::Cells(char32_t c) { return CellsOf(c, utf8_, charsets_); }
 
 void TerminalDrawer::Draw(const std::u32string& chars) {
   int cells = 0;

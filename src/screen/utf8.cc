@@ -90,4 +90,19 @@ bool IsMultibyteUtf8(std::string_view bytes) {
   return multibyte;
 }
 
+size_t CutCharacterAtEnd(std::string_view bytes) {
+  // A lead byte among the last three, followed only by continuation bytes,
+  // and fewer of them than it announces.
+  for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    unsigned char byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+    size_t length = byte >= 0xF0 && byte <= 0xF4   ? 4
+                    : byte >= 0xE0 && byte <= 0xEF ? 3
+                    : byte >= 0xC2 && byte <= 0xDF ? 2
+                                                   : 0;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
 }  // namespace msgscan

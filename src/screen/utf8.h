@@ -19,6 +19,10 @@ void DecodeUtf8(std::string_view bytes, std::u32string& out);
 // one character of more than one byte.
 bool IsMultibyteUtf8(std::string_view bytes);
 
+// The count of bytes at the end of `bytes` that begin a character of more
+// bytes than are left, as when a cut fell inside it; 0 when there are none.
+size_t CutCharacterAtEnd(std::string_view bytes);
+
 }  // namespace msgscan
 
 #endif  // MSGSCAN_SCREEN_UTF8_H_

@@ -1,0 +1,103 @@
+#include "cli/show_log.h"
+
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "scan/log_view.h"
+#include "scan/log_writer.h"
+#include "screen/charset.h"
+#include "text/run_error.h"
+#include "trap/trap.h"
+
+namespace msgscan {
+
+namespace {
+
+// Bytes read from the log at a time, and written out at a time.
+constexpr size_t kBlock = 64 * 1024;
+
+// Prints a log's lines as they come, a block of output at a time.
+class LogPrinter {
+ public:
+  LogPrinter(Platform& platform, const std::string& default_charset)
+      : console_(platform.console),
+        view_(platform.environment.Utf8Locale(), platform.charsets,
+              default_charset) {}
+
+  // Takes the next bytes of the log. False once the output is gone.
+  bool Take(std::string_view bytes) {
+    while (!bytes.empty()) {
+      size_t end = bytes.find('\n');
+      line_.append(bytes.substr(0, end));
+      if (end == std::string_view::npos) break;
+      bytes.remove_prefix(end + 1);
+      EndLine();
+    }
+    return Send(kBlock);
+  }
+
+  // The end of the log: the last line when it was torn, without the
+  // end-of-file marks that end the log.
+  void Finish() {
+    size_t marks = line_.find_last_not_of(kEndOfFileMark);
+    line_.resize(marks == std::string::npos ? 0 : marks + 1);
+    if (!line_.empty()) EndLine();
+    Send(1);
+  }
+
+ private:
+  void EndLine() {
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    view_.Show(line_, out_);
+    out_ += '\n';
+    line_.clear();
+  }
+
+  // Writes what is collected once there are `due` bytes of it.
+  bool Send(size_t due) {
+    if (out_.size() < due) return true;
+    bool written = console_.Write(out_.data(), out_.size());
+    out_.clear();
+    return written;
+  }
+
+  Console& console_;
+  LogView view_;
+  std::string line_;
+  std::string out_;
+};
+
+}  // namespace
+
+int ShowLog(Platform& platform, const std::string& path) {
+  const DefaultCharset charset = ChooseDefaultCharset(
+      platform.environment.Get("MSGSCAN_CHARSET"), platform.charsets);
+  if (charset.unknown_setting) {
+    platform.console.WriteError(kUnknownCharsetWarning);
+  }
+  try {
+    std::unique_ptr<File> file = platform.files.Open(path, OpenMode::kRead);
+    LogPrinter printer(platform, charset.name);
+    while (true) {
+      std::string_view bytes = file->Read(kBlock);
+      if (bytes.empty()) {
+        printer.Finish();
+        break;
+      }
+      if (!printer.Take(bytes)) break;  // nobody reads any more
+    }
+    file->Close();
+  } catch (const RunError& error) {
+    platform.console.WriteError(ReasonLine(error));
+    return error.code;
+  } catch (const std::bad_alloc&) {
+    RunError error(kOutOfStringSpace);
+    error.words = "out of memory";
+    platform.console.WriteError(ReasonLine(error));
+    return error.code;
+  }
+  return 0;
+}
+
+}  // namespace msgscan

@@ -1,0 +1,44 @@
+#ifndef MSGSCAN_SCAN_LOG_VIEW_H_
+#define MSGSCAN_SCAN_LOG_VIEW_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/charsets.h"
+#include "screen/charset.h"
+
+namespace msgscan {
+
+// Shows the lines of a report log for reading. The log keeps each record
+// line in its message's bytes, and cannot say which character set a kludge
+// named: a record line (exactly 79 bytes) is decoded on its own, as UTF-8
+// when its bytes are UTF-8 beyond ASCII, else in the default character set,
+// column by column and fitted to its width in cells. A character that a
+// column's "*" cut is dropped, and the column keeps its width. Any other
+// line (a header, a torn line) is decoded the same way as a whole. What is
+// shown is what a terminal shows: control characters as glyphs, and "?"
+// beyond ASCII when the reader's locale is not UTF-8.
+class LogView {
+ public:
+  // `utf8`: the reader's locale is UTF-8. `default_charset` is an iconv
+  // name.
+  LogView(bool utf8, Charsets& charsets, const std::string& default_charset);
+
+  // Appends `line` (without its line end) to `out` as it reads, in UTF-8.
+  void Show(std::string_view line, std::string& out);
+
+ private:
+  void ShowRecord(std::string_view line, std::string& out);
+  // Decodes `bytes` as UTF-8 when `utf8_line`, else in the default.
+  void Decode(std::string_view bytes, bool utf8_line);
+  void Append(const std::u32string& chars, std::string& out);
+
+  const bool utf8_;
+  Charsets& charsets_;
+  MessageCharsets message_charsets_;
+  std::u32string chars_;  // reused for every piece decoded
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCAN_LOG_VIEW_H_

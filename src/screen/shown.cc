@@ -1,0 +1,29 @@
+#include "screen/shown.h"
+
+#include <algorithm>
+
+#include "screen/cp437.h"
+
+namespace msgscan {
+
+void ToShown(std::u32string& chars, bool utf8, Charsets& charsets) {
+  for (char32_t& c : chars) {
+    if (c < 0x20 || c == 0x7F) {
+      c = Cp437CodePoint(static_cast<unsigned char>(c));
+    } else if (c >= 0x80 && c <= 0x9F) {
+      c = kReplacement;
+    }
+    if (!utf8) {
+      if (c >= 0x80) c = U'?';
+    } else if (c >= 0x80 && charsets.CellWidth(c) < 0) {
+      c = kReplacement;
+    }
+  }
+}
+
+int CellsOf(char32_t c, bool utf8, Charsets& charsets) {
+  if (c < 0x80 || !utf8) return 1;
+  return std::clamp(charsets.CellWidth(c), 0, 2);
+}
+
+}  // namespace msgscan

@@ -19,13 +19,14 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// `count` message files of different sizes; returns them in order.
+// `count` message files of different sizes, 1.5 KB and more, so that the
+// gathering writes many blocks of them; returns them in order.
 std::vector<std::string> WriteMessages(TempDir& dir, int count) {
   std::vector<std::string> files;
   for (int i = 1; i <= count; ++i) {
     files.push_back(msgwrite::WriteMessage(msgwrite::MakeMessage(
         "Sender " + std::to_string(i), "All", "Subject", "22 Dec 26  10:00:00",
-        std::string(i % 50, 't'))));
+        std::string(1500 + i % 50, 't'))));
     dir.Write(std::to_string(i) + ".msg", files.back());
   }
   return files;
@@ -83,7 +84,9 @@ TEST(StopEndToEnd, EachSignalStopsABlockedRunCleanly) {
         EXPECT_GT(lines, 0) << point.name << " " << signal;
         EXPECT_LT(lines, point.files);
       } else {
-        EXPECT_LT(stream.size(), 100u * files.size());  // stopped early
+        size_t total = 0;
+        for (const std::string& file : files) total += file.size();
+        EXPECT_LT(stream.size(), total);  // stopped early
         EXPECT_EQ(log, "old\r\n");
       }
     }
@@ -116,8 +119,20 @@ TEST(StopEndToEnd, CtrlCStopsARunOnTheTerminal) {
   session.Type("\x03");
   EXPECT_EQ(session.WaitForEnd(milliseconds(3000)), 128 + SIGINT)
       << session.screen.substr(session.screen.size() - 300);
-  EXPECT_TRUE(WholeFiles(dir.Read("echotxt"), files));
-  EXPECT_LT(dir.Read("echotxt").size(), 100u * files.size());
+  const std::string stream = dir.Read("echotxt");
+  EXPECT_TRUE(WholeFiles(stream, files));
+  // The screen shows a line for each file in the stream, and no more.
+  size_t whole = 0;
+  for (size_t at = 0; whole < files.size() && at < stream.size(); ++whole) {
+    at += files[whole].size();
+  }
+  size_t shown = 0;
+  for (size_t at = session.screen.find("1 file(s) copied.");
+       at != std::string::npos;
+       at = session.screen.find("1 file(s) copied.", at + 1)) {
+    ++shown;
+  }
+  EXPECT_EQ(shown, whole);
 }
 
 // A SIGTERM sent to the program alone is passed on to the interpreter it

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/errno_map.h"
 #include "text/run_error.h"
@@ -24,11 +25,14 @@ constexpr char kNotRegular[] = "Not a regular file";
 
 class FakeFile : public File {
  public:
-  FakeFile(FakeFileData& data, const std::string& name)
-      : data_(data), name_(name), length_(data.bytes.size()) {
+  FakeFile(FakeFileData& data, const std::string& name, std::mutex& lock)
+      : data_(data), name_(name), length_(data.bytes.size()), lock_(lock) {
     data_.open = true;
   }
-  ~FakeFile() override { data_.open = false; }
+  ~FakeFile() override {
+    std::lock_guard guard(lock_);
+    data_.open = false;
+  }
 
   FileId Id() override {
     return FileId{1, reinterpret_cast<uintptr_t>(&data_)};
@@ -36,6 +40,8 @@ class FakeFile : public File {
   int64_t Length() override { return static_cast<int64_t>(length_); }
 
   std::string_view Read(size_t n) override {
+    Delay();
+    std::lock_guard guard(lock_);
     CountRead(n);
     last_read_.resize(n);
     size_t got = Copy(position_, last_read_.data(), n);
@@ -45,34 +51,43 @@ class FakeFile : public File {
   }
 
   size_t ReadAt(int64_t offset, char* dst, size_t n) override {
+    Delay();
+    std::lock_guard guard(lock_);
     CountRead(n);
     return Copy(static_cast<size_t>(offset), dst, n);
   }
 
   void Append(const char* src, size_t n) override {
-    ++data_.writes;
-    if (data_.fail_write &&
-        (data_.fail_write_at == 0 || data_.writes == data_.fail_write_at)) {
-      Fault(data_, data_.fail_write, name_);
-    }
-    data_.write_sizes.push_back(n);
-    data_.bytes.append(src, n);
-    appended_ += static_cast<int64_t>(n);
+    std::lock_guard guard(lock_);
+    Write(std::string_view(src, n));
   }
 
-  int64_t Appended() override { return appended_; }
+  void AppendAll(std::span<const std::string_view> pieces) override {
+    std::lock_guard guard(lock_);
+    std::string all;
+    for (std::string_view piece : pieces) all.append(piece);
+    Write(all);
+  }
+
+  int64_t Appended() override {
+    std::lock_guard guard(lock_);
+    return appended_;
+  }
 
   void Truncate(int64_t length) override {
+    std::lock_guard guard(lock_);
     if (data_.fail_truncate) Fault(data_, data_.fail_truncate, name_);
     data_.bytes.resize(static_cast<size_t>(length));
   }
 
   void Sync() override {
+    std::lock_guard guard(lock_);
     if (data_.fail_sync) Fault(data_, data_.fail_sync, name_);
     ++data_.syncs;
   }
 
   void Close() override {
+    std::lock_guard guard(lock_);
     if (!data_.open) return;
     data_.open = false;
     ++data_.closes;
@@ -80,6 +95,39 @@ class FakeFile : public File {
   }
 
  private:
+  void Delay() {
+    std::chrono::microseconds delay;
+    {
+      std::lock_guard guard(lock_);
+      delay = data_.read_delay;
+    }
+    if (delay.count() > 0) std::this_thread::sleep_for(delay);
+  }
+
+  // One write of `bytes`; the failing one lets `short_write` bytes through.
+  void Write(std::string_view bytes) {
+    ++data_.writes;
+    if (data_.room >= 0 && static_cast<int64_t>(bytes.size()) > data_.room) {
+      std::string_view fits = bytes.substr(0, static_cast<size_t>(data_.room));
+      data_.bytes.append(fits);
+      appended_ += static_cast<int64_t>(fits.size());
+      data_.room = 0;
+      Fault(data_, ENOSPC, name_);
+    }
+    if (data_.room >= 0) data_.room -= static_cast<int64_t>(bytes.size());
+    if (data_.fail_write &&
+        (data_.fail_write_at == 0 || data_.writes == data_.fail_write_at)) {
+      std::string_view through =
+          bytes.substr(0, std::min(bytes.size(), data_.short_write));
+      data_.bytes.append(through);
+      appended_ += static_cast<int64_t>(through.size());
+      Fault(data_, data_.fail_write, name_);
+    }
+    data_.write_sizes.push_back(bytes.size());
+    data_.bytes.append(bytes);
+    appended_ += static_cast<int64_t>(bytes.size());
+  }
+
   void CountRead(size_t n) {
     ++data_.reads;
     if (data_.fail_read &&
@@ -99,6 +147,7 @@ class FakeFile : public File {
   FakeFileData& data_;
   const std::string name_;
   const size_t length_;
+  std::mutex& lock_;
   size_t position_ = 0;
   int64_t appended_ = 0;
   std::string last_read_;
@@ -111,6 +160,7 @@ class FakeDirectory : public Directory {
       : files_(files), names_(std::move(names)) {}
 
   bool Next(std::string_view& name, EntryType& type) override {
+    std::lock_guard guard(*files_.lock);
     ++reads_;
     if (files_.fail_entry && reads_ == files_.fail_entry_at) {
       ++files_.faults;
@@ -124,6 +174,7 @@ class FakeDirectory : public Directory {
   }
 
   bool IsRegular(std::string_view name) override {
+    std::lock_guard guard(*files_.lock);
     if (!files_.Has(std::string(name))) return false;
     FakeFileData& data = files_[std::string(name)];
     if (data.fail_stat == ENOENT) return false;
@@ -142,10 +193,17 @@ class FakeDirectory : public Directory {
 
 std::unique_ptr<File> FakeFileSystem::Open(const std::string& name,
                                            OpenMode mode) {
+  std::function<void()> on_open;
+  {
+    std::lock_guard guard(*lock);
+    if (Has(name)) on_open = files_[name].on_open;
+  }
+  // The hook is the test's: it may look at the file system itself.
+  if (on_open) on_open();
+  std::lock_guard guard(*lock);
   const bool creates = mode != OpenMode::kRead;
   if (!creates && !Has(name)) RaiseErrno(ENOENT, name);
   FakeFileData& data = files_[name];
-  if (data.on_open) data.on_open();
   if (data.fail_open) Fault(data, data.fail_open, name);
   if (data.link && mode != OpenMode::kRead) {
     RunError error = ErrnoError(ELOOP, name);
@@ -157,11 +215,12 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& name,
   }
   ++data.opens;
   opened.push_back(name);
-  return std::make_unique<FakeFile>(data, name);
+  return std::make_unique<FakeFile>(data, name, *lock);
 }
 
 std::optional<int64_t> FakeFileSystem::RegularFileSize(
     const std::string& name) {
+  std::lock_guard guard(*lock);
   if (!Has(name)) return std::nullopt;
   const FakeFileData& data = files_[name];
   if (data.link || data.type != EntryType::kRegular) return std::nullopt;
@@ -169,6 +228,7 @@ std::optional<int64_t> FakeFileSystem::RegularFileSize(
 }
 
 std::unique_ptr<Directory> FakeFileSystem::OpenDirectory() {
+  std::lock_guard guard(*lock);
   if (fail_list) {
     ++faults;
     RaiseErrno(fail_list);

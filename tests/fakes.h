@@ -3,11 +3,14 @@
 
 // Platform fakes for the unit tests: files in memory that can fail on
 // demand, a console that keeps what was written, a fixed clock and
-// environment.
+// environment. The file system may be used from several threads at once.
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +42,15 @@ struct FakeFileData {
   // The write or read that fails, counting from 1; 0 for every one.
   int fail_write_at = 0;
   int fail_read_at = 0;
+  // Bytes of the failing write that reach the file before it fails, as on
+  // a disk that fills in the middle of a large write.
+  size_t short_write = 0;
+  // Bytes the file may still grow by before its disk is full, whatever the
+  // writes are like; -1 for no end. A write that would pass it writes what
+  // fits, then fails with ENOSPC.
+  int64_t room = -1;
+  // How long each read of the file takes.
+  std::chrono::microseconds read_delay{0};
   // What happened to the file, the injected faults that were raised first.
   int faults = 0;
   std::vector<size_t> read_sizes;
@@ -73,7 +85,12 @@ class FakeFileSystem : public FileSystem {
   // Faults of the listing that were raised.
   int faults = 0;
 
-  // The file `name`, made empty when missing.
+  // Taken by every call of the file system and its files, whichever thread
+  // makes it (shared, so that a fake can be assigned a fresh one).
+  std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+
+  // The file `name`, made empty when missing. For the test's own thread,
+  // while no other uses the file system.
   FakeFileData& operator[](const std::string& name) { return files_[name]; }
   bool Has(const std::string& name) const { return files_.count(name) > 0; }
   // Names in the order they were opened.
@@ -115,9 +132,11 @@ class FakeEnvironment : public Environment {
  public:
   std::optional<std::string> Get(const std::string& name) override;
   bool Utf8Locale() override { return utf8; }
+  int Processors() override { return processors; }
 
   std::map<std::string, std::string> variables;
   bool utf8 = true;
+  int processors = 1;
 };
 
 class FakeProgramStarter : public ProgramStarter {
@@ -137,7 +156,7 @@ class FakeProgramStarter : public ProgramStarter {
 class FakeStop : public StopFlag {
  public:
   int Signal() override { return signal; }
-  int signal = 0;
+  std::atomic<int> signal = 0;
 };
 
 // What a text's kludges say: CHRS `identifier` (none when null) and

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/interpreter.h"
+#include "shell/read_ahead.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -63,7 +64,10 @@ std::optional<RunError> RunCommand(const Text& command, Platform& platform,
     return std::nullopt;
   }
   StreamEvents events(bounds);
-  return shell::Interpreter(platform.files, platform.stop, screen, &events)
+  const int readers =
+      shell::ReadAhead::ThreadsFor(platform.environment.Processors());
+  return shell::Interpreter(platform.files, platform.stop, screen, &events,
+                            readers)
       .Run(command.view());
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/threads.h"
 #include "text/ascii.h"
 
 extern char** environ;
@@ -26,6 +27,8 @@ class ProcessEnvironmentImpl : public Environment {
     }
     return std::nullopt;
   }
+
+  int Processors() override { return UsableProcessors(); }
 
   bool Utf8Locale() override {
     // The character set is taken from the user's locale once; the rest of

@@ -17,6 +17,8 @@ class Environment {
   virtual std::optional<std::string> Get(const std::string& name) = 0;
   // True when the locale's character set is UTF-8.
   virtual bool Utf8Locale() = 0;
+  // How many processors the process may run on, at least 1.
+  virtual int Processors() = 0;
 };
 
 Environment& ProcessEnvironment();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ class File : public Closable {
   virtual size_t ReadAt(int64_t offset, char* dst, size_t n) = 0;
   // Writes all `n` bytes at the end of the file.
   virtual void Append(const char* src, size_t n) = 0;
+  // Writes all the bytes of `pieces`, in order, at the end of the file, in
+  // as few writes as it can.
+  virtual void AppendAll(std::span<const std::string_view> pieces) = 0;
   // Bytes that reached the file through Append, a failed one's included.
   virtual int64_t Appended() = 0;
   // Cuts the file to `length` bytes.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,6 +90,36 @@ class PosixFile : public File {
       if (put < 0) RaiseErrno(errno, name_);
       done += static_cast<size_t>(put);
       appended_ += put;
+    }
+  }
+
+  void AppendAll(std::span<const std::string_view> pieces) override {
+    // writev takes at most IOV_MAX pieces, and may write fewer bytes than
+    // asked: go on from where it stopped.
+    constexpr size_t kMaxPieces = 1024;
+    struct iovec vectors[kMaxPieces];
+    size_t next = 0;    // the first piece not yet in `vectors`
+    size_t offset = 0;  // bytes of it already written
+    while (next < pieces.size()) {
+      size_t count = 0;
+      for (size_t i = next; i < pieces.size() && count < kMaxPieces; ++i) {
+        size_t skip = i == next ? offset : 0;
+        vectors[count].iov_base = const_cast<char*>(pieces[i].data() + skip);
+        vectors[count].iov_len = pieces[i].size() - skip;
+        ++count;
+      }
+      ssize_t put = RetryOnInterrupt(
+          [&] { return ::writev(fd_, vectors, static_cast<int>(count)); });
+      if (put < 0) RaiseErrno(errno, name_);
+      appended_ += put;
+      // Move past what was written.
+      size_t left = static_cast<size_t>(put);
+      while (next < pieces.size() && left >= pieces[next].size() - offset) {
+        left -= pieces[next].size() - offset;
+        offset = 0;
+        ++next;
+      }
+      offset += left;
     }
   }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/charsets.h"
 #include "platform/console.h"
@@ -34,7 +35,7 @@ class Screen {
   void Write(const Text& item) { writer_->Write(item.view()); }
   // Like Write, for a file name: on a terminal it is drawn as UTF-8, with
   // U+FFFD for a byte that is not, and control characters as their glyphs.
-  void WriteName(const Text& item) { writer_->WriteName(item.view()); }
+  void WriteName(std::string_view item) { writer_->WriteName(item); }
   // The columns of a record line, shown in the character set that
   // `kludges` and the fields name (on a terminal).
   void WriteRecord(std::span<const RecordColumn> columns,

@@ -143,7 +143,7 @@ TEST(ScreenTest, TerminalShowsNamesAsUtf8) {
     for (bool utf8 : {true, false}) {
       FakeConsole console(true);
       Screen screen(console, utf8);
-      screen.WriteName(Text(row.name));
+      screen.WriteName(row.name);
       EXPECT_EQ(console.output, utf8 ? row.utf8 : row.plain)
           << ::testing::PrintToString(row.name);
     }

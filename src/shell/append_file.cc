@@ -8,9 +8,6 @@ namespace msgscan::shell {
 
 namespace {
 
-// Bytes moved by one read and one write of a copy.
-constexpr size_t kCopyBlock = 64 * 1024;
-
 constexpr char kOntoItself[] = "File cannot be copied onto itself";
 
 }  // namespace
@@ -35,21 +32,34 @@ int64_t FileAppender::appended() const {
 
 void FileAppender::Append(const std::string& source) {
   std::unique_ptr<File> from = files_.Open(source, OpenMode::kRead);
-  if (from->Id() == destination_->Id()) {
+  Append(*from, source);
+}
+
+void FileAppender::CheckNotItself(const FileId& id,
+                                  const std::string& source) const {
+  if (id == destination_->Id()) {
     throw FileError(kPathFileAccessError, source, kOntoItself);
   }
+}
+
+void FileAppender::Append(File& from, const std::string& source) {
+  CheckNotItself(from.Id(), source);
   if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kCopyBlock);
   int64_t offset = 0;
-  const int64_t length = from->Length();
+  const int64_t length = from.Length();
   while (offset < length) {
     size_t want =
         static_cast<size_t>(std::min<int64_t>(length - offset, kCopyBlock));
-    size_t got = from->ReadAt(offset, block_.get(), want);
+    size_t got = from.ReadAt(offset, block_.get(), want);
     if (got == 0) break;  // the file shrank
     destination_->Append(block_.get(), got);
     offset += static_cast<int64_t>(got);
   }
-  from->Close();
+  from.Close();
+}
+
+void FileAppender::AppendAll(std::span<const std::string_view> pieces) {
+  destination_->AppendAll(pieces);
 }
 
 void CreateEmpty(FileSystem& files, const std::string& name) {

@@ -3,11 +3,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 
 namespace msgscan::shell {
+
+// Bytes moved by one read and one write of a copy.
+inline constexpr size_t kCopyBlock = 64 * 1024;
 
 // Appends whole files to one destination, a copy after another. Every
 // failure raises a RunError naming the file at fault.
@@ -30,6 +35,13 @@ class FileAppender {
   // bytes it held when opened are copied, so a growing file cannot keep the
   // copy going; a file is never appended to itself.
   void Append(const std::string& source);
+  // The same for `from`, opened already as `source`.
+  void Append(File& from, const std::string& source);
+  // Appends `pieces` as they are, in as few writes as it can.
+  void AppendAll(std::span<const std::string_view> pieces);
+  // Raises the error of copying `source`, of identity `id`, onto the
+  // destination when it is the destination itself.
+  void CheckNotItself(const FileId& id, const std::string& source) const;
   // Bytes that reached the destination since it was opened, a failed
   // copy's included.
   int64_t appended() const;

@@ -10,6 +10,8 @@
 
 #include "platform/errno_map.h"
 #include "shell/listing.h"
+#include "shell/read_ahead.h"
+#include "shell/write_batch.h"
 
 namespace msgscan::shell {
 
@@ -18,8 +20,11 @@ namespace {
 constexpr char kBadCommand[] = "Bad command or file name";
 constexpr char kSyntaxError[] = "Syntax error";
 
-std::string CopiedLine(int count) {
-  return "        " + std::to_string(count) + " file(s) copied.";
+constexpr std::string_view kCopiedOne = "        1 file(s) copied.";
+constexpr std::string_view kCopiedNone = "        0 file(s) copied.";
+
+std::string_view CopiedLine(bool copied) {
+  return copied ? kCopiedOne : kCopiedNone;
 }
 
 // `word` with every "%v" of a for loop replaced by `name`.
@@ -37,6 +42,10 @@ Word Substitute(const Word& word, const std::string& variable,
   }
   out.text += word.text.substr(from);
   return out;
+}
+
+bool IsOperator(const Word& word) {
+  return word.Is(">") || word.Is("(") || word.Is(")") || word.Is("+");
 }
 
 // What a copy command names: copy source [+ source ...] [destination] [/b].
@@ -74,6 +83,27 @@ CopyArguments ParseCopy(const std::vector<Word>& words) {
   return args;
 }
 
+}  // namespace
+
+std::optional<AppendBody> AsAppendBody(const std::vector<Word>& body,
+                                       const std::string& variable) {
+  // copy D + %v [/b], with D free of the variable.
+  if (body.size() < 4 || body.size() > 5 || !body[0].IsKeyword("copy") ||
+      body[1].literal || body[1].text.find(variable) != std::string::npos ||
+      body[1].text.empty() || body[1].text[0] == '/' || IsOperator(body[1]) ||
+      !body[2].Is("+") || !body[3].Is(variable) ||
+      (body.size() == 5 && !body[4].IsKeyword("/b"))) {
+    return std::nullopt;
+  }
+  AppendBody append;
+  append.destination = body[1].text;
+  append.before_name = body[0].text + " " + body[1].text + " + ";
+  if (body.size() == 5) append.after_name = " " + body[4].text;
+  return append;
+}
+
+namespace {
+
 bool IsLoopVariable(const Word& word) {
   return !word.literal && word.text.size() == 2 && word.text[0] == '%' &&
          word.text[1] != '%';
@@ -102,7 +132,7 @@ void Interpreter::Fail(const RunError& error) {
 }
 
 void Interpreter::Say(std::string_view line) {
-  screen_.WriteName(Text(line.substr(0, kTextLimit)));
+  screen_.WriteName(line.substr(0, kTextLimit));
   screen_.EndLine();
 }
 
@@ -172,12 +202,83 @@ void Interpreter::RunFor(const std::vector<Word>& words) {
     Execute(command);
     return stop_.Signal() == 0;
   };
+  const std::optional<AppendBody> append = AsAppendBody(body, variable);
   for (size_t i = 4; i < close && stop_.Signal() == 0; ++i) {
-    if (HasWildcard(words[i].text)) {
-      ForEachListed(words[i].text, run_body);
-    } else {
+    if (!HasWildcard(words[i].text)) {
       run_body(words[i].text);
+    } else if (append && OpenForEach(append->destination)) {
+      // A failure to read the folder is the run's, not a command's.
+      CopyEach(*append, ListMatches(*files_.OpenDirectory(), words[i].text));
+    } else {
+      ForEachListed(words[i].text, run_body);
     }
+  }
+}
+
+bool Interpreter::OpenForEach(const std::string& destination) {
+  if (appender_.IsOpenOn(destination)) return true;
+  try {
+    appender_.Open(destination, false);
+    return true;
+  } catch (const RunError&) {
+    // Each copy tries again and says why it fails.
+    return false;
+  }
+}
+
+void Interpreter::CopyEach(const AppendBody& body, const NameList& names) {
+  ReadAhead ahead(files_, names, readers_);
+  WriteBatch batch;
+  auto write_out = [&] {
+    batch.Write(appender_, [&](WriteBatch::Entry& entry) {
+      Report(body, names[entry.index], entry.appended, entry.failure);
+    });
+  };
+  for (size_t i = 0; i < names.size() && stop_.Signal() == 0; ++i) {
+    AheadFile file = ahead.Take(i);
+    const std::string name(names[i]);
+    if (!file.failure) {
+      try {
+        appender_.CheckNotItself(file.id, name);
+      } catch (const RunError& error) {
+        file = AheadFile{error, {}, {}, 0, {}};
+      }
+    }
+    if (file.large && !file.failure) {
+      // Too large to hold: copied in pieces, after what came before it.
+      write_out();
+      const int64_t before = appender_.appended();
+      std::optional<RunError> failure;
+      try {
+        appender_.Append(*file.large, name);
+      } catch (const RunError& error) {
+        failure = error;
+      }
+      Report(body, name, appender_.appended() - before, failure);
+      continue;
+    }
+    batch.Add(i, std::move(file));
+    if (batch.bytes() >= kLargeWrite) write_out();
+  }
+  write_out();
+}
+
+void Interpreter::Report(const AppendBody& body, std::string_view name,
+                         int64_t appended,
+                         const std::optional<RunError>& failure) {
+  line_.assign(body.before_name);
+  line_.append(name);
+  line_.append(body.after_name);
+  Say(line_);
+  if (failure) {
+    Say(FailureLine(*failure));
+    // A file that went between the listing and its copy is no longer in
+    // the folder: nothing of it was missed.
+    if (failure->err != ENOENT || failure->name != name) Fail(*failure);
+  }
+  Say(CopiedLine(!failure));
+  if (events_ && (!failure || appended > 0)) {
+    events_->Appended(body.destination, appended);
   }
 }
 
@@ -212,7 +313,7 @@ void Interpreter::RunCopy(const std::vector<Word>& words) {
   }
   if (first == args.sources.size()) {
     Say("File cannot be copied onto itself - " + destination);
-    Say(CopiedLine(0));
+    Say(CopiedLine(false));
     return;
   }
   std::optional<RunError> failure =
@@ -224,7 +325,7 @@ void Interpreter::RunCopy(const std::vector<Word>& words) {
     bool vanished = failure->err == ENOENT && failure->name == listed_;
     if (!vanished) Fail(*failure);
   }
-  Say(CopiedLine(failure ? 0 : 1));
+  Say(CopiedLine(!failure));
 }
 
 std::optional<RunError> Interpreter::Copy(

@@ -167,11 +167,7 @@ TEST(InterpreterOnFakesTest, InjectedFailures) {
        "copy echotxt + 2.msg /b\r\nInput/output error - 2.msg\r\n"
        "        0 file(s) copied.\r\n",
        "one", 57},
-      {"a full disk",
-       [](auto& files) {
-         files["echotxt"].fail_write = ENOSPC;
-         files["echotxt"].fail_write_at = 2;
-       },
+      {"a full disk", [](auto& files) { files["echotxt"].room = 3; },
        "copy echotxt + 1.msg /b\r\n        1 file(s) copied.\r\n"
        "copy echotxt + 2.msg /b\r\nNo space left on device - echotxt\r\n"
        "        0 file(s) copied.\r\n",

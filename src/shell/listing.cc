@@ -84,6 +84,13 @@ bool NaturalLess(std::string_view a, std::string_view b) {
 
 void ForEachMatch(Directory& dir, std::string_view pattern,
                   const std::function<bool(std::string_view)>& visit) {
+  NameList names = ListMatches(dir, pattern);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!visit(names[i])) return;
+  }
+}
+
+NameList ListMatches(Directory& dir, std::string_view pattern) {
   NameList names;
   std::string_view name;
   EntryType type;
@@ -95,9 +102,7 @@ void ForEachMatch(Directory& dir, std::string_view pattern,
     }
   }
   names.Sort(NaturalLess);
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (!visit(names[i])) return;
-  }
+  return names;
 }
 
 }  // namespace msgscan::shell

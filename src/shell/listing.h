@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/directory.h"
+#include "shell/name_list.h"
 
 namespace msgscan::shell {
 
@@ -28,6 +29,9 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // (error 14), so that no name is left out unseen.
 void ForEachMatch(Directory& dir, std::string_view pattern,
                   const std::function<bool(std::string_view)>& visit);
+
+// The same names, in a list of their own, sorted.
+NameList ListMatches(Directory& dir, std::string_view pattern);
 
 }  // namespace msgscan::shell
 

@@ -32,8 +32,10 @@ enum ErrorCode : int32_t {
 // number of the step that raised it, whichever routine called that step.
 using Checkpoint = int32_t;
 
-// The step now running. Marked many times per message, so kept inline.
-inline Checkpoint current_step = 0;
+// The step now running. Marked many times per message, so kept inline. Each
+// thread has its own: a thread that reads files ahead raises its errors
+// without touching the run's step.
+inline thread_local Checkpoint current_step = 0;
 
 inline void MarkStep(Checkpoint checkpoint) { current_step = checkpoint; }
 inline Checkpoint CurrentStep() { return current_step; }

@@ -1,7 +1,11 @@
-// The workers claim files in order, so that the file the caller waits for
-// is always claimed, and each holds a reservation of kHeldWhole bytes while
-// it reads; a read file then counts its own size until it is taken. So the
-// bytes held never pass the window, however the workers race.
+// The workers claim runs of files in order, read them one after another and
+// hand each out through its slot's flag, so that the caller takes a file
+// without a lock, and the lock is taken once a run. Before each file a
+// worker waits for room in the ring and in the window, unless the copy
+// waits for that very file: the bytes held stay within the window (but for
+// that one file), and the file the copy needs is never held up. Every flag
+// is sequentially consistent: a side that sets its own flag and then reads
+// the other's cannot miss a wake-up.
 #include "shell/read_ahead.h"
 
 #include <algorithm>
@@ -15,7 +19,9 @@ namespace msgscan::shell {
 namespace {
 
 // Files in flight at most: the ring of slots.
-constexpr size_t kSlots = 1024;
+constexpr size_t kSlots = 4096;
+// Files a worker claims at a time.
+constexpr size_t kRun = 32;
 
 }  // namespace
 
@@ -26,7 +32,7 @@ int ReadAhead::ThreadsFor(int processors) {
 ReadAhead::ReadAhead(FileSystem& files, const NameList& names, int threads)
     : files_(files), names_(names) {
   if (threads <= 0 || names.size() < 2) return;
-  slots_.resize(std::min(kSlots, names.size()));
+  slots_ = std::vector<Slot>(std::min(kSlots, names.size()));
   for (int i = 0; i < threads; ++i) {
     workers_.push_back(StartQuietThread([this] { Work(); }));
   }
@@ -43,37 +49,70 @@ ReadAhead::~ReadAhead() {
 
 AheadFile ReadAhead::Take(size_t i) {
   if (workers_.empty()) return Read(i);
-  std::unique_lock lock(mutex_);
   Slot& slot = slots_[i % slots_.size()];
-  ready_.wait(lock, [&] { return slot.ready; });
+  if (!slot.ready.load()) {
+    // The worker that has this file may be waiting for room: the file the
+    // copy waits for may always be read.
+    WakeWorkers();
+    std::unique_lock lock(mutex_);
+    caller_waiting_ = true;
+    ready_.wait(lock,
+                [&] { return slot.ready.load(); });
+    caller_waiting_ = false;
+  }
   AheadFile file = std::move(slot.file);
-  slot.ready = false;
-  taken_ = i + 1;
-  held_ -= file.size;
-  lock.unlock();
-  room_.notify_all();
+  slot.ready.store(false);
+  held_.fetch_sub(file.size);
+  taken_.store(i + 1);
+  if (held_.load() <= kReadAheadWindow / 2 || i % kRun == 0) WakeWorkers();
   return file;
 }
 
+void ReadAhead::WakeWorkers() {
+  if (workers_waiting_.load() == 0) return;
+  std::lock_guard lock(mutex_);
+  room_.notify_all();
+}
+
+bool ReadAhead::MayRead(size_t i) const {
+  const size_t taken = taken_.load();
+  if (i == taken) return true;
+  return i < taken + slots_.size() &&
+         held_.load() + kHeldWhole <= kReadAheadWindow;
+}
+
 void ReadAhead::Work() {
-  std::unique_lock lock(mutex_);
   while (true) {
-    room_.wait(lock, [&] {
-      return stopping_ || next_ == names_.size() ||
-             (next_ < taken_ + slots_.size() &&
-              held_ + kHeldWhole <= kReadAheadWindow);
-    });
-    if (stopping_ || next_ == names_.size()) return;
-    const size_t i = next_++;
-    held_ += kHeldWhole;
-    lock.unlock();
+    size_t first;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_ || next_ == names_.size()) return;
+      first = next_;
+      next_ = std::min(next_ + kRun, names_.size());
+    }
+    ReadRun(first, std::min(first + kRun, names_.size()));
+  }
+}
+
+void ReadAhead::ReadRun(size_t first, size_t end) {
+  for (size_t i = first; i < end; ++i) {
+    if (!MayRead(i)) {
+      std::unique_lock lock(mutex_);
+      ++workers_waiting_;
+      room_.wait(lock, [&] { return stopping_ || MayRead(i); });
+      --workers_waiting_;
+      if (stopping_) return;
+    }
+    if (stopping_) return;
     AheadFile file = Read(i);
-    lock.lock();
-    held_ = held_ - kHeldWhole + file.size;
+    held_.fetch_add(file.size);
     Slot& slot = slots_[i % slots_.size()];
     slot.file = std::move(file);
-    slot.ready = true;
-    ready_.notify_all();
+    slot.ready.store(true);
+    if (caller_waiting_.load()) {
+      std::lock_guard lock(mutex_);
+      ready_.notify_one();
+    }
   }
 }
 
@@ -110,8 +149,6 @@ AheadFile ReadAhead::Read(size_t i) {
     error.words = "out of memory";
     error.name = name;
     file.failure = error;
-    file.bytes.reset();
-    file.size = 0;
   }
   return file;
 }

@@ -1,6 +1,7 @@
 #ifndef MSGSCAN_SHELL_READ_AHEAD_H_
 #define MSGSCAN_SHELL_READ_AHEAD_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -17,7 +18,7 @@
 
 namespace msgscan::shell {
 
-// Bytes of read-ahead held at most, read or being read.
+// Bytes of read-ahead held at most (but for the file the copy waits for).
 inline constexpr size_t kReadAheadWindow = 16 << 20;
 // Largest file held whole; a larger one is read and written in pieces by
 // its copy, so that memory never grows with a file's size.
@@ -41,10 +42,10 @@ struct AheadFile {
 };
 
 // Reads the files `names` ahead of the copies that use them, in order, on
-// worker threads, within kReadAheadWindow bytes. The workers only open,
-// read and close files, with every signal blocked; what they find goes to
-// the caller, who decides what becomes of it. With no threads, each file is
-// read when it is taken.
+// worker threads, holding at most kReadAheadWindow bytes. The workers only
+// open, read and close files, with every signal blocked; what they find
+// goes to the caller, who decides what becomes of it. With no threads, each
+// file is read when it is taken.
 class ReadAhead {
  public:
   // `names` must stay as it is while the read-ahead lives.
@@ -63,23 +64,32 @@ class ReadAhead {
 
  private:
   struct Slot {
-    bool ready = false;
+    std::atomic<bool> ready = false;
     AheadFile file;
   };
 
   void Work();
+  // Reads the files [first, end) in order, handing them out as it goes.
+  void ReadRun(size_t first, size_t end);
+  // Whether file `i` may be read now: room in the ring and the window, or
+  // the copy waits for it.
+  bool MayRead(size_t i) const;
+  // Wakes the workers that wait for room, when some do.
+  void WakeWorkers();
   AheadFile Read(size_t i);
 
   FileSystem& files_;
   const NameList& names_;
+  std::vector<Slot> slots_;  // a ring: file i in slot i % size
+  std::atomic<size_t> taken_ = 0;  // files taken by the caller
+  std::atomic<size_t> held_ = 0;   // bytes read and not taken
+  std::atomic<bool> stopping_ = false;
+  std::atomic<int> workers_waiting_ = 0;
+  std::atomic<bool> caller_waiting_ = false;
   std::mutex mutex_;
-  std::condition_variable room_;   // a worker may claim another file
+  std::condition_variable room_;   // a worker may read on
   std::condition_variable ready_;  // a file has been read
-  std::vector<Slot> slots_;        // a ring, file i in slot i % size
-  size_t next_ = 0;                // the next file to claim
-  size_t taken_ = 0;               // files taken by the caller
-  size_t held_ = 0;                // bytes read or reserved, not taken
-  bool stopping_ = false;
+  size_t next_ = 0;                // the next file to claim, under mutex_
   std::vector<std::thread> workers_;
 };
 

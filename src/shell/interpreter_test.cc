@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fakes.h"
+#include "shell/read_ahead.h"
 #include "temp_dir.h"
 
 namespace msgscan::shell {
@@ -230,6 +231,152 @@ TEST(InterpreterOnFakesTest, StopsAfterTheFileBeingCopied) {
   EXPECT_EQ(console.output,
             "copy echotxt + 1.msg /b\r\n        1 file(s) copied.\r\n"
             "copy echotxt + 2.msg /b\r\n        1 file(s) copied.\r\n");
+}
+
+// What the interpreter told of the files it emptied and appended to.
+class RecordedEvents : public FileEvents {
+ public:
+  void Emptied(const std::string& name) override {
+    said.push_back("emptied " + name);
+  }
+  void Appended(const std::string& name, int64_t bytes) override {
+    said.push_back(name + " +" + std::to_string(bytes));
+  }
+  std::vector<std::string> said;
+};
+
+struct Outcome {
+  std::string screen;
+  std::string stream;
+  std::vector<std::string> events;
+  int32_t code = 0;
+};
+
+// Files of many sizes, one too large to hold whole; the first ones slow to
+// read, so that reading ahead finishes them out of order.
+void MakeFolder(msgscan::testing::FakeFileSystem& files, int count) {
+  for (int i = 1; i <= count; ++i) {
+    const size_t size = i == 7 ? kHeldWhole + 5000 : (i * 7919) % 150000;
+    std::string bytes(size, static_cast<char>('a' + i % 26));
+    files[std::to_string(i) + ".msg"].bytes = bytes;
+    if (i <= 3)
+      files[std::to_string(i) + ".msg"].read_delay =
+          std::chrono::milliseconds(3);
+  }
+  files["echotxt"].bytes = "";
+}
+
+Outcome RunOn(msgscan::testing::FakeFileSystem& files,
+              const std::string& command, int readers,
+              msgscan::testing::FakeStop* stop = nullptr) {
+  msgscan::testing::FakeConsole console(false);
+  msgscan::testing::FakeStop no_stop;
+  RecordedEvents events;
+  Outcome outcome;
+  {
+    Screen screen(console, false);
+    std::optional<RunError> failure =
+        Interpreter(files, stop ? *stop : no_stop, screen, &events, readers)
+            .Run(command);
+    outcome.code = failure ? failure->code : 0;
+  }
+  outcome.screen = console.output;
+  outcome.stream = files["echotxt"].bytes;
+  outcome.events = events.said;
+  return outcome;
+}
+
+// The gathering loop with its files read ahead, on threads or not, gives
+// what one copy after another gives: the same screen, stream, file bounds
+// and failure, whatever fails.
+TEST(InterpreterOnFakesTest, ReadAheadIsOneCopyAfterAnother) {
+  constexpr int kFiles = 40;
+  std::string one_by_one = "for %f in (";
+  for (int i = 1; i <= kFiles; ++i) {
+    one_by_one += std::to_string(i) + ".msg ";
+  }
+  one_by_one += ") do copy echotxt + %f /b";
+  using Inject = std::function<void(msgscan::testing::FakeFileSystem&)>;
+  const struct {
+    const char* name;
+    Inject inject;
+  } table[] = {
+      {"nothing fails", [](auto&) {}},
+      {"a file that cannot be opened",
+       [](auto& files) { files["5.msg"].fail_open = EACCES; }},
+      {"a read that fails inside a file",
+       [](auto& files) {
+         files["13.msg"].fail_read = EIO;  // 102,947 bytes: the second block
+         files["13.msg"].fail_read_at = 2;
+       }},
+      {"a disk that fills inside a large write",
+       [](auto& files) { files["echotxt"].room = 1500000; }},
+      {"a disk that fills inside the large file",
+       [](auto& files) { files["echotxt"].room = 500000; }},
+  };
+  for (const auto& row : table) {
+    msgscan::testing::FakeFileSystem reference_files;
+    MakeFolder(reference_files, kFiles);
+    row.inject(reference_files);
+    const Outcome reference = RunOn(reference_files, one_by_one, 0);
+    for (int readers : {0, 4}) {
+      msgscan::testing::FakeFileSystem files;
+      MakeFolder(files, kFiles);
+      row.inject(files);
+      const Outcome got = RunOn(files, kGather, readers);
+      EXPECT_EQ(got.screen, reference.screen) << row.name << ", " << readers;
+      EXPECT_EQ(got.stream, reference.stream) << row.name << ", " << readers;
+      EXPECT_EQ(got.events, reference.events) << row.name << ", " << readers;
+      EXPECT_EQ(got.code, reference.code) << row.name << ", " << readers;
+    }
+  }
+}
+
+// A file that goes between the listing and its copy is shown as missing
+// and costs nothing else, read ahead or not.
+TEST(InterpreterOnFakesTest, VanishedFileIsNoFailureReadAheadOrNot) {
+  std::vector<Outcome> outcomes;
+  for (int readers : {0, 4}) {
+    msgscan::testing::FakeFileSystem files;
+    MakeFolder(files, 12);
+    files["4.msg"].fail_open = ENOENT;
+    outcomes.push_back(RunOn(files, kGather, readers));
+    EXPECT_EQ(outcomes.back().code, 0) << readers;
+    EXPECT_NE(outcomes.back().screen.find(
+                  "copy echotxt + 4.msg /b\r\nNo such file or directory - "
+                  "4.msg\r\n        0 file(s) copied.\r\n"),
+              std::string::npos);
+  }
+  EXPECT_EQ(outcomes[0].screen, outcomes[1].screen);
+  EXPECT_EQ(outcomes[0].stream, outcomes[1].stream);
+}
+
+// A stop asked for while files are in flight: the stream holds whole files,
+// in order, and the screen shows a line for each of them and no more.
+TEST(InterpreterOnFakesTest, StopWhileFilesAreInFlight) {
+  for (int readers : {0, 4}) {
+    msgscan::testing::FakeFileSystem files;
+    msgscan::testing::FakeStop stop;
+    MakeFolder(files, 60);
+    files["30.msg"].on_open = [&] { stop.signal = 15; };
+    const Outcome got = RunOn(files, kGather, readers, &stop);
+    std::string whole;
+    size_t copied = 0;
+    for (int i = 1; i <= 60 && whole.size() < got.stream.size(); ++i) {
+      whole += files[std::to_string(i) + ".msg"].bytes;
+      ++copied;
+    }
+    EXPECT_EQ(got.stream, whole) << readers;
+    EXPECT_LT(copied, 60u) << readers;
+    size_t shown = 0;
+    for (size_t at = got.screen.find("1 file(s) copied.");
+         at != std::string::npos;
+         at = got.screen.find("1 file(s) copied.", at + 1)) {
+      ++shown;
+    }
+    EXPECT_EQ(shown, copied) << readers;
+    EXPECT_EQ(got.events.size(), copied) << readers;
+  }
 }
 
 }  // namespace

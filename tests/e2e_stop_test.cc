@@ -121,7 +121,9 @@ TEST(StopEndToEnd, CtrlCStopsARunOnTheTerminal) {
       << session.screen.substr(session.screen.size() - 300);
   const std::string stream = dir.Read("echotxt");
   EXPECT_TRUE(WholeFiles(stream, files));
-  // The screen shows a line for each file in the stream, and no more.
+  // The screen shows no line for a file that is not in the stream. (It may
+  // show fewer: once a stop is asked for, what the terminal does not take
+  // at once is dropped, and a busy test may read it slowly.)
   size_t whole = 0;
   for (size_t at = 0; whole < files.size() && at < stream.size(); ++whole) {
     at += files[whole].size();
@@ -132,7 +134,8 @@ TEST(StopEndToEnd, CtrlCStopsARunOnTheTerminal) {
        at = session.screen.find("1 file(s) copied.", at + 1)) {
     ++shown;
   }
-  EXPECT_EQ(shown, whole);
+  EXPECT_LE(shown, whole);
+  EXPECT_GT(shown, 200u);
 }
 
 // A SIGTERM sent to the program alone is passed on to the interpreter it

@@ -105,6 +105,7 @@ class FakeConsole : public Console {
   explicit FakeConsole(bool terminal = false) : terminal_(terminal) {}
   bool IsTerminal() override { return terminal_; }
   bool Write(const char* src, size_t n) override;
+  void Flush() override { ++flushes; }
   void WaitForKey() override { waits_at.push_back(output.size()); }
   void WriteError(std::string_view line) override { errors.append(line); }
 
@@ -117,6 +118,7 @@ class FakeConsole : public Console {
   int fail_at = 0;
   // Called after each write that went out.
   std::function<void()> on_write;
+  int flushes = 0;
 
  private:
   bool terminal_;

@@ -3,9 +3,11 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/retry.h"
 #include "platform/stop.h"
@@ -16,6 +18,17 @@ namespace {
 
 // How long output may hold up a run that was asked to stop, per write.
 constexpr int kStoppingWait = 100;  // milliseconds
+
+// A terminal's bytes go out at least this often while writes come, and in
+// blocks of at most this size.
+constexpr int64_t kTerminalFlushNanos = 50'000'000;
+constexpr size_t kTerminalBlock = 64 * 1024;
+
+int64_t MonotonicNanos() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // How often the key wait looks at input that keys typed ahead left unread.
 constexpr int kTypeAheadLook = 20;  // milliseconds
@@ -96,10 +109,27 @@ class ProcessConsoleImpl : public Console {
 
   bool Write(const char* src, size_t n) override {
     if (gone_) return false;
-    return WriteAll(STDOUT_FILENO, src, n, gone_);
+    if (!IsTerminal()) return WriteAll(STDOUT_FILENO, src, n, gone_);
+    // A terminal that is written item by item costs a write a line: the
+    // bytes are held, and sent in blocks.
+    held_.append(src, n);
+    if (held_.size() >= kTerminalBlock ||
+        MonotonicNanos() - flushed_at_ >= kTerminalFlushNanos) {
+      Flush();
+    }
+    return !gone_;
+  }
+
+  void Flush() override {
+    if (!held_.empty() && !gone_) {
+      WriteAll(STDOUT_FILENO, held_.data(), held_.size(), gone_);
+    }
+    held_.clear();
+    flushed_at_ = MonotonicNanos();
   }
 
   void WriteError(std::string_view line) override {
+    Flush();
     // Said once and never waited on for long: standard error may be a
     // stalled terminal.
     if (!Writable(STDERR_FILENO, kStoppingWait)) return;
@@ -108,6 +138,7 @@ class ProcessConsoleImpl : public Console {
   }
 
   void WaitForKey() override {
+    Flush();
     struct termios saved;
     bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
     // A run in the background has no keyboard: no key can reach it.
@@ -137,6 +168,8 @@ class ProcessConsoleImpl : public Console {
 
  private:
   bool gone_ = false;
+  std::string held_;  // what a terminal has not been sent yet
+  int64_t flushed_at_ = 0;
 };
 
 }  // namespace

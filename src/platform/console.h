@@ -14,9 +14,15 @@ class Console {
   // True when standard output is a terminal rather than a file or a pipe.
   virtual bool IsTerminal() = 0;
   // Writes `n` bytes to standard output. Returns false once the output is
-  // gone (a closed pipe, a failing device); nothing is raised for it.
+  // gone (a closed pipe, a failing device); nothing is raised for it. A
+  // terminal gets its bytes in blocks: they go out at least every 50 ms
+  // while writes come, and at every Flush.
   virtual bool Write(const char* src, size_t n) = 0;
-  // Writes a line for the user to standard error; failures are passed over.
+  // Sends what a terminal holds. Done before anything waits or hands the
+  // terminal over, and at the end.
+  virtual void Flush() = 0;
+  // Writes a line for the user to standard error, after what standard
+  // output holds; failures are passed over.
   virtual void WriteError(std::string_view line) = 0;
   // Waits for a key pressed after the call began, without taking it from the
   // input: it stays for whatever reads next. On a terminal, keys typed

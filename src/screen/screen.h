@@ -44,8 +44,8 @@ class Screen {
   }
   void EndLine() { writer_->EndLine(); }
   // Sends what is held back. Output to a file or pipe is collected in large
-  // blocks; on a terminal every item is sent at once.
-  void Flush() { writer_->Flush(); }
+  // blocks, and so is a terminal's, which gets them at least every 50 ms.
+  void Flush() { writer_->Send(); }
   // Takes the cursor as standing in column 1 (after another program wrote).
   void ResetColumn() { writer_->ResetColumn(); }
 

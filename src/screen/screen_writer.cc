@@ -15,6 +15,11 @@ void ScreenWriter::Flush() {
   pending_.clear();
 }
 
+void ScreenWriter::Send() {
+  Flush();
+  console_.Flush();
+}
+
 void ScreenWriter::FitItem(int width) {
   if (column_ != 1 && width > 0 && column_ - 1 + width > kScreenWidth) {
     NewLine();

@@ -51,8 +51,10 @@ class ScreenWriter {
     NewLine();
     FlushIfDue();
   }
-  // Sends what is pending.
+  // Hands what is pending to the console.
   void Flush();
+  // Sends everything out: what is pending, and what the console holds.
+  void Send();
   // Takes the cursor as standing in column 1 (after another program wrote).
   void ResetColumn() { column_ = 1; }
   int column() const { return column_; }

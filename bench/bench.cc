@@ -10,6 +10,8 @@
 //   bench MSGSCAN WORK_DIR [COUNT...]
 //   bench --floor STREAM LOG_BYTES OUT   (the floor, run by the bench)
 #include <fcntl.h>
+#include <pty.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,19 +41,48 @@ struct Sample {
   long max_rss_kb = 0;
 };
 
+// How a run is made: on how many processors (0: all), and whether its
+// standard output is a pseudo-terminal that is read at once.
+struct How {
+  int cpus = 0;
+  bool pty = false;
+};
+
+// Pins the calling process to the first `cpus` processors it may use.
+void Pin(int cpus) {
+  if (cpus <= 0) return;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &set);
+      ++taken;
+    }
+  }
+  sched_setaffinity(0, sizeof set, &set);
+}
+
 // Runs `argv` in `dir` with standard input /dev/null and standard output to
-// `out`, and measures it.
+// `out` (or to a pseudo-terminal that is read at once), and measures it.
 Sample Measure(const std::vector<std::string>& argv, const std::string& dir,
                const std::string& out,
-               const std::vector<std::string>& extra_env = {}) {
+               const std::vector<std::string>& extra_env = {}, How how = {}) {
   auto start = std::chrono::steady_clock::now();
-  pid_t pid = ::fork();
+  int master = -1;
+  struct winsize size = {24, 80, 0, 0};
+  pid_t pid = how.pty ? ::forkpty(&master, nullptr, nullptr, &size) : ::fork();
   if (pid == 0) {
+    Pin(how.cpus);
     if (::chdir(dir.c_str()) != 0) _exit(126);
     int in = ::open("/dev/null", O_RDONLY);
-    int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
-    ::dup2(to, 1);
+    if (!how.pty) {
+      int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(to, 1);
+    }
     for (const std::string& e : extra_env)
       ::putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> args;
@@ -60,6 +91,12 @@ Sample Measure(const std::vector<std::string>& argv, const std::string& dir,
     args.push_back(nullptr);
     ::execv(args[0], args.data());
     _exit(127);
+  }
+  if (how.pty) {
+    static char block[64 * 1024];
+    while (::read(master, block, sizeof block) > 0) {
+    }
+    ::close(master);
   }
   int status = 0;
   struct rusage usage {};
@@ -220,6 +257,9 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   for (int i = 3; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {1000, 100000, 1000000};
+  // The disk gets the middle size only, unless the sizes were named.
+  std::vector<int> disk_counts = argc > 3 ? counts : std::vector<int>{100000};
+  const bool on_disk = data == work;
   const int kRuns = 5;
   const std::string screen = work + "/screen.out";
   std::printf("folders in %s; %u cores; median of %d runs after a warm-up\n\n",
@@ -236,36 +276,68 @@ int main(int argc, char** argv) {
   }
   std::printf("peak RSS in an empty folder: %ld KB\n\n", baseline);
 
-  // The figures are for the bytes path (LC_ALL=C); the last column is the
-  // same run under C.UTF-8, where standard output reads as a terminal's.
-  std::printf("%-9s %11s %11s %7s %9s %11s %10s %9s %11s %6s\n", "messages",
-              "msgscan", "bound", "ratio", "per msg", "msgscan cpu", "peak RSS",
-              "B/msg", "C.UTF-8", "ratio");
-  for (int count : counts) {
-    std::string dir = MakeFolder(data, count);
-    std::vector<double> mw, bw, mc, uw;
-    long rss = 0;
-    for (int run = 0; run <= kRuns; ++run) {  // run 0 warms up
-      fs::remove(dir + "/echolog");
-      Sample m = Measure({msgscan}, dir, screen, {"LC_ALL=C"});
-      Sample b = Measure({"/bin/sh", "-c", kBound}, dir, "/dev/null");
-      fs::remove(dir + "/echolog");
-      Sample u = Measure({msgscan}, dir, screen, {"LC_ALL=C.UTF-8"});
-      if (run == 0) continue;
-      mw.push_back(m.wall);
-      mc.push_back(m.cpu);
-      bw.push_back(b.wall);
-      uw.push_back(u.wall);
-      rss = std::max(rss, m.max_rss_kb);
+  // Each row: msgscan with standard output to a file under LC_ALL=C (the
+  // bytes path) against the bound, both on the same processors; then the
+  // same run under C.UTF-8, and on a pseudo-terminal read at once, each
+  // against the run to a file.
+  std::printf("%-6s %-9s %5s %10s %10s %6s %8s %9s %9s %9s %6s %6s\n", "place",
+              "messages", "cpus", "msgscan", "bound", "ratio", "per msg", "cpu",
+              "peak RSS", "B/msg", "UTF-8", "pty");
+  struct Place {
+    const char* name;
+    std::string data;
+    std::vector<int> counts;
+  };
+  std::vector<Place> places = {{on_disk ? "disk" : "shm", data, counts}};
+  if (!on_disk) places.push_back({"disk", work + "/data", disk_counts});
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  for (const Place& place : places) {
+    for (int count : place.counts) {
+      std::string dir = MakeFolder(place.data, count);
+      for (int cpus : {0, 2, 1}) {
+        if (cpus >= cores) continue;
+        const How how{cpus, false};
+        const bool all = cpus == 0;
+        std::vector<double> mw, bw, mc, uw, pw;
+        long rss = 0;
+        const int runs = count >= 1000000 ? 3 : kRuns;
+        for (int run = 0; run <= runs; ++run) {  // run 0 warms up
+          fs::remove(dir + "/echolog");
+          Sample m = Measure({msgscan}, dir, screen, {"LC_ALL=C"}, how);
+          Sample b =
+              Measure({"/bin/sh", "-c", kBound}, dir, "/dev/null", {}, how);
+          Sample u, p;
+          if (all) {
+            fs::remove(dir + "/echolog");
+            u = Measure({msgscan}, dir, screen, {"LC_ALL=C.UTF-8"}, how);
+            fs::remove(dir + "/echolog");
+            p = Measure({msgscan}, dir, screen, {"LC_ALL=C.UTF-8"},
+                        How{0, true});
+          }
+          if (run == 0) continue;
+          mw.push_back(m.wall);
+          mc.push_back(m.cpu);
+          bw.push_back(b.wall);
+          uw.push_back(u.wall);
+          pw.push_back(p.wall);
+          rss = std::max(rss, m.max_rss_kb);
+        }
+        char extra[64] = "";
+        if (all) {
+          std::snprintf(extra, sizeof extra, "%6.2f %6.2f",
+                        Median(uw) / Median(mw), Median(pw) / Median(uw));
+        }
+        std::printf(
+            "%-6s %-9d %5s %9.3fs %9.3fs %6.2f %6.2fus %8.3fs %6ld KB %9.1f "
+            "%s\n",
+            place.name, count, all ? "all" : std::to_string(cpus).c_str(),
+            Median(mw), Median(bw), Median(mw) / Median(bw),
+            Median(mw) / count * 1e6, Median(mc), rss,
+            (rss - baseline) * 1024.0 / count, extra);
+        std::fflush(stdout);
+      }
+      fs::remove(dir + "/echotxt");
     }
-    std::printf(
-        "%-9d %10.3fs %10.3fs %7.2f %7.2fus %10.3fs %7ld KB %9.1f %10.3fs "
-        "%6.2f\n",
-        count, Median(mw), Median(bw), Median(mw) / Median(bw),
-        Median(mw) / count * 1e6, Median(mc), rss,
-        (rss - baseline) * 1024.0 / count, Median(uw), Median(uw) / Median(bw));
-    std::fflush(stdout);
-    fs::remove(dir + "/echotxt");
   }
 
   const size_t kStream = 500u << 20;

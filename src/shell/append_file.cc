@@ -36,9 +36,9 @@ void FileAppender::Append(const std::string& source) {
 }
 
 void FileAppender::CheckNotItself(const FileId& id,
-                                  const std::string& source) const {
+                                  std::string_view source) const {
   if (id == destination_->Id()) {
-    throw FileError(kPathFileAccessError, source, kOntoItself);
+    throw FileError(kPathFileAccessError, std::string(source), kOntoItself);
   }
 }
 

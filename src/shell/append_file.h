@@ -41,7 +41,7 @@ class FileAppender {
   void AppendAll(std::span<const std::string_view> pieces);
   // Raises the error of copying `source`, of identity `id`, onto the
   // destination when it is the destination itself.
-  void CheckNotItself(const FileId& id, const std::string& source) const;
+  void CheckNotItself(const FileId& id, std::string_view source) const;
   // Bytes that reached the destination since it was opened, a failed
   // copy's included.
   int64_t appended() const;

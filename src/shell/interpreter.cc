@@ -230,23 +230,26 @@ void Interpreter::CopyEach(const AppendBody& body, const NameList& names) {
   ReadAhead ahead(files_, names, readers_);
   WriteBatch batch;
   auto write_out = [&] {
+    const size_t bytes = batch.bytes();
     batch.Write(appender_, [&](WriteBatch::Entry& entry) {
       Report(body, names[entry.index], entry.appended, entry.failure);
     });
+    ahead.GiveBack(bytes);
   };
   for (size_t i = 0; i < names.size() && stop_.Signal() == 0; ++i) {
     AheadFile file = ahead.Take(i);
-    const std::string name(names[i]);
     if (!file.failure) {
       try {
-        appender_.CheckNotItself(file.id, name);
+        appender_.CheckNotItself(file.id, names[i]);
       } catch (const RunError& error) {
+        ahead.GiveBack(file.size);
         file = AheadFile{error, {}, {}, 0, {}};
       }
     }
     if (file.large && !file.failure) {
       // Too large to hold: copied in pieces, after what came before it.
       write_out();
+      const std::string name(names[i]);
       const int64_t before = appender_.appended();
       std::optional<RunError> failure;
       try {

@@ -56,16 +56,20 @@ AheadFile ReadAhead::Take(size_t i) {
     WakeWorkers();
     std::unique_lock lock(mutex_);
     caller_waiting_ = true;
-    ready_.wait(lock,
-                [&] { return slot.ready.load(); });
+    ready_.wait(lock, [&] { return slot.ready.load(); });
     caller_waiting_ = false;
   }
   AheadFile file = std::move(slot.file);
   slot.ready.store(false);
-  held_.fetch_sub(file.size);
   taken_.store(i + 1);
-  if (held_.load() <= kReadAheadWindow / 2 || i % kRun == 0) WakeWorkers();
+  if (i % kRun == 0) WakeWorkers();
   return file;
+}
+
+void ReadAhead::GiveBack(size_t bytes) {
+  if (workers_.empty()) return;
+  held_.fetch_sub(bytes);
+  WakeWorkers();
 }
 
 void ReadAhead::WakeWorkers() {

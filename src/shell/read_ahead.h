@@ -18,8 +18,9 @@
 
 namespace msgscan::shell {
 
-// Bytes of read-ahead held at most (but for the file the copy waits for).
-inline constexpr size_t kReadAheadWindow = 16 << 20;
+// Bytes of files read ahead held at most (but for the file the copy waits
+// for), buffers and bookkeeping staying within 16 MiB.
+inline constexpr size_t kReadAheadWindow = 12 << 20;
 // Largest file held whole; a larger one is read and written in pieces by
 // its copy, so that memory never grows with a file's size.
 inline constexpr size_t kHeldWhole = 1 << 20;
@@ -56,7 +57,10 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // File `i` of `names`, taken in order from 0: waits until it is read.
+  // Its bytes stay counted in the window until they are given back.
   AheadFile Take(size_t i);
+  // Gives back `bytes` of files taken, once they are written.
+  void GiveBack(size_t bytes);
 
   // The reader threads worth starting on `processors` processors: none on
   // one, where the copy itself reads.
@@ -80,7 +84,7 @@ class ReadAhead {
 
   FileSystem& files_;
   const NameList& names_;
-  std::vector<Slot> slots_;  // a ring: file i in slot i % size
+  std::vector<Slot> slots_;        // a ring: file i in slot i % size
   std::atomic<size_t> taken_ = 0;  // files taken by the caller
   std::atomic<size_t> held_ = 0;   // bytes read and not taken
   std::atomic<bool> stopping_ = false;

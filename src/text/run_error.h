@@ -35,7 +35,8 @@ using Checkpoint = int32_t;
 // The step now running. Marked many times per message, so kept inline. Each
 // thread has its own: a thread that reads files ahead raises its errors
 // without touching the run's step.
-inline thread_local Checkpoint current_step = 0;
+[[gnu::tls_model("initial-exec")]] inline thread_local Checkpoint current_step =
+    0;
 
 inline void MarkStep(Checkpoint checkpoint) { current_step = checkpoint; }
 inline Checkpoint CurrentStep() { return current_step; }

@@ -62,19 +62,17 @@ struct Outcome {
 
 Outcome RunOnce(const std::string& input, bool terminal, bool utf8,
                 bool comspec) {
-  msgscan::testing::FakeFileSystem files;
+  msgscan::testing::FakePlatform fakes;
+  msgscan::testing::FakeFileSystem& files = fakes.files;
   files["echolog"].bytes = "old\r\n\x1a";
-  msgscan::testing::FakeConsole console(terminal);
-  msgscan::testing::FakeClock clock;
-  clock.now = msgscan::WallTime{1797957900, 0};
-  msgscan::testing::FakeEnvironment environment;
-  environment.utf8 = utf8;
-  msgscan::testing::FakeProgramStarter programs;
-  msgscan::testing::FakeStop stop;
+  fakes.console = msgscan::testing::FakeConsole(terminal);
+  fakes.clock.now = msgscan::WallTime{1797957900, 0};
+  fakes.environment.utf8 = utf8;
+  msgscan::testing::FakeProgramStarter& programs = fakes.programs;
   size_t expected_stream = input.size();
   if (comspec) {
     // The outside interpreter empties the stream, then leaves the input.
-    environment.variables["COMSPEC"] = "/dos/command.com";
+    fakes.environment.variables["COMSPEC"] = "/dos/command.com";
     programs.on_run = [&] {
       files["echotxt"].bytes = programs.runs.size() == 1 ? "" : input;
     };
@@ -88,9 +86,7 @@ Outcome RunOnce(const std::string& input, bool terminal, bool utf8,
       expected_stream += parts[i].size();
     }
   }
-  msgscan::Platform platform{files,       console,  clock,
-                             environment, programs, msgscan::SystemCharsets(),
-                             stop};
+  msgscan::Platform platform = fakes.platform();
 
   Check(msgscan::RunScan(platform) == 0, "the run did not end normally");
   const std::string& log = files["echolog"].bytes;
@@ -100,10 +96,10 @@ Outcome RunOnce(const std::string& input, bool terminal, bool utf8,
   Check(files["echotxt"].bytes.size() == expected_stream,
         "the stream does not hold every file");
   if (terminal) {
-    Check(TerminalOutputIsInert(console.output, utf8),
+    Check(TerminalOutputIsInert(fakes.console.output, utf8),
           "a raw control byte reached the terminal");
   }
-  return Outcome{log, files["echotxt"].bytes, console.output};
+  return Outcome{log, files["echotxt"].bytes, fakes.console.output};
 }
 
 }  // namespace

@@ -161,6 +161,22 @@ class FakeStop : public StopFlag {
   std::atomic<int> signal = 0;
 };
 
+// Every fake of the platform at once, for a run on them.
+struct FakePlatform {
+  FakeFileSystem files;
+  FakeConsole console{false};
+  FakeClock clock;
+  FakeEnvironment environment;
+  FakeProgramStarter programs;
+  FakeStop stop;
+
+  // The platform made of these fakes, and the C library's character sets.
+  Platform platform() {
+    return Platform{files,    console,          clock, environment,
+                    programs, SystemCharsets(), stop};
+  }
+};
+
 // What a text's kludges say: CHRS `identifier` (none when null) and
 // CODEPAGE `codepage` (none when -1).
 CharsetKludges Chrs(const char* identifier, int32_t codepage = -1);

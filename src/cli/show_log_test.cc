@@ -13,17 +13,14 @@ namespace {
 class ShowLogTest : public ::testing::Test {
  protected:
   int Show(const std::string& path = "echolog") {
-    Platform platform{files_,    console_,         clock_, environment_,
-                      programs_, SystemCharsets(), stop_};
+    Platform platform = fakes_.platform();
     return ShowLog(platform, path);
   }
 
-  testing::FakeFileSystem files_;
-  testing::FakeConsole console_{false};
-  testing::FakeClock clock_;
-  testing::FakeEnvironment environment_;
-  testing::FakeProgramStarter programs_;
-  testing::FakeStop stop_;
+  testing::FakePlatform fakes_;
+  testing::FakeFileSystem& files_ = fakes_.files;
+  testing::FakeConsole& console_ = fakes_.console;
+  testing::FakeEnvironment& environment_ = fakes_.environment;
 };
 
 const std::string kHeader =

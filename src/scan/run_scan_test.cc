@@ -60,20 +60,20 @@ class RunScanTest : public ::testing::Test {
   }
 
   int Run() {
-    Platform platform{files_,    console_,         clock_, environment_,
-                      programs_, SystemCharsets(), stop_};
+    Platform platform = fakes_.platform();
     return RunScan(platform);
   }
 
   std::string& log() { return files_["echolog"].bytes; }
 
   testing::ScopedTimeZone utc_;
-  testing::FakeFileSystem files_;
-  testing::FakeConsole console_{false};
-  testing::FakeClock clock_;
-  testing::FakeEnvironment environment_;
-  testing::FakeProgramStarter programs_;
-  testing::FakeStop stop_;
+  testing::FakePlatform fakes_;
+  testing::FakeFileSystem& files_ = fakes_.files;
+  testing::FakeConsole& console_ = fakes_.console;
+  testing::FakeClock& clock_ = fakes_.clock;
+  testing::FakeEnvironment& environment_ = fakes_.environment;
+  testing::FakeProgramStarter& programs_ = fakes_.programs;
+  testing::FakeStop& stop_ = fakes_.stop;
 };
 
 const std::string kEcho = msgwrite::EchomailText("TEST", "Hello", "2:250/1");

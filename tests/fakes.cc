@@ -104,7 +104,7 @@ class FakeFile : public File {
     if (delay.count() > 0) std::this_thread::sleep_for(delay);
   }
 
-  // One write of `bytes`; the failing one lets `short_write` bytes through.
+  // One write of `bytes`.
   void Write(std::string_view bytes) {
     ++data_.writes;
     if (data_.room >= 0 && static_cast<int64_t>(bytes.size()) > data_.room) {
@@ -117,10 +117,6 @@ class FakeFile : public File {
     if (data_.room >= 0) data_.room -= static_cast<int64_t>(bytes.size());
     if (data_.fail_write &&
         (data_.fail_write_at == 0 || data_.writes == data_.fail_write_at)) {
-      std::string_view through =
-          bytes.substr(0, std::min(bytes.size(), data_.short_write));
-      data_.bytes.append(through);
-      appended_ += static_cast<int64_t>(through.size());
       Fault(data_, data_.fail_write, name_);
     }
     data_.write_sizes.push_back(bytes.size());

@@ -42,12 +42,10 @@ struct FakeFileData {
   // The write or read that fails, counting from 1; 0 for every one.
   int fail_write_at = 0;
   int fail_read_at = 0;
-  // Bytes of the failing write that reach the file before it fails, as on
-  // a disk that fills in the middle of a large write.
-  size_t short_write = 0;
   // Bytes the file may still grow by before its disk is full, whatever the
-  // writes are like; -1 for no end. A write that would pass it writes what
-  // fits, then fails with ENOSPC.
+  // writes are like; -1 for no end. A write that would pass it is short:
+  // it writes what fits, then fails with ENOSPC, as on a disk that fills
+  // in the middle of a large write.
   int64_t room = -1;
   // How long each read of the file takes.
   std::chrono::microseconds read_delay{0};
@@ -105,7 +103,7 @@ class FakeConsole : public Console {
   explicit FakeConsole(bool terminal = false) : terminal_(terminal) {}
   bool IsTerminal() override { return terminal_; }
   bool Write(const char* src, size_t n) override;
-  void Flush() override { ++flushes; }
+  void Flush() override {}
   void WaitForKey() override { waits_at.push_back(output.size()); }
   void WriteError(std::string_view line) override { errors.append(line); }
 
@@ -118,7 +116,6 @@ class FakeConsole : public Console {
   int fail_at = 0;
   // Called after each write that went out.
   std::function<void()> on_write;
-  int flushes = 0;
 
  private:
   bool terminal_;

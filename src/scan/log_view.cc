@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "scan/log_lines.h"
-#include "screen/cells.h"
 #include "screen/shown.h"
 #include "screen/utf8.h"
+#include "text/ascii.h"
 
 namespace msgscan {
 
@@ -16,13 +16,6 @@ constexpr std::array<int32_t, 4> kWidths = {kSenderWidth, kAddresseeWidth,
                                             kDateWidth, kSubjectWidth};
 constexpr size_t kRecordLine =
     kSenderWidth + kAddresseeWidth + kDateWidth + kSubjectWidth;
-
-bool IsAscii(std::string_view bytes) {
-  for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
 
 // A column without the character that its "*" cut, if it cut one.
 std::string_view WithoutCutCharacter(std::string_view column) {
@@ -76,11 +69,7 @@ void LogView::ShowRecord(std::string_view line, std::string& out) {
     } else {
       Decode(column, false);
     }
-    ToShown(chars_, utf8_, charsets_);
-    Append(
-        FitCells(chars_, width,
-                 [this](char32_t c) { return CellsOf(c, utf8_, charsets_); }),
-        out);
+    Append(ShownColumn(chars_, width, utf8_, charsets_), out);
   }
 }
 

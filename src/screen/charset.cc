@@ -19,13 +19,6 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-bool IsAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 struct Alias {
   const char* identifier;
   const char* name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "screen/cells.h"
 #include "screen/cp437.h"
 
 namespace msgscan {
@@ -24,6 +25,14 @@ void ToShown(std::u32string& chars, bool utf8, Charsets& charsets) {
 int CellsOf(char32_t c, bool utf8, Charsets& charsets) {
   if (c < 0x80 || !utf8) return 1;
   return std::clamp(charsets.CellWidth(c), 0, 2);
+}
+
+std::u32string ShownColumn(std::u32string& chars, int32_t width, bool utf8,
+                           Charsets& charsets) {
+  ToShown(chars, utf8, charsets);
+  return FitCells(chars, width, [utf8, &charsets](char32_t c) {
+    return CellsOf(c, utf8, charsets);
+  });
 }
 
 }  // namespace msgscan

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "screen/cells.h"
 #include "screen/cp437.h"
 #include "screen/shown.h"
 #include "screen/utf8.h"
@@ -51,9 +50,7 @@ void TerminalDrawer::WriteRecord(std::span<const RecordColumn> columns,
   for (const RecordColumn& column : columns) {
     chars_.clear();
     message_charsets_.Decode(charset, column.field, chars_);
-    ToShown(chars_);
-    Draw(FitCells(chars_, column.width,
-                  [this](char32_t c) { return Cells(c); }));
+    Draw(ShownColumn(chars_, column.width, utf8_, charsets_));
   }
 }
 

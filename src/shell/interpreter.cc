@@ -273,15 +273,20 @@ void Interpreter::Report(const AppendBody& body, std::string_view name,
   line_.append(name);
   line_.append(body.after_name);
   Say(line_);
-  if (failure) {
-    Say(FailureLine(*failure));
-    // A file that went between the listing and its copy is no longer in
-    // the folder: nothing of it was missed.
-    if (failure->err != ENOENT || failure->name != name) Fail(*failure);
-  }
+  if (failure) CopyFailed(*failure, name);
   Say(CopiedLine(!failure));
-  if (events_ && (!failure || appended > 0)) {
-    events_->Appended(body.destination, appended);
+  TellAppended(body.destination, appended, !failure);
+}
+
+void Interpreter::CopyFailed(const RunError& failure, std::string_view listed) {
+  Say(FailureLine(failure));
+  if (failure.err != ENOENT || failure.name != listed) Fail(failure);
+}
+
+void Interpreter::TellAppended(const std::string& destination, int64_t appended,
+                               bool whole) {
+  if (events_ && (whole || appended > 0)) {
+    events_->Appended(destination, appended);
   }
 }
 
@@ -321,13 +326,7 @@ void Interpreter::RunCopy(const std::vector<Word>& words) {
   }
   std::optional<RunError> failure =
       Copy(destination, empty_it, args.sources, first);
-  if (failure) {
-    Say(FailureLine(*failure));
-    // A file that went between the listing and its copy is no longer in
-    // the folder: nothing of it was missed.
-    bool vanished = failure->err == ENOENT && failure->name == listed_;
-    if (!vanished) Fail(*failure);
-  }
+  if (failure) CopyFailed(*failure, listed_);
   Say(CopiedLine(!failure));
 }
 
@@ -335,11 +334,6 @@ std::optional<RunError> Interpreter::Copy(
     const std::string& destination, bool empty_it,
     const std::vector<std::string>& sources, size_t first) {
   int64_t before = 0;
-  // What reached the destination of the file being copied, failed or not.
-  auto tell = [&] {
-    int64_t appended = appender_.appended() - before;
-    if (events_) events_->Appended(destination, appended);
-  };
   try {
     if (empty_it || !appender_.IsOpenOn(destination)) {
       appender_.Open(destination, empty_it);
@@ -348,11 +342,11 @@ std::optional<RunError> Interpreter::Copy(
     for (size_t i = first; i < sources.size() && stop_.Signal() == 0; ++i) {
       before = appender_.appended();
       appender_.Append(sources[i]);
-      tell();
+      TellAppended(destination, appender_.appended() - before, true);
     }
   } catch (const RunError& error) {
     // A copy that fails is the interpreter's to show; the line goes on.
-    if (appender_.appended() > before) tell();
+    TellAppended(destination, appender_.appended() - before, false);
     return error;
   }
   return std::nullopt;

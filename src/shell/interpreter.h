@@ -95,6 +95,13 @@ class Interpreter {
   std::optional<RunError> Copy(const std::string& destination, bool empty_it,
                                const std::vector<std::string>& sources,
                                size_t first);
+  // Shows `failure` and fails the run with it, unless the file it names is
+  // `listed` and went between the listing and its copy: nothing was missed.
+  void CopyFailed(const RunError& failure, std::string_view listed);
+  // Tells the events what reached `destination`: after a whole copy always,
+  // after a failed one only when some bytes did.
+  void TellAppended(const std::string& destination, int64_t appended,
+                    bool whole);
   void Fail(const RunError& error);
   void Say(std::string_view line);
 

@@ -116,6 +116,7 @@ int EndStoppedRun(int signal, RunParts& run, Console& console) {
 
 int RunScan(Platform& platform) {
   MarkStep(0);
+  CatchNoMemorySteps();
   const GatherCommands commands;
   const DefaultCharset charset = ChooseDefaultCharset(
       platform.environment.Get("MSGSCAN_CHARSET"), platform.charsets);
@@ -135,7 +136,7 @@ int RunScan(Platform& platform) {
     run.DrawHeld();
     return TrapError(error, screen, platform.console, open);
   } catch (const std::bad_alloc&) {
-    RunError error(kOutOfStringSpace);
+    RunError error(kOutOfStringSpace, TakeNoMemoryStep());
     error.words = "out of memory";
     run.DrawHeld();
     return TrapError(error, screen, platform.console, open);

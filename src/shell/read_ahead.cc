@@ -149,7 +149,7 @@ AheadFile ReadAhead::Read(size_t i) {
   } catch (const RunError& error) {
     file.failure = error;
   } catch (const std::bad_alloc&) {
-    RunError error(kOutOfStringSpace);
+    RunError error(kOutOfStringSpace, TakeNoMemoryStep());
     error.words = "out of memory";
     error.name = name;
     file.failure = error;

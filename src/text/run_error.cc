@@ -1,8 +1,19 @@
 #include "text/run_error.h"
 
+#include <new>
+
 namespace msgscan {
 
 namespace {
+
+constexpr Checkpoint kNoStep = -1;
+[[gnu::tls_model("initial-exec")]] thread_local Checkpoint no_memory_step =
+    kNoStep;
+
+[[noreturn]] void NoteNoMemoryStep() {
+  no_memory_step = current_step;
+  throw std::bad_alloc();
+}
 
 struct CodeMessage {
   int32_t code;
@@ -27,6 +38,15 @@ constexpr CodeMessage kMessages[] = {
 };
 
 }  // namespace
+
+void CatchNoMemorySteps() { std::set_new_handler(NoteNoMemoryStep); }
+
+Checkpoint TakeNoMemoryStep() {
+  const Checkpoint step =
+      no_memory_step == kNoStep ? current_step : no_memory_step;
+  no_memory_step = kNoStep;
+  return step;
+}
 
 RunError FileError(int32_t code, const std::string& name, const char* words) {
   RunError error(code);

@@ -2,7 +2,6 @@
 #define MSGSCAN_TEXT_RUN_ERROR_H_
 
 #include <cstdint>
-#include <exception>
 #include <string>
 
 #include "text/text.h"
@@ -41,25 +40,31 @@ using Checkpoint = int32_t;
 inline void MarkStep(Checkpoint checkpoint) { current_step = checkpoint; }
 inline Checkpoint CurrentStep() { return current_step; }
 
-// Marks `checkpoint` for the life of the scope. A normal exit puts back the
-// step that ran before; an exit by an exception keeps the failing step, so
-// that the report built after unwinding names it.
+// Marks `checkpoint` for the life of the scope and puts back the step that
+// ran before on every exit. A failure keeps the step it arose in by itself
+// (a RunError when it is made, a failed allocation through
+// CatchNoMemorySteps), so the report built after unwinding still names it.
 class StepScope {
  public:
-  explicit StepScope(Checkpoint checkpoint)
-      : previous_(current_step), unwinding_(std::uncaught_exceptions()) {
+  explicit StepScope(Checkpoint checkpoint) : previous_(current_step) {
     MarkStep(checkpoint);
   }
-  ~StepScope() {
-    if (std::uncaught_exceptions() == unwinding_) MarkStep(previous_);
-  }
+  ~StepScope() { MarkStep(previous_); }
   StepScope(const StepScope&) = delete;
   StepScope& operator=(const StepScope&) = delete;
 
  private:
   const Checkpoint previous_;
-  const int unwinding_;
 };
+
+// From now on an allocation that fails notes the step running on its thread
+// before std::bad_alloc is thrown.
+void CatchNoMemorySteps();
+
+// The step in which the last failed allocation of this thread failed, taken
+// once; the running step when none is noted (a std::bad_alloc not thrown by
+// an allocation).
+Checkpoint TakeNoMemoryStep();
 
 // A failure of the run: its error code and the checkpoint of the failing
 // step, and what the system said of it and of which file, where it did.

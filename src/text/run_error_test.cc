@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace msgscan {
 namespace {
 
@@ -40,8 +42,9 @@ TEST(RunErrorTest, CarriesTheStepThatRaisedIt) {
   }
 }
 
-// A step marked by scope is put back on a normal return only: after an
-// error has unwound it, the step that failed is still the one marked.
+// A step marked by scope is put back on every exit; a failure keeps the step
+// it arose in: a RunError the one it was made in, an allocation that fails
+// the one it failed in.
 TEST(RunErrorTest, StepScopeKeepsTheFailingStep) {
   MarkStep(2);
   {
@@ -56,8 +59,24 @@ TEST(RunErrorTest, StepScopeKeepsTheFailingStep) {
     throw RunError(kDeviceIoError);
   } catch (const RunError& e) {
     EXPECT_EQ(e.checkpoint, 9);
-    EXPECT_EQ(CurrentStep(), 9);
   }
+  EXPECT_EQ(CurrentStep(), 2);
+
+  CatchNoMemorySteps();
+  std::new_handler on_no_memory = std::get_new_handler();
+  ASSERT_NE(on_no_memory, nullptr);
+  try {
+    StepScope outer(7);
+    StepScope inner(11);
+    on_no_memory();  // what a failing allocation calls
+    ADD_FAILURE() << "no std::bad_alloc";
+  } catch (const std::bad_alloc&) {
+    EXPECT_EQ(TakeNoMemoryStep(), 11);
+  }
+  EXPECT_EQ(CurrentStep(), 2);
+  // Taken once: a std::bad_alloc thrown otherwise names the running step.
+  EXPECT_EQ(TakeNoMemoryStep(), 2);
+  std::set_new_handler(nullptr);
 }
 
 }  // namespace

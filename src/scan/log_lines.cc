@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "text/ascii.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -60,6 +61,7 @@ Text FitColumn(const Text& field, int32_t width) {
 }
 
 void MaskLineEnds(std::string& column) {
+  if (!HasControlByte(column)) return;
   for (char& c : column) {
     if (c == '\r' || c == '\n') c = '?';
   }

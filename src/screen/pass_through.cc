@@ -1,7 +1,6 @@
 #include "screen/pass_through.h"
 
-#include <cstdint>
-#include <cstring>
+#include "text/ascii.h"
 
 namespace msgscan {
 
@@ -15,24 +14,12 @@ constexpr bool MovesTheCursor(unsigned char byte) {
          (byte >= 0x1C && byte <= 0x1F);
 }
 
-// Whether `bytes` holds no byte that moves the cursor, looked at eight bytes
-// at a time: most fields hold no control byte at all.
+// Whether `bytes` holds no byte that moves the cursor: most fields hold no
+// control byte at all.
 bool OnlyCharacters(std::string_view bytes) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  // A byte below 0x20 sets its high bit here; look closer only then.
-  auto clean = [&](size_t at) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + at, 8);
-    return ((word - 0x20 * kOnes) & ~word & kHigh) == 0;
-  };
-  size_t i = 0;
-  if (bytes.size() >= 8) {
-    while (i + 8 <= bytes.size() && clean(i)) i += 8;
-    if (i + 8 > bytes.size() && clean(bytes.size() - 8)) return true;
-  }
-  for (; i < bytes.size(); ++i) {
-    if (MovesTheCursor(static_cast<unsigned char>(bytes[i]))) return false;
+  if (!HasControlByte(bytes)) return true;
+  for (char c : bytes) {
+    if (MovesTheCursor(static_cast<unsigned char>(c))) return false;
   }
   return true;
 }

@@ -1,6 +1,30 @@
 #include "text/ascii.h"
 
+#include <cstring>
+
 namespace msgscan {
+
+bool HasControlByte(std::string_view bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  // A byte below 0x20 sets its high bit here, and no other byte does.
+  auto has_one = [&](size_t at) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    return ((word - 0x20 * kOnes) & ~word & kHigh) != 0;
+  };
+  if (bytes.size() < 8) {
+    for (char c : bytes) {
+      if (static_cast<unsigned char>(c) < 0x20) return true;
+    }
+    return false;
+  }
+  for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+    if (has_one(at)) return true;
+  }
+  // The last word overlaps the one before it.
+  return has_one(bytes.size() - 8);
+}
 
 bool IsAscii(std::string_view bytes) {
   for (char c : bytes) {

@@ -19,6 +19,9 @@ constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 // A blank between the words of a command or a kludge line.
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Whether `bytes` holds a byte below 0x20, looked at eight bytes at a time.
+bool HasControlByte(std::string_view bytes);
+
 // Whether every byte of `bytes` is below 0x80.
 bool IsAscii(std::string_view bytes);
 

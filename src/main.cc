@@ -5,11 +5,15 @@
 
 #include "cli/options.h"
 #include "cli/show_log.h"
+#include "platform/descriptors.h"
 #include "platform/platform.h"
 #include "platform/stop.h"
 #include "scan/run_scan.h"
 
 int main(int argc, char** argv) {
+  // A daemon may start the program with its standard descriptors closed:
+  // they are taken first, so that no file of the run takes their place.
+  if (!msgscan::OpenStandardDescriptors()) return msgscan::kDeviceUnavailable;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const msgscan::CommandLine line = msgscan::ParseArguments(args);
   switch (line.request) {

@@ -198,6 +198,64 @@ TEST(GatherEndToEnd, FailedCopyEndsTheRunWithItsCode) {
 
 // The screen may go away (a pager that quits, `| head`); the log must still
 // get every line, and the run must end normally.
+// Started with its standard descriptors closed, the run still writes its
+// screen nowhere but to the screen: the stream and the log are whole.
+TEST(GatherEndToEnd, ClosedStandardDescriptorsTakeNoFileOfTheRun) {
+  const struct {
+    bool in, out, err;
+  } table[] = {{true, true, false}, {true, true, true}, {false, true, true}};
+  for (const auto& row : table) {
+    TempDir dir;
+    std::string stream;
+    for (int i = 1; i <= 40; ++i) {
+      const std::string message = Message("Ann" + std::to_string(i), "Body");
+      dir.Write(std::to_string(i) + ".msg", message);
+      stream += message;
+    }
+    RunOptions options;
+    options.dir = dir.path();
+    if (row.in) options.stdin_path = "";
+    options.close_stdout = row.out;
+    options.close_stderr = row.err;
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << row.in << row.out << row.err;
+    EXPECT_EQ(dir.Read("echotxt"), stream);
+    EXPECT_EQ(CountRecordLines(dir.Read("echolog")), 40);
+  }
+}
+
+// A stream that cannot grow past a limit in the middle of a file keeps no
+// part of that file: the log has a line for each file the screen says was
+// copied and no other, and standard error says why.
+TEST(GatherEndToEnd, StreamLimitInsideAFileLeavesNoPartOfIt) {
+  TempDir dir;
+  std::vector<std::string> messages;
+  for (int i = 1; i <= 6; ++i) {
+    messages.push_back(
+        Message("Ann" + std::to_string(i), std::string(300 * i, 'x')));
+    dir.Write(std::to_string(i) + ".msg", messages.back());
+  }
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {};
+  // Room for the first two files and part of the third.
+  options.file_size_limit = static_cast<long long>(
+      messages[0].size() + messages[1].size() + messages[2].size() / 2);
+  options.ignored_signals = {SIGXFSZ};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 61) << run.out;
+  EXPECT_EQ(dir.Read("echotxt"), messages[0] + messages[1]);
+  EXPECT_NE(run.out.find("copy echotxt + 3.msg /b\r\nFile too large - "
+                         "echotxt\r\n        0 file(s) copied.\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(CountRecordLines(dir.Read("echolog")), 2);
+  EXPECT_NE(run.out.find("Ann2"), std::string::npos);
+  EXPECT_EQ(run.out.find("Ann3  "), std::string::npos);
+  EXPECT_EQ(run.err.rfind("msgscan: echotxt: File too large\n", 0), 0u)
+      << run.err;
+}
+
 TEST(GatherEndToEnd, ScreenThatGoesAwayLosesNothingFromTheLog) {
   TempDir dir;
   const int kMessages = 3000;

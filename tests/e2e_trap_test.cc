@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "log_check.h"
 #include "msgwrite/message_writer.h"
 #include "process.h"
 #include "temp_dir.h"
@@ -85,7 +86,11 @@ TEST(TrapEndToEnd, FullDiskUnderTheLog) {
     ASSERT_GE(run.out.size(), row.ending.size());
     EXPECT_EQ(run.out.substr(run.out.size() - row.ending.size()), row.ending)
         << run.out;
-    EXPECT_EQ(dir.Read("echolog").substr(0, old_log.size()), old_log);
+    // The old bytes and the header, and no part of a record line.
+    const std::string log = dir.Read("echolog");
+    EXPECT_EQ(log.substr(0, old_log.size()), old_log);
+    EXPECT_EQ(CountRecordLines(log.substr(old_log.size())), 0) << row.messages;
+    EXPECT_EQ(run.err, "msgscan: echolog: File too large\n") << row.messages;
   }
 }
 

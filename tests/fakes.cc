@@ -25,13 +25,19 @@ constexpr char kNotRegular[] = "Not a regular file";
 
 class FakeFile : public File {
  public:
-  FakeFile(FakeFileData& data, const std::string& name, std::mutex& lock)
-      : data_(data), name_(name), length_(data.bytes.size()), lock_(lock) {
+  FakeFile(FakeFileData& data, const std::string& name, std::mutex& lock,
+           int& descriptors)
+      : data_(data),
+        name_(name),
+        length_(data.bytes.size()),
+        lock_(lock),
+        descriptors_(descriptors) {
     data_.open = true;
   }
   ~FakeFile() override {
     std::lock_guard guard(lock_);
     data_.open = false;
+    if (open_) --descriptors_;
   }
 
   FileId Id() override {
@@ -77,6 +83,9 @@ class FakeFile : public File {
   void Truncate(int64_t length) override {
     std::lock_guard guard(lock_);
     if (data_.fail_truncate) Fault(data_, data_.fail_truncate, name_);
+    // What is cut away is room on the disk again.
+    const int64_t size = static_cast<int64_t>(data_.bytes.size());
+    if (data_.room >= 0 && length < size) data_.room += size - length;
     data_.bytes.resize(static_cast<size_t>(length));
   }
 
@@ -88,6 +97,8 @@ class FakeFile : public File {
 
   void Close() override {
     std::lock_guard guard(lock_);
+    if (open_) --descriptors_;
+    open_ = false;
     if (!data_.open) return;
     data_.open = false;
     ++data_.closes;
@@ -144,6 +155,8 @@ class FakeFile : public File {
   const std::string name_;
   const size_t length_;
   std::mutex& lock_;
+  int& descriptors_;
+  bool open_ = true;  // holds its descriptor
   size_t position_ = 0;
   int64_t appended_ = 0;
   std::string last_read_;
@@ -154,6 +167,10 @@ class FakeDirectory : public Directory {
  public:
   FakeDirectory(FakeFileSystem& files, std::vector<std::string> names)
       : files_(files), names_(std::move(names)) {}
+  ~FakeDirectory() override {
+    std::lock_guard guard(*files_.lock);
+    --files_.descriptors;
+  }
 
   bool Next(std::string_view& name, EntryType& type) override {
     std::lock_guard guard(*files_.lock);
@@ -209,9 +226,24 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& name,
   if (data.type != EntryType::kRegular) {
     throw FileError(kPathFileAccessError, name, kNotRegular);
   }
+  TakeDescriptor();
   ++data.opens;
   opened.push_back(name);
-  return std::make_unique<FakeFile>(data, name, *lock);
+  return std::make_unique<FakeFile>(data, name, *lock, descriptors);
+}
+
+void FakeFileSystem::TakeDescriptor() {
+  if (descriptor_limit >= 0 && descriptors >= descriptor_limit) {
+    RaiseErrno(EMFILE);
+  }
+  ++descriptors;
+  most_descriptors = std::max(most_descriptors, descriptors);
+}
+
+int FakeFileSystem::FreeDescriptors() {
+  std::lock_guard guard(*lock);
+  if (descriptor_limit < 0) return 1 << 20;
+  return std::max(0, descriptor_limit - descriptors);
 }
 
 std::optional<int64_t> FakeFileSystem::RegularFileSize(
@@ -229,6 +261,7 @@ std::unique_ptr<Directory> FakeFileSystem::OpenDirectory() {
     ++faults;
     RaiseErrno(fail_list);
   }
+  TakeDescriptor();
   std::vector<std::string> names;
   for (const auto& [name, data] : files_) names.push_back(name);
   return std::make_unique<FakeDirectory>(*this, std::move(names));
@@ -238,14 +271,18 @@ namespace {
 
 class FakeLock : public Lock {
  public:
-  FakeLock(bool& locked, bool held) : locked_(locked), held_(held) {
-    locked_ = held;
+  FakeLock(FakeFileSystem& files, bool held) : files_(files), held_(held) {
+    files_.locked = held;
   }
-  ~FakeLock() override { locked_ = false; }
+  ~FakeLock() override {
+    std::lock_guard guard(*files_.lock);
+    files_.locked = false;
+    --files_.descriptors;
+  }
   bool held() const override { return held_; }
 
  private:
-  bool& locked_;
+  FakeFileSystem& files_;
   bool held_;
 };
 
@@ -253,7 +290,21 @@ class FakeLock : public Lock {
 
 std::unique_ptr<Lock> FakeFileSystem::LockDirectory() {
   if (fail_lock) RaiseErrno(fail_lock);
-  return std::make_unique<FakeLock>(locked, !no_locks);
+  std::lock_guard guard(*lock);
+  TakeDescriptor();
+  return std::make_unique<FakeLock>(*this, !no_locks);
+}
+
+std::unique_ptr<QuietThread> FakeThreadStarter::Start(
+    std::function<void()> work) {
+  if (refuse_after >= 0 && started >= refuse_after) {
+    ++refused;
+    return nullptr;
+  }
+  std::unique_ptr<QuietThread> thread =
+      PosixThreadStarter().Start(std::move(work));
+  if (thread) ++started;
+  return thread;
 }
 
 bool FakeConsole::Write(const char* src, size_t n) {

@@ -68,6 +68,10 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<Lock> LockDirectory() override;
   std::unique_ptr<Directory> OpenDirectory() override;
   std::optional<int64_t> RegularFileSize(const std::string& name) override;
+  int FreeDescriptors() override;
+
+  // Takes one descriptor, under `lock`: EMFILE when none is left.
+  void TakeDescriptor();
 
   // errno for taking the directory lock; 0 for none.
   int fail_lock = 0;
@@ -82,6 +86,13 @@ class FakeFileSystem : public FileSystem {
   int fail_entry_at = 0;
   // Faults of the listing that were raised.
   int faults = 0;
+  // Descriptors the process may have open at once, counting the files,
+  // the lock and the listing open on the fake; -1 for no limit. An open
+  // beyond it fails with EMFILE.
+  int descriptor_limit = -1;
+  // Descriptors open now, and the most that were open at once.
+  int descriptors = 0;
+  int most_descriptors = 0;
 
   // Taken by every call of the file system and its files, whichever thread
   // makes it (shared, so that a fake can be assigned a fresh one).
@@ -151,6 +162,17 @@ class FakeProgramStarter : public ProgramStarter {
   std::function<void()> on_run;
 };
 
+// Starts real threads, or refuses as a system out of tasks or memory would.
+class FakeThreadStarter : public ThreadStarter {
+ public:
+  std::unique_ptr<QuietThread> Start(std::function<void()> work) override;
+
+  // Threads it starts before it refuses every one; -1 for no end.
+  int refuse_after = -1;
+  std::atomic<int> started = 0;
+  std::atomic<int> refused = 0;
+};
+
 // A stop flag that a test raises where it likes.
 class FakeStop : public StopFlag {
  public:
@@ -166,11 +188,12 @@ struct FakePlatform {
   FakeEnvironment environment;
   FakeProgramStarter programs;
   FakeStop stop;
+  FakeThreadStarter threads;
 
   // The platform made of these fakes, and the C library's character sets.
   Platform platform() {
     return Platform{files,    console,          clock, environment,
-                    programs, SystemCharsets(), stop};
+                    programs, SystemCharsets(), stop,  threads};
   }
 };
 

@@ -99,6 +99,8 @@ RunResult RunProgram(const RunOptions& options, std::chrono::seconds limit) {
     }
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    if (options.close_stdout) ::close(1);
+    if (options.close_stderr) ::close(2);
     Exec(options);
   }
   ::close(out[1]);
@@ -233,6 +235,8 @@ StalledRun::StalledRun(const RunOptions& options) {
     ::dup2(in, 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    if (options.close_stdout) ::close(1);
+    if (options.close_stderr) ::close(2);
     Exec(options);
   }
   ::close(out[1]);

@@ -20,6 +20,9 @@ struct RunOptions {
   // an empty value removes the variable.
   std::map<std::string, std::string> env;
   std::string stdin_path = "/dev/null";  // empty: standard input closed
+  // Standard output and error closed, as some daemons start their jobs.
+  bool close_stdout = false;
+  bool close_stderr = false;
   // Run as this user and group (needs root); -1 for unchanged.
   int uid = -1;
   int gid = -1;

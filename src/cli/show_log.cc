@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 
+#include "platform/errno_map.h"
 #include "scan/log_view.h"
 #include "scan/log_writer.h"
 #include "screen/charset.h"

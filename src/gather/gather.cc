@@ -64,10 +64,13 @@ std::optional<RunError> RunCommand(const Text& command, Platform& platform,
     return std::nullopt;
   }
   StreamEvents events(bounds);
-  const int readers =
+  shell::InterpreterParts parts;
+  parts.events = &events;
+  parts.errors = &platform.console;
+  parts.threads = &platform.threads;
+  parts.readers =
       shell::ReadAhead::ThreadsFor(platform.environment.Processors());
-  return shell::Interpreter(platform.files, platform.stop, screen, &events,
-                            readers)
+  return shell::Interpreter(platform.files, platform.stop, screen, parts)
       .Run(command.view());
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/ascii.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -76,6 +77,18 @@ std::string ErrorReason(const RunError& error) {
   if (error.words) return error.words;
   if (error.err != 0) return std::strerror(error.err);
   return {};
+}
+
+std::string ReasonLine(const RunError& error) {
+  std::string line = "msgscan: ";
+  if (!error.name.empty()) line += error.name + ": ";
+  std::string reason = ErrorReason(error);
+  if (reason.empty()) {
+    // No words of its own: the message of its code, as a reason reads.
+    reason = std::string(ErrorMessage(error.code).view());
+    reason[0] = AsciiLower(reason[0]);
+  }
+  return line + reason + "\n";
 }
 
 }  // namespace msgscan

@@ -23,6 +23,11 @@ RunError ErrnoError(int err, const std::string& name = {});
 // number; empty when it has neither.
 std::string ErrorReason(const RunError& error);
 
+// Why `error` happened, as a Unix tool says it on standard error:
+// "msgscan: echolog: Permission denied", the file or the operation first
+// when one is named, then the system's words or the program's own.
+std::string ReasonLine(const RunError& error);
+
 }  // namespace msgscan
 
 #endif  // MSGSCAN_PLATFORM_ERRNO_MAP_H_

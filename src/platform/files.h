@@ -81,7 +81,9 @@ class Lock {
   virtual bool held() const { return true; }
 };
 
-// The files of the current directory.
+// The files of the current directory. A FileSystem, and each of its Files,
+// may be used from several threads at once (the gathering reads files ahead
+// on threads of its own); one File is used by one thread at a time.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -98,6 +100,9 @@ class FileSystem {
   // The size of the regular file `name`, not through a symbolic link; none
   // when there is no such file or it is not a regular one.
   virtual std::optional<int64_t> RegularFileSize(const std::string& name) = 0;
+  // How many more files the process may have open at once, as far as it
+  // can tell now (its limit less those open); at least 0.
+  virtual int FreeDescriptors() = 0;
 };
 
 // The file system of the process, through POSIX calls, in the current

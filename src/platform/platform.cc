@@ -5,7 +5,7 @@ namespace msgscan {
 Platform ProcessPlatform() {
   return Platform{PosixFileSystem(),    ProcessConsole(),      SystemClock(),
                   ProcessEnvironment(), PosixProgramStarter(), SystemCharsets(),
-                  SignalStopFlag()};
+                  SignalStopFlag(),     PosixThreadStarter()};
 }
 
 }  // namespace msgscan

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/stop.h"
+#include "platform/threads.h"
 
 namespace msgscan {
 
@@ -22,6 +23,7 @@ struct Platform {
   Charsets& charsets;
   // Read at the run's safe points; set by a signal, or by a test.
   StopFlag& stop;
+  ThreadStarter& threads;
 };
 
 // The services of the running process.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/descriptors.h"
 #include "platform/errno_map.h"
 #include "platform/files.h"
 #include "platform/retry.h"
@@ -260,6 +261,8 @@ class PosixFileSystemImpl : public FileSystem {
     if (!S_ISREG(st.st_mode)) return std::nullopt;
     return st.st_size;
   }
+
+  int FreeDescriptors() override { return FreeDescriptorCount(); }
 
  private:
   const int dir_fd_;

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
 
@@ -9,15 +10,19 @@ namespace msgscan {
 
 namespace {
 
-volatile std::sig_atomic_t stop_signal = 0;
+// Set by the handler on the main thread, read by any thread (the screen's
+// writer too): a lock-free atomic is safe in both places.
+std::atomic<int> stop_signal = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int signal) {
-  if (stop_signal == 0) stop_signal = signal;
+  int none = 0;
+  stop_signal.compare_exchange_strong(none, signal);
 }
 
 class SignalStopFlagImpl : public StopFlag {
  public:
-  int Signal() override { return stop_signal; }
+  int Signal() override { return stop_signal.load(std::memory_order_relaxed); }
 };
 
 }  // namespace

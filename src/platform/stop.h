@@ -16,7 +16,8 @@ struct RunStopped {
 class StopFlag {
  public:
   virtual ~StopFlag() = default;
-  // The signal that asked the run to stop, or 0.
+  // The signal that asked the run to stop, or 0. Safe to ask from any
+  // thread.
   virtual int Signal() = 0;
   // Throws RunStopped when a stop was requested.
   void StopIfRequested() {

@@ -53,6 +53,8 @@ LogWriter::LogWriter(std::unique_ptr<File> file) : file_(std::move(file)) {
   int64_t marks = FindEndMarks(*file_, length);
   if (marks < length) marks_at_ = marks;
   line_end_ = LineEndFor(*file_, marks);
+  size_ = length;
+  whole_end_ = marks;
 }
 
 void LogWriter::Write(std::string_view bytes) {
@@ -82,9 +84,11 @@ void LogWriter::Close() {
 
 void LogWriter::WriteBuffer() {
   if (!file_) return;
+  const int64_t appended = file_->Appended();
   try {
     if (marks_at_ >= 0) {
       file_->Truncate(marks_at_);
+      size_ = marks_at_;
       marks_at_ = -1;
     }
     if (!line_end_.empty()) {
@@ -94,10 +98,19 @@ void LogWriter::WriteBuffer() {
       line_end_ = {};
     }
     file_->Append(buffer_.data(), buffer_.size());
+    NoteWritten(file_->Appended() - appended);
     buffer_.clear();
   } catch (const RunError&) {
-    buffer_.clear();
     std::unique_ptr<File> file = std::move(file_);
+    try {
+      // A failed write leaves the log ending in a whole line.
+      NoteWritten(file->Appended() - appended);
+      if (size_ > whole_end_) file->Truncate(whole_end_);
+    } catch (const RunError&) {
+      // The torn line stays for the next run to end; the write failure is
+      // the one to report.
+    }
+    buffer_.clear();
     try {
       file->Close();
     } catch (const RunError&) {
@@ -105,6 +118,15 @@ void LogWriter::WriteBuffer() {
     }
     throw;
   }
+}
+
+void LogWriter::NoteWritten(int64_t reached) {
+  const std::string_view written(buffer_.data(), static_cast<size_t>(reached));
+  const size_t last = written.rfind('\n');
+  if (last != std::string_view::npos) {
+    whole_end_ = size_ + static_cast<int64_t>(last) + 1;
+  }
+  size_ += reached;
 }
 
 std::unique_ptr<LogWriter> OpenLog(FileSystem& files, const std::string& name) {

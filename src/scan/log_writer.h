@@ -20,9 +20,11 @@ inline constexpr char kEndOfFileMark = 0x1A;
 // Appends to the report log. The log's existing bytes are never changed,
 // except that a run of end-of-file marks that ends the log is replaced by the
 // new output; every write appends, so a crash at any moment leaves the old
-// bytes, whole new lines and at most one torn last line. A last line that a
-// killed run or a crash left torn is ended (CR LF, or LF after a CR) before
-// the first new bytes.
+// bytes, whole new lines and at most one torn last line. A write that fails
+// (a full disk) is cut back to the end of the last whole line, so only a
+// kill or a power loss can tear one. A last line that a killed run or a
+// crash left torn is ended (CR LF, or LF after a CR) before the first new
+// bytes.
 class LogWriter : public Closable {
  public:
   // Takes an open log (readable and appendable) and looks for the run of
@@ -38,9 +40,12 @@ class LogWriter : public Closable {
   bool is_open() const { return file_ != nullptr; }
 
  private:
-  // Writes the whole buffer. On failure the log is closed at once, the bytes
-  // not yet written are lost, and the error is raised.
+  // Writes the whole buffer. On failure the log is cut back to the end of
+  // the last whole line that reached it, closed at once, the bytes not yet
+  // written are lost, and the error is raised.
   void WriteBuffer();
+  // Takes note of the first `reached` bytes of the buffer written.
+  void NoteWritten(int64_t reached);
 
   std::unique_ptr<File> file_;
   std::string buffer_;
@@ -48,6 +53,10 @@ class LogWriter : public Closable {
   int64_t marks_at_ = -1;
   // What ends a torn last line of the old bytes; empty when none is torn.
   std::string_view line_end_;
+  // The log's size now, and where the last whole line that reached it ends
+  // (or the old bytes do).
+  int64_t size_ = 0;
+  int64_t whole_end_ = 0;
 };
 
 // Opens `name` for reading and appending, creating it when missing.

@@ -105,5 +105,50 @@ TEST(LogWriterTest, FullDiskClosesTheLogAndLosesTheBuffer) {
   EXPECT_EQ(files["echolog"].bytes, "kept\r\n");
 }
 
+// A disk that fills at any point of the run's lines leaves the old bytes
+// and whole new lines, never a torn one.
+TEST(LogWriterTest, DiskFillingAnywhereLeavesWholeLines) {
+  const std::string line = std::string(79, 'r') + "\r\n";
+  const struct {
+    const char* old;
+    std::string kept;  // what stays of the old bytes
+  } logs[] = {{"", ""},
+              {"old\r\n", "old\r\n"},
+              {"torn", "torn"},
+              {"old\r\n\x1a\x1a", "old\r\n"}};
+  for (const auto& old : logs) {
+    const std::string past_marks = old.kept;
+    for (int64_t room = 0; room < 1400; room += 37) {
+      FakeFileSystem files;
+      files["echolog"].bytes = old.old;
+      files["echolog"].room = room;
+      auto log = OpenLog(files, "echolog");
+      int lines = 0;
+      try {
+        for (; lines < 15; ++lines) {
+          log->Write(line.substr(0, 79));
+          log->EndLine();
+        }
+        log->Close();
+      } catch (const RunError& e) {
+        EXPECT_EQ(e.code, kDiskFull);
+      }
+      const std::string& bytes = files["echolog"].bytes;
+      ASSERT_GE(bytes.size(), past_marks.size()) << old.old << room;
+      EXPECT_EQ(bytes.substr(0, past_marks.size()), past_marks)
+          << old.old << ", room " << room;
+      std::string added = bytes.substr(past_marks.size());
+      if (past_marks == "torn" && !added.empty()) {
+        EXPECT_EQ(added.substr(0, 2), "\r\n") << room;
+        added.erase(0, 2);
+      }
+      EXPECT_EQ(added.size() % line.size(), 0u) << old.old << ", room " << room;
+      for (size_t at = 0; at < added.size(); at += line.size()) {
+        EXPECT_EQ(added.substr(at, line.size()), line) << room;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace msgscan

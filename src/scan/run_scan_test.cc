@@ -457,6 +457,15 @@ TEST_F(RunScanTest, NoInjectedFaultEndsAsSuccess) {
       int status = Run();
       if (files_[name].faults == 0) continue;  // never reached
       ++raised;
+      if (std::string(what) == "close" && name.ends_with(".msg")) {
+        // Once a message is read whole its close costs nothing: its bytes
+        // are in the stream and its line is in the log.
+        EXPECT_EQ(status, 0) << what << " of " << name;
+        EXPECT_EQ(log(), kHeader +
+                             Line("Ann", "Bob", "01 Feb 26  08:00:00", "s") +
+                             Line("Ann", "Bob", "01 Feb 26  08:00:00", "s"));
+        continue;
+      }
       EXPECT_NE(status, 0) << what << " of " << name;
     }
   }

@@ -1,7 +1,5 @@
 #include "shell/append_file.h"
 
-#include <algorithm>
-
 #include "text/run_error.h"
 
 namespace msgscan::shell {
@@ -15,7 +13,12 @@ constexpr char kOntoItself[] = "File cannot be copied onto itself";
 void FileAppender::Open(const std::string& name, bool empty_it) {
   Close();
   std::unique_ptr<File> file = files_.Open(name, OpenMode::kAppendCreate);
-  if (empty_it) file->Truncate(0);
+  start_ = file->Length();
+  if (empty_it) {
+    file->Truncate(0);
+    start_ = 0;
+  }
+  cut_ = 0;
   destination_ = std::move(file);
   name_ = name;
 }
@@ -27,12 +30,7 @@ void FileAppender::Close() {
 }
 
 int64_t FileAppender::appended() const {
-  return destination_ ? destination_->Appended() : 0;
-}
-
-void FileAppender::Append(const std::string& source) {
-  std::unique_ptr<File> from = files_.Open(source, OpenMode::kRead);
-  Append(*from, source);
+  return destination_ ? destination_->Appended() - cut_ : 0;
 }
 
 void FileAppender::CheckNotItself(const FileId& id,
@@ -42,24 +40,15 @@ void FileAppender::CheckNotItself(const FileId& id,
   }
 }
 
-void FileAppender::Append(File& from, const std::string& source) {
-  CheckNotItself(from.Id(), source);
-  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kCopyBlock);
-  int64_t offset = 0;
-  const int64_t length = from.Length();
-  while (offset < length) {
-    size_t want =
-        static_cast<size_t>(std::min<int64_t>(length - offset, kCopyBlock));
-    size_t got = from.ReadAt(offset, block_.get(), want);
-    if (got == 0) break;  // the file shrank
-    destination_->Append(block_.get(), got);
-    offset += static_cast<int64_t>(got);
-  }
-  from.Close();
-}
-
 void FileAppender::AppendAll(std::span<const std::string_view> pieces) {
   destination_->AppendAll(pieces);
+}
+
+void FileAppender::CutBack(int64_t appended) {
+  const int64_t now = this->appended();
+  if (appended >= now) return;
+  destination_->Truncate(start_ + appended);
+  cut_ += now - appended;
 }
 
 void CreateEmpty(FileSystem& files, const std::string& name) {

@@ -14,8 +14,8 @@ namespace msgscan::shell {
 // Bytes moved by one read and one write of a copy.
 inline constexpr size_t kCopyBlock = 64 * 1024;
 
-// Appends whole files to one destination, a copy after another. Every
-// failure raises a RunError naming the file at fault.
+// The one file that copies append to. Every failure raises a RunError
+// naming the file at fault.
 class FileAppender {
  public:
   explicit FileAppender(FileSystem& files) : files_(files) {}
@@ -30,27 +30,26 @@ class FileAppender {
   bool IsOpenOn(const std::string& name) const {
     return destination_ && name_ == name;
   }
+  const std::string& name() const { return name_; }
 
-  // Appends the bytes of the regular file `source`, unchanged. Only the
-  // bytes it held when opened are copied, so a growing file cannot keep the
-  // copy going; a file is never appended to itself.
-  void Append(const std::string& source);
-  // The same for `from`, opened already as `source`.
-  void Append(File& from, const std::string& source);
-  // Appends `pieces` as they are, in as few writes as it can.
+  // Appends `pieces` as they are, in as few writes as it can. After a
+  // failure, appended() tells how far it got.
   void AppendAll(std::span<const std::string_view> pieces);
+  // Cuts the destination back to where it stood when `appended` bytes had
+  // been appended, so that a copy that failed part-way leaves nothing.
+  void CutBack(int64_t appended);
   // Raises the error of copying `source`, of identity `id`, onto the
   // destination when it is the destination itself.
   void CheckNotItself(const FileId& id, std::string_view source) const;
-  // Bytes that reached the destination since it was opened, a failed
-  // copy's included.
+  // Bytes that the destination holds now beyond what it held when opened.
   int64_t appended() const;
 
  private:
   FileSystem& files_;
   std::unique_ptr<File> destination_;
   std::string name_;
-  std::unique_ptr<char[]> block_;
+  int64_t start_ = 0;  // its length when opened
+  int64_t cut_ = 0;    // bytes appended and cut back again
 };
 
 // Creates `name` empty, or empties it.

@@ -11,7 +11,6 @@
 #include "platform/errno_map.h"
 #include "shell/listing.h"
 #include "shell/read_ahead.h"
-#include "shell/write_batch.h"
 
 namespace msgscan::shell {
 
@@ -27,25 +26,27 @@ std::string_view CopiedLine(bool copied) {
   return copied ? kCopiedOne : kCopiedNone;
 }
 
-// `word` with every "%v" of a for loop replaced by `name`.
-Word Substitute(const Word& word, const std::string& variable,
-                const std::string& name) {
-  if (word.literal) return word;
-  size_t at = word.text.find(variable);
-  if (at == std::string::npos) return word;
-  Word out{"", true};
+// `word` with every "%v" of a for loop replaced by `name`, into `out`.
+void SubstituteInto(const Word& word, const std::string& variable,
+                    std::string_view name, std::string& out) {
+  size_t at = word.literal ? std::string::npos : word.text.find(variable);
   size_t from = 0;
   for (; at != std::string::npos; at = word.text.find(variable, from)) {
-    out.text += word.text.substr(from, at - from);
-    out.text += name;
+    out.append(word.text, from, at - from);
+    out.append(name);
     from = at + variable.size();
   }
-  out.text += word.text.substr(from);
-  return out;
+  out.append(word.text, from);
 }
 
-bool IsOperator(const Word& word) {
-  return word.Is(">") || word.Is("(") || word.Is(")") || word.Is("+");
+Word Substitute(const Word& word, const std::string& variable,
+                std::string_view name) {
+  if (word.literal || word.text.find(variable) == std::string::npos) {
+    return word;
+  }
+  Word out{"", true};
+  SubstituteInto(word, variable, name, out.text);
+  return out;
 }
 
 // What a copy command names: copy source [+ source ...] [destination] [/b].
@@ -83,33 +84,34 @@ CopyArguments ParseCopy(const std::vector<Word>& words) {
   return args;
 }
 
-}  // namespace
-
-std::optional<AppendBody> AsAppendBody(const std::vector<Word>& body,
-                                       const std::string& variable) {
-  // copy D + %v [/b], with D free of the variable.
-  if (body.size() < 4 || body.size() > 5 || !body[0].IsKeyword("copy") ||
-      body[1].literal || body[1].text.find(variable) != std::string::npos ||
-      body[1].text.empty() || body[1].text[0] == '/' || IsOperator(body[1]) ||
-      !body[2].Is("+") || !body[3].Is(variable) ||
-      (body.size() == 5 && !body[4].IsKeyword("/b"))) {
-    return std::nullopt;
-  }
-  AppendBody append;
-  append.destination = body[1].text;
-  append.before_name = body[0].text + " " + body[1].text + " + ";
-  if (body.size() == 5) append.after_name = " " + body[4].text;
-  return append;
-}
-
-namespace {
-
 bool IsLoopVariable(const Word& word) {
   return !word.literal && word.text.size() == 2 && word.text[0] == '%' &&
          word.text[1] != '%';
 }
 
 }  // namespace
+
+std::optional<std::string> AppendDestination(const std::vector<Word>& body,
+                                             const std::string& variable) {
+  // copy D + %v [/b], with D free of the variable.
+  if (body.empty() || !body[0].IsKeyword("copy")) return std::nullopt;
+  CopyArguments args = ParseCopy(body);
+  if (args.refusal || !args.destination.empty() || args.sources.size() != 2 ||
+      args.sources[0].find(variable) != std::string::npos ||
+      args.sources[1] != variable) {
+    return std::nullopt;
+  }
+  return args.sources[0];
+}
+
+void EchoInto(const std::vector<Word>& body, const std::string& variable,
+              std::string_view name, std::string& line) {
+  line.clear();
+  for (const Word& word : body) {
+    if (!line.empty()) line += ' ';
+    SubstituteInto(word, variable, name, line);
+  }
+}
 
 std::string FailureLine(const RunError& error) {
   return ErrorReason(error) + " - " + error.name;
@@ -167,7 +169,7 @@ void Interpreter::RunRem(const std::vector<Word>& words) {
       Fail(error);
       return;
     }
-    if (events_) events_->Emptied(name);
+    if (parts_.events) parts_.events->Emptied(name);
     return;
   }
 }
@@ -190,28 +192,36 @@ void Interpreter::RunFor(const std::vector<Word>& words) {
   const std::vector<Word> body(words.begin() + close + 2, words.end());
   // A request to stop is honoured between two files, so that every file
   // is copied whole or not at all.
-  std::string name;
   std::vector<Word> command;
-  auto run_body = [&](std::string_view each) {
-    name.assign(each);
+  auto run_body = [&](std::string_view name) {
     command.clear();
     for (const Word& word : body) {
       command.push_back(Substitute(word, variable, name));
     }
-    Say(JoinWords(command));
+    EchoInto(body, variable, name, line_);
+    Say(line_);
     Execute(command);
     return stop_.Signal() == 0;
   };
-  const std::optional<AppendBody> append = AsAppendBody(body, variable);
+  const std::optional<std::string> append = AppendDestination(body, variable);
   for (size_t i = 4; i < close && stop_.Signal() == 0; ++i) {
-    if (!HasWildcard(words[i].text)) {
-      run_body(words[i].text);
-    } else if (append && OpenForEach(append->destination)) {
-      // A failure to read the folder is the run's, not a command's.
-      CopyEach(*append, ListMatches(*files_.OpenDirectory(), words[i].text));
-    } else {
-      ForEachListed(words[i].text, run_body);
+    const std::string& item = words[i].text;
+    if (!HasWildcard(item)) {
+      run_body(item);
+      continue;
     }
+    // A failure to read the folder is the run's, not a command's.
+    if (append && OpenForEach(*append)) {
+      const NameList names = ListMatches(*files_.OpenDirectory(), item);
+      CopyEach(body, variable, names);
+      continue;
+    }
+    ForEachMatch(*files_.OpenDirectory(), item, [&](std::string_view name) {
+      listed_ = name;
+      const bool go_on = run_body(name);
+      listed_.clear();
+      return go_on;
+    });
   }
 }
 
@@ -226,80 +236,31 @@ bool Interpreter::OpenForEach(const std::string& destination) {
   }
 }
 
-void Interpreter::CopyEach(const AppendBody& body, const NameList& names) {
-  ReadAhead ahead(files_, names, readers_);
-  WriteBatch batch;
-  auto write_out = [&] {
-    const size_t bytes = batch.bytes();
-    batch.Write(appender_, [&](WriteBatch::Entry& entry) {
-      Report(body, names[entry.index], entry.appended, entry.failure);
-    });
-    ahead.GiveBack(bytes);
-  };
-  for (size_t i = 0; i < names.size() && stop_.Signal() == 0; ++i) {
-    AheadFile file = ahead.Take(i);
-    if (!file.failure) {
-      try {
-        appender_.CheckNotItself(file.id, names[i]);
-      } catch (const RunError& error) {
-        ahead.GiveBack(file.size);
-        file = AheadFile{error, {}, {}, 0, {}};
-      }
-    }
-    if (file.large && !file.failure) {
-      // Too large to hold: copied in pieces, after what came before it.
-      write_out();
-      const std::string name(names[i]);
-      const int64_t before = appender_.appended();
-      std::optional<RunError> failure;
-      try {
-        appender_.Append(*file.large, name);
-      } catch (const RunError& error) {
-        failure = error;
-      }
-      Report(body, name, appender_.appended() - before, failure);
-      continue;
-    }
-    batch.Add(i, std::move(file));
-    if (batch.bytes() >= kLargeWrite) write_out();
-  }
-  write_out();
+void Interpreter::CopyEach(const std::vector<Word>& body,
+                           const std::string& variable, const NameList& names) {
+  CopyList(files_, CopyReaders{parts_.threads, parts_.readers}, appender_,
+           names, stop_, [&](const CopyOutcome& outcome) {
+             const std::string_view name = names[outcome.index];
+             EchoInto(body, variable, name, line_);
+             Say(line_);
+             if (!outcome.failure && parts_.events) {
+               parts_.events->Appended(appender_.name(), outcome.appended);
+             }
+             Report(outcome.failure, name);
+           });
 }
 
-void Interpreter::Report(const AppendBody& body, std::string_view name,
-                         int64_t appended,
-                         const std::optional<RunError>& failure) {
-  line_.assign(body.before_name);
-  line_.append(name);
-  line_.append(body.after_name);
-  Say(line_);
-  if (failure) CopyFailed(*failure, name);
+void Interpreter::Report(const std::optional<RunError>& failure,
+                         std::string_view listed) {
+  if (failure) {
+    Say(FailureLine(*failure));
+    if (failure->err != ENOENT || failure->name != listed) {
+      // Beside the screen's line, where a job run from cron is heard.
+      if (parts_.errors) parts_.errors->WriteError(ReasonLine(*failure));
+      Fail(*failure);
+    }
+  }
   Say(CopiedLine(!failure));
-  TellAppended(body.destination, appended, !failure);
-}
-
-void Interpreter::CopyFailed(const RunError& failure, std::string_view listed) {
-  Say(FailureLine(failure));
-  if (failure.err != ENOENT || failure.name != listed) Fail(failure);
-}
-
-void Interpreter::TellAppended(const std::string& destination, int64_t appended,
-                               bool whole) {
-  if (events_ && (whole || appended > 0)) {
-    events_->Appended(destination, appended);
-  }
-}
-
-void Interpreter::ForEachListed(
-    std::string_view pattern,
-    const std::function<bool(std::string_view)>& visit) {
-  // A failure to read the folder is the run's, not a command's.
-  ForEachMatch(*files_.OpenDirectory(), pattern, [&](std::string_view name) {
-    listed_ = name;
-    bool go_on = visit(name);
-    listed_.clear();
-    return go_on;
-  });
 }
 
 void Interpreter::RunCopy(const std::vector<Word>& words) {
@@ -324,32 +285,34 @@ void Interpreter::RunCopy(const std::vector<Word>& words) {
     Say(CopiedLine(false));
     return;
   }
-  std::optional<RunError> failure =
-      Copy(destination, empty_it, args.sources, first);
-  if (failure) CopyFailed(*failure, listed_);
-  Say(CopiedLine(!failure));
-}
-
-std::optional<RunError> Interpreter::Copy(
-    const std::string& destination, bool empty_it,
-    const std::vector<std::string>& sources, size_t first) {
-  int64_t before = 0;
+  std::optional<RunError> failure;
   try {
     if (empty_it || !appender_.IsOpenOn(destination)) {
       appender_.Open(destination, empty_it);
-      if (empty_it && events_) events_->Emptied(destination);
-    }
-    for (size_t i = first; i < sources.size() && stop_.Signal() == 0; ++i) {
-      before = appender_.appended();
-      appender_.Append(sources[i]);
-      TellAppended(destination, appender_.appended() - before, true);
+      if (empty_it && parts_.events) parts_.events->Emptied(destination);
     }
   } catch (const RunError& error) {
-    // A copy that fails is the interpreter's to show; the line goes on.
-    TellAppended(destination, appender_.appended() - before, false);
-    return error;
+    failure = error;
   }
-  return std::nullopt;
+  NameList sources;
+  for (size_t i = first; i < args.sources.size() && !failure; ++i) {
+    if (args.sources[i].size() > NameList::kMaxName) {
+      failure = ErrnoError(ENAMETOOLONG, args.sources[i]);
+    } else {
+      sources.Add(args.sources[i]);
+    }
+  }
+  if (!failure) {
+    CopyList(files_, CopyReaders{nullptr, 0}, appender_, sources, stop_,
+             [&](const CopyOutcome& outcome) {
+               if (outcome.failure) {
+                 if (!failure) failure = outcome.failure;
+               } else if (parts_.events) {
+                 parts_.events->Appended(destination, outcome.appended);
+               }
+             });
+  }
+  Report(failure, listed_);
 }
 
 }  // namespace msgscan::shell

@@ -8,10 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/stop.h"
+#include "platform/threads.h"
 #include "screen/screen.h"
 #include "shell/append_file.h"
+#include "shell/copy_list.h"
 #include "shell/name_list.h"
 #include "shell/words.h"
 #include "text/run_error.h"
@@ -25,22 +28,21 @@ class FileEvents {
   virtual ~FileEvents() = default;
   // `name` was emptied, or created empty.
   virtual void Emptied(const std::string& name) = 0;
-  // The `bytes` bytes of one source were appended to `name`.
+  // The `bytes` bytes of one source were appended to `name`, whole.
   virtual void Appended(const std::string& name, int64_t bytes) = 0;
 };
 
-// A loop body that appends the loop's file to one destination,
-// "copy D + %v [/b]": the same copy for every file, but for its name.
-struct AppendBody {
-  std::string destination;
-  // The command's words around the file's name, as it is shown.
-  std::string before_name;
-  std::string after_name;
+// What an interpreter may use beyond the files, the stop flag and the
+// screen; each part may be left out.
+struct InterpreterParts {
+  // Hears of every file emptied and appended to.
+  FileEvents* events = nullptr;
+  // Where a failed copy says why, beside its line on the screen.
+  Console* errors = nullptr;
+  // Starts the threads that read a loop's files ahead, `readers` of them.
+  ThreadStarter* threads = nullptr;
+  int readers = 0;
 };
-
-// `body` as such a copy, when it is one, for the loop variable `variable`.
-std::optional<AppendBody> AsAppendBody(const std::vector<Word>& body,
-                                       const std::string& variable);
 
 // The built-in command interpreter, for where no DOS interpreter exists.
 // It knows what gathering messages needs and nothing more:
@@ -51,76 +53,72 @@ std::optional<AppendBody> AsAppendBody(const std::vector<Word>& body,
 // It works on the files of `files`, reports through `screen` and stops
 // between two files when `stop` asks it to.
 //
-// A loop that appends each file of a wildcard to one destination (the
-// gathering command) reads the files ahead on `readers` threads and writes
-// them in large writes; what it shows and writes is what one copy after
-// another gives.
+// Every copy appends each of its files whole or not at all (CopyList). A
+// loop that appends each file of a wildcard to one destination (the
+// gathering command) reads the files ahead; what it shows and writes is
+// what one copy after another gives.
 class Interpreter {
  public:
-  // `events`, when given, hears of every file emptied and appended to.
   Interpreter(FileSystem& files, StopFlag& stop, Screen& screen,
-              FileEvents* events = nullptr, int readers = 0)
+              const InterpreterParts& parts = {})
       : files_(files),
         stop_(stop),
         screen_(screen),
-        events_(events),
-        readers_(readers),
+        parts_(parts),
         appender_(files) {}
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
 
   // Runs one command line to completion. A failed file operation is shown
   // and the line goes on; the first one is returned. A failure to read the
-  // folder is raised.
+  // folder, and a destination that a failed copy cannot be cut back out
+  // of, are raised.
   std::optional<RunError> Run(std::string_view command);
 
  private:
   void Execute(const std::vector<Word>& words);
   void RunFor(const std::vector<Word>& words);
-  // Calls `visit` with each name of the folder that matches `pattern`, in
-  // natural order, until it returns false.
-  void ForEachListed(std::string_view pattern,
-                     const std::function<bool(std::string_view)>& visit);
-  // Opens `destination` for CopyEach; false when it cannot be opened.
+  // Opens `destination` for a loop's copies; false when it cannot be
+  // opened.
   bool OpenForEach(const std::string& destination);
-  // Runs `body` for each of `names`, in order, with the files read ahead.
-  void CopyEach(const AppendBody& body, const NameList& names);
-  // Shows what became of the copy of `name`, and tells the events.
-  void Report(const AppendBody& body, std::string_view name, int64_t appended,
-              const std::optional<RunError>& failure);
+  // Copies each of `names` to the open destination, showing each file's
+  // copy command (`body` for `variable`) and its result.
+  void CopyEach(const std::vector<Word>& body, const std::string& variable,
+                const NameList& names);
   void RunRem(const std::vector<Word>& words);
   void RunCopy(const std::vector<Word>& words);
-  // Appends `sources` from `first` on to `destination`; the failure that
-  // ended it, if one did.
-  std::optional<RunError> Copy(const std::string& destination, bool empty_it,
-                               const std::vector<std::string>& sources,
-                               size_t first);
-  // Shows `failure` and fails the run with it, unless the file it names is
-  // `listed` and went between the listing and its copy: nothing was missed.
-  void CopyFailed(const RunError& failure, std::string_view listed);
-  // Tells the events what reached `destination`: after a whole copy always,
-  // after a failed one only when some bytes did.
-  void TellAppended(const std::string& destination, int64_t appended,
-                    bool whole);
+  // Shows what became of a copy and fails the line with its failure,
+  // unless that is the file `listed` gone between the listing and its
+  // copy: nothing was missed.
+  void Report(const std::optional<RunError>& failure, std::string_view listed);
   void Fail(const RunError& error);
   void Say(std::string_view line);
 
   FileSystem& files_;
   StopFlag& stop_;
   Screen& screen_;
-  FileEvents* const events_;
-  const int readers_;
+  const InterpreterParts parts_;
   // The destination of the last copy, kept open while one command line runs
   // (a `for` appends every file to it).
   FileAppender appender_;
   std::optional<RunError> failure_;
   // The name a `for` took from the folder's listing, while its command runs.
   std::string listed_;
-  std::string line_;  // reused for every line CopyEach shows
+  std::string line_;  // reused for every line a loop shows
 };
 
 // The line that shows `error`: its reason, then the file at fault.
 std::string FailureLine(const RunError& error);
+
+// The copy of a loop body "copy D + %v [/b]" for the loop variable
+// `variable`: its destination D, when the body is such a copy.
+std::optional<std::string> AppendDestination(const std::vector<Word>& body,
+                                             const std::string& variable);
+
+// The loop body `body` as it is shown and run for the file `name`: its words
+// joined by single spaces, each "%v" of `variable` replaced by the name.
+void EchoInto(const std::vector<Word>& body, const std::string& variable,
+              std::string_view name, std::string& line);
 
 }  // namespace msgscan::shell
 

@@ -173,6 +173,17 @@ TEST(InterpreterOnFakesTest, InjectedFailures) {
        "copy echotxt + 2.msg /b\r\nNo space left on device - echotxt\r\n"
        "        0 file(s) copied.\r\n",
        "one", 61},
+      {"a disk that fills inside a message: none of it stays",
+       [](auto& files) { files["echotxt"].room = 5; },
+       "copy echotxt + 1.msg /b\r\n        1 file(s) copied.\r\n"
+       "copy echotxt + 2.msg /b\r\nNo space left on device - echotxt\r\n"
+       "        0 file(s) copied.\r\n",
+       "one", 61},
+      {"a close that fails once a message is read",
+       [](auto& files) { files["1.msg"].fail_close = EIO; },
+       "copy echotxt + 1.msg /b\r\n        1 file(s) copied.\r\n"
+       "copy echotxt + 2.msg /b\r\n        1 file(s) copied.\r\n",
+       "onetwo", 0},
       {"a message that is not a regular file",
        [](auto& files) { files["1.msg"].type = EntryType::kUnknown; },
        "copy echotxt + 2.msg /b\r\n        1 file(s) copied.\r\n", "two", 0},
@@ -194,6 +205,25 @@ TEST(InterpreterOnFakesTest, InjectedFailures) {
     EXPECT_EQ(files["echotxt"].bytes, row.stream) << row.name;
     EXPECT_EQ(failure ? failure->code : 0, row.code) << row.name;
     EXPECT_FALSE(files["echotxt"].open) << row.name;
+  }
+}
+
+// A stream that a failed copy cannot be cut back out of cannot be trusted:
+// the line fails as a whole.
+TEST(InterpreterOnFakesTest, StreamThatCannotBeCutBack) {
+  msgscan::testing::FakeFileSystem files;
+  files["1.msg"].bytes = "one";
+  files["echotxt"].room = 2;
+  files["echotxt"].fail_truncate = EIO;
+  msgscan::testing::FakeConsole console(false);
+  msgscan::testing::FakeStop stop;
+  Screen screen(console, true);
+  try {
+    Interpreter(files, stop, screen).Run(kGather);
+    ADD_FAILURE() << "no failure raised";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.err, EIO);
+    EXPECT_EQ(error.name, "echotxt");
   }
 }
 
@@ -249,6 +279,7 @@ struct Outcome {
   std::string screen;
   std::string stream;
   std::vector<std::string> events;
+  std::string errors;  // what went to standard error
   int32_t code = 0;
 };
 
@@ -266,29 +297,63 @@ void MakeFolder(msgscan::testing::FakeFileSystem& files, int count) {
   files["echotxt"].bytes = "";
 }
 
+// How the files are read: on how many readers, how many of them the system
+// starts, and how many descriptors the process has.
+struct Readers {
+  int readers = 0;
+  int refuse_after = -1;
+  int descriptor_limit = -1;
+};
+
 Outcome RunOn(msgscan::testing::FakeFileSystem& files,
-              const std::string& command, int readers,
+              const std::string& command, const Readers& how,
               msgscan::testing::FakeStop* stop = nullptr) {
   msgscan::testing::FakeConsole console(false);
   msgscan::testing::FakeStop no_stop;
+  msgscan::testing::FakeThreadStarter threads;
+  threads.refuse_after = how.refuse_after;
+  files.descriptor_limit = how.descriptor_limit;
   RecordedEvents events;
   Outcome outcome;
   {
     Screen screen(console, false);
+    InterpreterParts parts;
+    parts.events = &events;
+    parts.errors = &console;
+    parts.threads = &threads;
+    parts.readers = how.readers;
     std::optional<RunError> failure =
-        Interpreter(files, stop ? *stop : no_stop, screen, &events, readers)
-            .Run(command);
+        Interpreter(files, stop ? *stop : no_stop, screen, parts).Run(command);
     outcome.code = failure ? failure->code : 0;
   }
   outcome.screen = console.output;
+  outcome.errors = console.errors;
   outcome.stream = files["echotxt"].bytes;
   outcome.events = events.said;
   return outcome;
 }
 
-// The gathering loop with its files read ahead, on threads or not, gives
-// what one copy after another gives: the same screen, stream, file bounds
-// and failure, whatever fails.
+// The bytes of the files that `screen` says were copied, in its order.
+std::string ShownAsCopied(msgscan::testing::FakeFileSystem& files,
+                          const std::string& screen) {
+  std::string stream;
+  const std::string echo = "copy echotxt + ";
+  for (size_t at = screen.find(echo); at != std::string::npos;
+       at = screen.find(echo, at + 1)) {
+    const size_t name_end = screen.find(" /b\r\n", at);
+    const std::string name =
+        screen.substr(at + echo.size(), name_end - at - echo.size());
+    const size_t result = screen.find("file(s) copied.", name_end);
+    if (screen[result - 2] == '1') stream += files[name].bytes;
+  }
+  return stream;
+}
+
+// The gathering loop with its files read ahead, on threads or not, with
+// threads refused and descriptors short, gives what one copy after another
+// gives under the same limit: the same screen, stream, file bounds, failure
+// and standard error, whatever fails; and the stream holds exactly the
+// files the screen says were copied.
 TEST(InterpreterOnFakesTest, ReadAheadIsOneCopyAfterAnother) {
   constexpr int kFiles = 40;
   std::string one_by_one = "for %f in (";
@@ -300,7 +365,7 @@ TEST(InterpreterOnFakesTest, ReadAheadIsOneCopyAfterAnother) {
   const struct {
     const char* name;
     Inject inject;
-  } table[] = {
+  } faults[] = {
       {"nothing fails", [](auto&) {}},
       {"a file that cannot be opened",
        [](auto& files) { files["5.msg"].fail_open = EACCES; }},
@@ -309,25 +374,56 @@ TEST(InterpreterOnFakesTest, ReadAheadIsOneCopyAfterAnother) {
          files["13.msg"].fail_read = EIO;  // 102,947 bytes: the second block
          files["13.msg"].fail_read_at = 2;
        }},
+      {"a close that fails once a file is read",
+       [](auto& files) { files["9.msg"].fail_close = EIO; }},
+      {"a disk that fills inside the first file",
+       [](auto& files) { files["echotxt"].room = 1000; }},
       {"a disk that fills inside a large write",
        [](auto& files) { files["echotxt"].room = 1500000; }},
       {"a disk that fills inside the large file",
        [](auto& files) { files["echotxt"].room = 500000; }},
+      {"a disk that fills at the end of a file",
+       [](auto& files) {
+         files["echotxt"].room = static_cast<int64_t>(
+             files["1.msg"].bytes.size() + files["2.msg"].bytes.size());
+       }},
+      {"a disk that fills after the large file",
+       [](auto& files) { files["echotxt"].room = 3500000; }},
   };
-  for (const auto& row : table) {
-    msgscan::testing::FakeFileSystem reference_files;
-    MakeFolder(reference_files, kFiles);
-    row.inject(reference_files);
-    const Outcome reference = RunOn(reference_files, one_by_one, 0);
-    for (int readers : {0, 4}) {
+  const Readers ways[] = {
+      {0, -1, -1},  // each file read by its copy
+      {4, -1, -1},  // read ahead
+      {4, 0, -1},   // no thread can be started
+      {4, 2, -1},   // two of the four
+      {4, -1, 2},   // descriptors for one copy after another, no more
+      {4, -1, 4},   // for one reader
+      {4, -1, 6},   // for three
+  };
+  for (const auto& fault : faults) {
+    for (const Readers& how : ways) {
+      const std::string row = std::string(fault.name) + ", " +
+                              std::to_string(how.readers) + " readers, " +
+                              std::to_string(how.refuse_after) + " threads, " +
+                              std::to_string(how.descriptor_limit) + " files";
+      msgscan::testing::FakeFileSystem reference_files;
+      MakeFolder(reference_files, kFiles);
+      fault.inject(reference_files);
+      const Outcome reference = RunOn(reference_files, one_by_one,
+                                      Readers{0, -1, how.descriptor_limit});
       msgscan::testing::FakeFileSystem files;
       MakeFolder(files, kFiles);
-      row.inject(files);
-      const Outcome got = RunOn(files, kGather, readers);
-      EXPECT_EQ(got.screen, reference.screen) << row.name << ", " << readers;
-      EXPECT_EQ(got.stream, reference.stream) << row.name << ", " << readers;
-      EXPECT_EQ(got.events, reference.events) << row.name << ", " << readers;
-      EXPECT_EQ(got.code, reference.code) << row.name << ", " << readers;
+      fault.inject(files);
+      const Outcome got = RunOn(files, kGather, how);
+      EXPECT_EQ(got.screen, reference.screen) << row;
+      EXPECT_EQ(got.stream, reference.stream) << row;
+      EXPECT_EQ(got.events, reference.events) << row;
+      EXPECT_EQ(got.code, reference.code) << row;
+      EXPECT_EQ(got.errors, reference.errors) << row;
+      EXPECT_EQ(got.stream, ShownAsCopied(files, got.screen)) << row;
+      EXPECT_EQ(got.code != 0, !got.errors.empty()) << row;
+      if (how.descriptor_limit >= 0) {
+        EXPECT_LE(files.most_descriptors, how.descriptor_limit) << row;
+      }
     }
   }
 }
@@ -340,7 +436,8 @@ TEST(InterpreterOnFakesTest, VanishedFileIsNoFailureReadAheadOrNot) {
     msgscan::testing::FakeFileSystem files;
     MakeFolder(files, 12);
     files["4.msg"].fail_open = ENOENT;
-    outcomes.push_back(RunOn(files, kGather, readers));
+    outcomes.push_back(RunOn(files, kGather, Readers{readers}));
+    EXPECT_EQ(outcomes.back().errors, "") << readers;
     EXPECT_EQ(outcomes.back().code, 0) << readers;
     EXPECT_NE(outcomes.back().screen.find(
                   "copy echotxt + 4.msg /b\r\nNo such file or directory - "
@@ -359,7 +456,7 @@ TEST(InterpreterOnFakesTest, StopWhileFilesAreInFlight) {
     msgscan::testing::FakeStop stop;
     MakeFolder(files, 60);
     files["30.msg"].on_open = [&] { stop.signal = 15; };
-    const Outcome got = RunOn(files, kGather, readers, &stop);
+    const Outcome got = RunOn(files, kGather, Readers{readers}, &stop);
     std::string whole;
     size_t copied = 0;
     for (int i = 1; i <= 60 && whole.size() < got.stream.size(); ++i) {

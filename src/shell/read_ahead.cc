@@ -1,18 +1,20 @@
-// The workers claim runs of files in order, read them one after another and
-// hand each out through its slot's flag, so that the caller takes a file
-// without a lock, and the lock is taken once a run. Before each file a
-// worker waits for room in the ring and in the window, unless the copy
-// waits for that very file: the bytes held stay within the window (but for
-// that one file), and the file the copy needs is never held up. Every flag
-// is sequentially consistent: a side that sets its own flag and then reads
-// the other's cannot miss a wake-up.
+// Everything the readers and the caller share is under one mutex: a reader
+// takes it once a file, to hand in what it read and claim the next, and the
+// caller once a file it takes. A file costs a few microseconds to read, so
+// the lock is never what the copy waits for.
+//
+// A reader that waits for room does so before it claims a file, never with
+// a file claimed: the file the caller needs next is always claimed by a
+// reader that is reading it, or free to claim whatever the window holds.
 #include "shell/read_ahead.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <new>
 #include <string>
 
-#include "platform/threads.h"
+#include "shell/append_file.h"
 
 namespace msgscan::shell {
 
@@ -20,115 +22,31 @@ namespace {
 
 // Files in flight at most: the ring of slots.
 constexpr size_t kSlots = 4096;
-// Files a worker claims at a time.
-constexpr size_t kRun = 32;
+// How long the caller waits for a file before it takes the readers to be
+// waiting on the disk and starts one more. A file in the page cache is
+// read in microseconds.
+constexpr auto kSlowRead = std::chrono::milliseconds(2);
+
+// Whether `file` failed for want of something a reader holds or competes
+// for (a descriptor, memory): one copy after another might not fail there.
+bool WantedRoom(const AheadFile& file) {
+  if (!file.failure) return false;
+  const int err = file.failure->err;
+  return err == EMFILE || err == ENFILE || err == ENOMEM ||
+         (err == 0 && file.failure->code == kOutOfStringSpace);
+}
 
 }  // namespace
 
-int ReadAhead::ThreadsFor(int processors) {
-  return processors <= 1 ? 0 : std::min(processors, kMaxReaders);
-}
-
-ReadAhead::ReadAhead(FileSystem& files, const NameList& names, int threads)
-    : files_(files), names_(names) {
-  if (threads <= 0 || names.size() < 2) return;
-  slots_ = std::vector<Slot>(std::min(kSlots, names.size()));
-  for (int i = 0; i < threads; ++i) {
-    workers_.push_back(StartQuietThread([this] { Work(); }));
-  }
-}
-
-ReadAhead::~ReadAhead() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  room_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
-}
-
-AheadFile ReadAhead::Take(size_t i) {
-  if (workers_.empty()) return Read(i);
-  Slot& slot = slots_[i % slots_.size()];
-  if (!slot.ready.load()) {
-    // The worker that has this file may be waiting for room: the file the
-    // copy waits for may always be read.
-    WakeWorkers();
-    std::unique_lock lock(mutex_);
-    caller_waiting_ = true;
-    ready_.wait(lock, [&] { return slot.ready.load(); });
-    caller_waiting_ = false;
-  }
-  AheadFile file = std::move(slot.file);
-  slot.ready.store(false);
-  taken_.store(i + 1);
-  if (i % kRun == 0) WakeWorkers();
-  return file;
-}
-
-void ReadAhead::GiveBack(size_t bytes) {
-  if (workers_.empty()) return;
-  held_.fetch_sub(bytes);
-  WakeWorkers();
-}
-
-void ReadAhead::WakeWorkers() {
-  if (workers_waiting_.load() == 0) return;
-  std::lock_guard lock(mutex_);
-  room_.notify_all();
-}
-
-bool ReadAhead::MayRead(size_t i) const {
-  const size_t taken = taken_.load();
-  if (i == taken) return true;
-  return i < taken + slots_.size() &&
-         held_.load() + kHeldWhole <= kReadAheadWindow;
-}
-
-void ReadAhead::Work() {
-  while (true) {
-    size_t first;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_ || next_ == names_.size()) return;
-      first = next_;
-      next_ = std::min(next_ + kRun, names_.size());
-    }
-    ReadRun(first, std::min(first + kRun, names_.size()));
-  }
-}
-
-void ReadAhead::ReadRun(size_t first, size_t end) {
-  for (size_t i = first; i < end; ++i) {
-    if (!MayRead(i)) {
-      std::unique_lock lock(mutex_);
-      ++workers_waiting_;
-      room_.wait(lock, [&] { return stopping_ || MayRead(i); });
-      --workers_waiting_;
-      if (stopping_) return;
-    }
-    if (stopping_) return;
-    AheadFile file = Read(i);
-    held_.fetch_add(file.size);
-    Slot& slot = slots_[i % slots_.size()];
-    slot.file = std::move(file);
-    slot.ready.store(true);
-    if (caller_waiting_.load()) {
-      std::lock_guard lock(mutex_);
-      ready_.notify_one();
-    }
-  }
-}
-
-AheadFile ReadAhead::Read(size_t i) {
+AheadFile ReadWhole(FileSystem& files, std::string_view name) {
   AheadFile file;
-  const std::string name(names_[i]);
   try {
-    std::unique_ptr<File> from = files_.Open(name, OpenMode::kRead);
+    const std::string path(name);
+    std::unique_ptr<File> from = files.Open(path, OpenMode::kRead);
     file.id = from->Id();
     const int64_t length = from->Length();
     if (length > static_cast<int64_t>(kHeldWhole)) {
-      file.large = std::move(from);
+      file.large = true;
       return file;
     }
     file.bytes = std::make_unique_for_overwrite<char[]>(
@@ -145,16 +63,133 @@ AheadFile ReadAhead::Read(size_t i) {
       if (got == 0) break;
       file.size += got;
     }
-    from->Close();
+    try {
+      from->Close();
+    } catch (const RunError&) {
+      // Every byte is read: the copy has what it needs.
+    }
   } catch (const RunError& error) {
     file.failure = error;
   } catch (const std::bad_alloc&) {
-    RunError error(kOutOfStringSpace, TakeNoMemoryStep());
-    error.words = "out of memory";
-    error.name = name;
-    file.failure = error;
+    file.bytes.reset();
+    file.size = 0;
+    file.failure = RunError(kOutOfStringSpace, TakeNoMemoryStep());
+    file.failure->words = "out of memory";
+    try {
+      file.failure->name = name;
+    } catch (const std::bad_alloc&) {
+      // The reason stands without the name.
+    }
   }
   return file;
+}
+
+int ReadAhead::ThreadsFor(int processors) {
+  return processors <= 1 ? 0 : std::min(processors, kMaxReaders);
+}
+
+ReadAhead::ReadAhead(FileSystem& files, ThreadStarter* threads,
+                     const NameList& names, int readers, int most_readers)
+    : files_(files),
+      threads_(threads),
+      names_(names),
+      most_readers_(names.size() < 2 ? 0 : std::max(readers, most_readers)) {
+  if (readers <= 0 || names.size() < 2) return;
+  {
+    MutexLock lock(mutex_);
+    slots_.resize(std::min(kSlots, names.size()));
+  }
+  for (int i = 0; i < readers; ++i) StartReader();
+}
+
+ReadAhead::~ReadAhead() {
+  {
+    MutexLock lock(mutex_);
+    stopping_ = true;
+  }
+  room_.notify_all();
+  readers_.clear();  // waits for each
+}
+
+void ReadAhead::StartReader() {
+  if (!threads_ || static_cast<int>(readers_.size()) >= most_readers_) return;
+  // A reader the system will not start is no failure: the ones there are
+  // read, down to none, when the caller reads for itself.
+  std::unique_ptr<QuietThread> reader = threads_->Start([this] { Work(); });
+  if (reader) readers_.push_back(std::move(reader));
+}
+
+AheadFile ReadAhead::Take(size_t i) {
+  if (readers_.empty()) return ReadWhole(files_, names_[i]);
+  AheadFile file;
+  bool left;
+  {
+    MutexLock lock(mutex_);
+    Slot& slot = slots_[i % slots_.size()];
+    while (slot.state == SlotState::kEmpty) {
+      // The reader that has this file may be waiting for room: the file
+      // the copy waits for may always be read.
+      caller_waiting_ = true;
+      if (readers_waiting_ > 0) room_.notify_all();
+      if (!lock.WaitFor(ready_, kSlowRead) && slot.state == SlotState::kEmpty &&
+          static_cast<int>(readers_.size()) < most_readers_) {
+        // The readers wait on the disk: one more keeps one more read in
+        // its queue.
+        StartReader();
+      }
+    }
+    caller_waiting_ = false;
+    left = slot.state == SlotState::kLeft;
+    file = std::move(slot.file);
+    slot.state = SlotState::kEmpty;
+    taken_ = i + 1;
+    if (readers_waiting_ > 0) room_.notify_all();
+  }
+  if (left) {
+    // A reader could not have it; the copy reads it as it would have
+    // alone, and gives its bytes back like any other's.
+    file = ReadWhole(files_, names_[i]);
+    MutexLock lock(mutex_);
+    held_ += file.size;
+  }
+  return file;
+}
+
+void ReadAhead::GiveBack(size_t bytes) {
+  if (readers_.empty()) return;
+  MutexLock lock(mutex_);
+  held_ -= bytes;
+  if (readers_waiting_ > 0) room_.notify_all();
+}
+
+bool ReadAhead::MayRead(size_t i) const {
+  if (i == taken_) return true;
+  return i < taken_ + slots_.size() && held_ + kHeldWhole <= kReadAheadWindow;
+}
+
+void ReadAhead::Work() {
+  MutexLock lock(mutex_);
+  while (true) {
+    while (!stopping_ && next_ < names_.size() && !MayRead(next_)) {
+      ++readers_waiting_;
+      lock.Wait(room_);
+      --readers_waiting_;
+    }
+    if (stopping_ || next_ == names_.size()) return;
+    const size_t i = next_++;
+    lock.Unlock();
+    AheadFile file = ReadWhole(files_, names_[i]);
+    lock.Lock();
+    Slot& slot = slots_[i % slots_.size()];
+    if (WantedRoom(file)) {
+      slot.state = SlotState::kLeft;
+    } else {
+      held_ += file.size;
+      slot.file = std::move(file);
+      slot.state = SlotState::kReady;
+    }
+    if (caller_waiting_) ready_.notify_one();
+  }
 }
 
 }  // namespace msgscan::shell

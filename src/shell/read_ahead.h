@@ -1,18 +1,16 @@
 #ifndef MSGSCAN_SHELL_READ_AHEAD_H_
 #define MSGSCAN_SHELL_READ_AHEAD_H_
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/files.h"
-#include "shell/append_file.h"
+#include "platform/mutex.h"
+#include "platform/threads.h"
 #include "shell/name_list.h"
 #include "text/run_error.h"
 
@@ -21,13 +19,16 @@ namespace msgscan::shell {
 // Bytes of files read ahead held at most (but for the file the copy waits
 // for), buffers and bookkeeping staying within 16 MiB.
 inline constexpr size_t kReadAheadWindow = 12 << 20;
-// Largest file held whole; a larger one is read and written in pieces by
-// its copy, so that memory never grows with a file's size.
+// Largest file held whole; a larger one is left to its copy, which reads
+// and writes it in pieces, so that memory never grows with a file's size.
 inline constexpr size_t kHeldWhole = 1 << 20;
-// Most threads that reading ahead pays for.
+// Readers worth starting for the work of reading on `processors`.
 inline constexpr int kMaxReaders = 8;
+// Readers at most while reads wait on the disk (a cold folder): each keeps
+// one more request in the disk's queue.
+inline constexpr int kMaxWaitingReaders = 32;
 
-// A file as reading it ahead found it.
+// A file as reading it found it.
 struct AheadFile {
   // Why it could not be opened or read, when it could not; the bytes read
   // before the failure are kept.
@@ -36,22 +37,34 @@ struct AheadFile {
   // Its bytes, when held whole.
   std::unique_ptr<char[]> bytes;
   size_t size = 0;
-  // Left open for its copy to read in pieces, when too large to hold.
-  std::unique_ptr<File> large;
+  // Too large to hold: its copy opens it again and copies it in pieces.
+  bool large = false;
 
   std::string_view view() const { return {bytes.get(), size}; }
 };
 
+// Reads file `name` of `files` whole, as one copy after another would
+// read it: only the bytes it held when opened, in the copy's own blocks,
+// the bytes before a failed read kept. A close that fails once the bytes
+// are read costs nothing. Never throws: every failure is in the result.
+AheadFile ReadWhole(FileSystem& files, std::string_view name);
+
 // Reads the files `names` ahead of the copies that use them, in order, on
-// worker threads, holding at most kReadAheadWindow bytes. The workers only
-// open, read and close files, with every signal blocked; what they find
-// goes to the caller, who decides what becomes of it. With no threads, each
-// file is read when it is taken.
+// reader threads, holding at most kReadAheadWindow bytes. The readers only
+// open, read and close files; what they find goes to the caller, who
+// decides what becomes of it. A file a reader cannot have for want of a
+// descriptor or of memory is left to the caller, who reads it as one copy
+// after another would. With no readers (none asked for, or none that the
+// system would start), each file is read when it is taken.
+//
+// It starts `readers` readers, and, while the caller waits long for a file
+// (its reads wait on the disk), more, up to `most_readers`.
 class ReadAhead {
  public:
   // `names` must stay as it is while the read-ahead lives.
-  ReadAhead(FileSystem& files, const NameList& names, int threads);
-  // Stops the workers; files not taken are dropped.
+  ReadAhead(FileSystem& files, ThreadStarter* threads, const NameList& names,
+            int readers, int most_readers);
+  // Stops the readers; files not taken are dropped.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -62,39 +75,43 @@ class ReadAhead {
   // Gives back `bytes` of files taken, once they are written.
   void GiveBack(size_t bytes);
 
-  // The reader threads worth starting on `processors` processors: none on
-  // one, where the copy itself reads.
+  // Readers started so far.
+  int readers() const { return static_cast<int>(readers_.size()); }
+
+  // The readers worth starting on `processors` processors: none on one,
+  // where the copy itself reads.
   static int ThreadsFor(int processors);
 
  private:
+  enum class SlotState { kEmpty, kReady, kLeft };
   struct Slot {
-    std::atomic<bool> ready = false;
+    SlotState state = SlotState::kEmpty;
     AheadFile file;
   };
 
-  void Work();
-  // Reads the files [first, end) in order, handing them out as it goes.
-  void ReadRun(size_t first, size_t end);
+  void StartReader();
+  void Work() EXCLUDES(mutex_);
   // Whether file `i` may be read now: room in the ring and the window, or
   // the copy waits for it.
-  bool MayRead(size_t i) const;
-  // Wakes the workers that wait for room, when some do.
-  void WakeWorkers();
-  AheadFile Read(size_t i);
+  bool MayRead(size_t i) const REQUIRES(mutex_);
 
   FileSystem& files_;
+  ThreadStarter* const threads_;
   const NameList& names_;
-  std::vector<Slot> slots_;        // a ring: file i in slot i % size
-  std::atomic<size_t> taken_ = 0;  // files taken by the caller
-  std::atomic<size_t> held_ = 0;   // bytes read and not taken
-  std::atomic<bool> stopping_ = false;
-  std::atomic<int> workers_waiting_ = 0;
-  std::atomic<bool> caller_waiting_ = false;
-  std::mutex mutex_;
-  std::condition_variable room_;   // a worker may read on
-  std::condition_variable ready_;  // a file has been read
-  size_t next_ = 0;                // the next file to claim, under mutex_
-  std::vector<std::thread> workers_;
+  const int most_readers_;
+  Mutex mutex_;
+  std::condition_variable room_;   // a reader may read on
+  std::condition_variable ready_;  // a file the caller waits for is read
+  // A ring: file i in slot i % size.
+  std::vector<Slot> slots_ GUARDED_BY(mutex_);
+  size_t next_ GUARDED_BY(mutex_) = 0;   // the next file to claim
+  size_t taken_ GUARDED_BY(mutex_) = 0;  // files taken by the caller
+  size_t held_ GUARDED_BY(mutex_) = 0;   // bytes read and not given back
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  int readers_waiting_ GUARDED_BY(mutex_) = 0;
+  bool caller_waiting_ GUARDED_BY(mutex_) = false;
+  // The caller's alone; last, so that the readers go before the rest.
+  std::vector<std::unique_ptr<QuietThread>> readers_;
 };
 
 }  // namespace msgscan::shell

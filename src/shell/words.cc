@@ -35,13 +35,4 @@ std::vector<Word> SplitWords(std::string_view command) {
   return words;
 }
 
-std::string JoinWords(const std::vector<Word>& words) {
-  std::string line;
-  for (const Word& word : words) {
-    if (!line.empty()) line += ' ';
-    line += word.text;
-  }
-  return line;
-}
-
 }  // namespace msgscan::shell

@@ -22,9 +22,6 @@ struct Word {
 // Splits a command text at blanks; ">", "(" and ")" are words of their own.
 std::vector<Word> SplitWords(std::string_view command);
 
-// The words joined by single spaces, as the command is echoed.
-std::string JoinWords(const std::vector<Word>& words);
-
 }  // namespace msgscan::shell
 
 #endif  // MSGSCAN_SHELL_WORDS_H_

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/errno_map.h"
-#include "text/ascii.h"
 
 namespace msgscan {
 
@@ -39,18 +38,6 @@ void WriteReport(Screen& screen, const RunError& error) {
   screen.Write(Text(" after "));
   screen.Write(NumberItem(error.checkpoint));
   screen.EndLine();
-}
-
-std::string ReasonLine(const RunError& error) {
-  std::string line = "msgscan: ";
-  if (!error.name.empty()) line += error.name + ": ";
-  std::string reason = ErrorReason(error);
-  if (reason.empty()) {
-    // No words of its own: the message of its code, as a reason reads.
-    reason = std::string(ErrorMessage(error.code).view());
-    reason[0] = AsciiLower(reason[0]);
-  }
-  return line + reason + "\n";
 }
 
 int TrapError(const RunError& error, Screen& screen, Console& console,

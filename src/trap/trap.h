@@ -34,11 +34,6 @@ Text NumberItem(int32_t number);
 // message and the checkpoint, as separate items under the fit rule.
 void WriteReport(Screen& screen, const RunError& error);
 
-// Why `error` happened, as a Unix tool says it on standard error:
-// "msgscan: echolog: Permission denied", the file or the operation first
-// when one is named, then the system's words or the program's own.
-std::string ReasonLine(const RunError& error);
-
 // The end of a failed run: writes the report, then its reason line to
 // standard error, waits for a key, closes what is open (a failure while
 // closing is passed over) and returns the exit status, which is the error's

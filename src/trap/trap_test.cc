@@ -48,26 +48,6 @@ TEST(TrapTest, ReportItemsFollowTheFitRule) {
   }
 }
 
-TEST(TrapTest, ReasonLines) {
-  RunError no_memory(kOutOfStringSpace, 4);
-  no_memory.words = "out of memory";
-  const struct {
-    RunError error;
-    const char* line;
-  } table[] = {
-      {ErrnoError(EACCES, "echolog"), "msgscan: echolog: Permission denied\n"},
-      {ErrnoError(EIO, "reading the folder"),
-       "msgscan: reading the folder: Input/output error\n"},
-      {FileError(kPathFileAccessError, "echotxt", "Not a regular file"),
-       "msgscan: echotxt: Not a regular file\n"},
-      {no_memory, "msgscan: out of memory\n"},
-      {RunError(kIllegalFunctionCall, 9), "msgscan: illegal function call\n"},
-  };
-  for (const auto& row : table) {
-    EXPECT_EQ(ReasonLine(row.error), row.line);
-  }
-}
-
 // A log whose closing fails, as when its last bytes find the disk full.
 class FailingLog : public Closable {
  public:

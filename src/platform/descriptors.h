@@ -1,0 +1,18 @@
+#ifndef MSGSCAN_PLATFORM_DESCRIPTORS_H_
+#define MSGSCAN_PLATFORM_DESCRIPTORS_H_
+
+namespace msgscan {
+
+// Makes sure that standard input, output and error are open, putting
+// /dev/null where one is closed, so that no file the run opens can take
+// their place (and the screen cannot be written into a file of the run).
+// Done before anything else is opened. False when one cannot be opened.
+bool OpenStandardDescriptors();
+
+// How many more descriptors the process may open: its soft limit less the
+// ones open now; at least 0.
+int FreeDescriptorCount();
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_PLATFORM_DESCRIPTORS_H_

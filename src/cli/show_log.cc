@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "platform/errno_map.h"
-#include "scan/log_view.h"
 #include "scan/log_writer.h"
 #include "screen/charset.h"
+#include "screen/log_view.h"
 #include "text/run_error.h"
 #include "trap/trap.h"
 

@@ -78,7 +78,7 @@ std::optional<RunError> RunCommand(const Text& command, Platform& platform,
 
 Gathered GatherMessages(const GatherCommands& commands, Platform& platform,
                         Screen& screen) {
-  StepScope step(1);
+  StepScope step(kStepStartUp);
   Gathered gathered;
   if (std::optional<RunError> failure =
           RunCommand(commands.clear, platform, screen, gathered.bounds)) {

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/stop.h"
+#include "platform/threads.h"
+
 namespace msgscan {
 
 // The run's screen and keyboard: standard output and standard input.
@@ -16,10 +19,11 @@ class Console {
   // Writes `n` bytes to standard output. Returns false once the output is
   // gone (a closed pipe, a failing device); nothing is raised for it. A
   // terminal gets its bytes in blocks: they go out at least every 50 ms
-  // while writes come, and at every Flush.
+  // while writes come, and at every Flush, written off the caller's thread
+  // where one can be started, in order.
   virtual bool Write(const char* src, size_t n) = 0;
-  // Sends what a terminal holds. Done before anything waits or hands the
-  // terminal over, and at the end.
+  // Sends what a terminal holds and waits until it is out. Done before
+  // anything waits or hands the terminal over, and at the end.
   virtual void Flush() = 0;
   // Writes a line for the user to standard error, after what standard
   // output holds; failures are passed over.
@@ -32,8 +36,10 @@ class Console {
   virtual void WaitForKey() = 0;
 };
 
-// The console of the process (file descriptors 0 and 1).
-Console& ProcessConsole();
+// The console of the process (file descriptors 0 and 1), which stops
+// waiting on its output once `stop` is raised, and writes a terminal's
+// blocks on a thread from `threads`. The first call's arguments hold.
+Console& ProcessConsole(StopFlag& stop, ThreadStarter& threads);
 
 }  // namespace msgscan
 

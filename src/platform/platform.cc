@@ -3,9 +3,16 @@
 namespace msgscan {
 
 Platform ProcessPlatform() {
-  return Platform{PosixFileSystem(),    ProcessConsole(),      SystemClock(),
-                  ProcessEnvironment(), PosixProgramStarter(), SystemCharsets(),
-                  SignalStopFlag(),     PosixThreadStarter()};
+  StopFlag& stop = SignalStopFlag();
+  ThreadStarter& threads = PosixThreadStarter();
+  return Platform{PosixFileSystem(),
+                  ProcessConsole(stop, threads),
+                  SystemClock(),
+                  ProcessEnvironment(),
+                  PosixProgramStarter(stop),
+                  SystemCharsets(),
+                  stop,
+                  threads};
 }
 
 }  // namespace msgscan

@@ -17,6 +17,8 @@ namespace {
 
 class PosixProgramStarterImpl : public ProgramStarter {
  public:
+  explicit PosixProgramStarterImpl(StopFlag& stop) : stop_(stop) {}
+
   void Run(const std::string& program,
            const std::vector<std::string>& args) override {
     std::vector<char*> argv;
@@ -55,19 +57,22 @@ class PosixProgramStarterImpl : public ProgramStarter {
     int status;
     bool passed_on = false;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      int signal = SignalStopFlag().Signal();
+      int signal = stop_.Signal();
       if (!passed_on && (signal == SIGTERM || signal == SIGHUP)) {
         ::kill(pid, signal);
         passed_on = true;
       }
     }
   }
+
+ private:
+  StopFlag& stop_;
 };
 
 }  // namespace
 
-ProgramStarter& PosixProgramStarter() {
-  static PosixProgramStarterImpl starter;
+ProgramStarter& PosixProgramStarter(StopFlag& stop) {
+  static PosixProgramStarterImpl starter(stop);
   return starter;
 }
 

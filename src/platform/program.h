@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/stop.h"
+
 namespace msgscan {
 
 // Starts other programs.
@@ -19,7 +21,9 @@ class ProgramStarter {
                    const std::vector<std::string>& args) = 0;
 };
 
-ProgramStarter& PosixProgramStarter();
+// Starts programs; a SIGTERM or SIGHUP that raises `stop` while one runs is
+// passed on to it. The first call's flag holds.
+ProgramStarter& PosixProgramStarter(StopFlag& stop);
 
 }  // namespace msgscan
 

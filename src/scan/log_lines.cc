@@ -76,7 +76,7 @@ void WriteHeader(Report& report, const CivilTime& time) {
 }
 
 void EmitColumn(Report& report, const Text& field, int32_t width) {
-  StepScope step(11);
+  StepScope step(kStepWriteColumn);
   FitColumnInto(field, width, report.column);
   MaskLineEnds(report.column);
   report.record.Column(field, report.column, width);

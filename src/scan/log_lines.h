@@ -9,19 +9,10 @@
 #include "scan/log_writer.h"
 #include "screen/held_record.h"
 #include "screen/screen.h"
+#include "text/layout.h"
 #include "text/text.h"
 
 namespace msgscan {
-
-// Widths of the record line's columns, in the order they are written.
-inline constexpr int32_t kSenderWidth = 18;
-inline constexpr int32_t kAddresseeWidth = 18;
-inline constexpr int32_t kDateWidth = 20;
-inline constexpr int32_t kSubjectWidth = 23;
-
-// The header line's title; its dashes mark the column widths.
-inline constexpr std::string_view kTitle =
-    "From:------------ To:-------------- Date------ Time---- Subject ";
 
 // The two places every piece of the report goes: the screen, then the log.
 // A record line goes to the screen through `record`, which holds it until

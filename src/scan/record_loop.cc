@@ -13,7 +13,7 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
   const Text zero = CharText(0);
   Text savedSubject;
   while (true) {
-    MarkStep(1);
+    MarkStep(kStepStartUp);
     // The last line is whole: a request to stop is honoured here.
     stop.StopIfRequested();
     if (state.endOfData) break;
@@ -28,21 +28,21 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
     kludges.Begin();
     report.record.Begin();
 
-    MarkStep(2);
+    MarkStep(kStepSender);
     if (ReadField(state, stream, kSenderSlot) == 0) {
       break;  // not one byte of a record is left
     }
     EmitColumn(report, state.field, kSenderWidth);
 
-    MarkStep(3);
+    MarkStep(kStepAddressee);
     ReadField(state, stream, kAddresseeSlot);
     EmitColumn(report, state.field, kAddresseeWidth);
 
-    MarkStep(4);
+    MarkStep(kStepSubject);
     ReadField(state, stream, kSubjectSlot);
     savedSubject = state.field;
 
-    MarkStep(5);
+    MarkStep(kStepDate);
     ReadField(state, stream, kDateSlot);
     EmitColumn(report, state.field, kDateWidth);
     EmitColumn(report, savedSubject, kSubjectWidth);
@@ -50,7 +50,7 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
 
     // The numeric fields, then the text up to and including its zero byte,
     // and whatever its file holds after that.
-    MarkStep(7);
+    MarkStep(kStepPassOver);
     SkipBytes(state, stream, kNumericFieldsSize);
     state.delimiter = zero;
     SkipPastDelimiter(state, stream, &kludges);

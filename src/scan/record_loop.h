@@ -7,16 +7,9 @@
 #include "scan/kludges.h"
 #include "scan/log_lines.h"
 #include "scan/scanner.h"
+#include "text/layout.h"
 
 namespace msgscan {
-
-// Slot sizes of a stored message's header, in the order the stream holds
-// them, and the numeric fields that follow them.
-inline constexpr int32_t kSenderSlot = 36;
-inline constexpr int32_t kAddresseeSlot = 36;
-inline constexpr int32_t kSubjectSlot = 72;
-inline constexpr int32_t kDateSlot = 20;
-inline constexpr int32_t kNumericFieldsSize = 26;
 
 // The record loop: one report line per stored message of `stream`, until
 // the stream is used up. With known `bounds`, each message is exactly the

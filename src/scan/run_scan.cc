@@ -43,7 +43,7 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
              RunParts& run) {
   Screen& screen = run.screen;
   OpenFiles& open = run.open;
-  MarkStep(1);
+  MarkStep(kStepStartUp);
   screen.Clear();
   // Warnings come after the clear, so that they stay on the screen.
   if (run.charset.unknown_setting) {
@@ -74,7 +74,7 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   ReportRecords(state, *open.stream, report, bounds, run.kludges,
                 platform.stop);
 
-  MarkStep(7);
+  MarkStep(kStepPassOver);
   open.Close();
   run.DrawHeld();
   screen.Flush();
@@ -99,7 +99,7 @@ const char* SignalName(int signal) {
 // what its buffer holds (whole lines), the files are closed, and the status
 // is the signal's. A failure while closing is reported as any other.
 int EndStoppedRun(int signal, RunParts& run, Console& console) {
-  MarkStep(7);
+  MarkStep(kStepPassOver);
   run.DrawHeld();
   try {
     run.open.Close();
@@ -115,7 +115,7 @@ int EndStoppedRun(int signal, RunParts& run, Console& console) {
 }  // namespace
 
 int RunScan(Platform& platform) {
-  MarkStep(0);
+  MarkStep(kStepTrap);
   CatchNoMemorySteps();
   const GatherCommands commands;
   const DefaultCharset charset = ChooseDefaultCharset(

@@ -20,12 +20,12 @@
 namespace msgscan {
 
 void RefillBuffer(ScanState& state, File& stream) {
-  StepScope step(11);
+  StepScope step(kStepWriteColumn);
   if (state.bytesRequested >= state.streamLength) {
     state.endOfData = true;
     return;
   }
-  MarkStep(9);
+  MarkStep(kStepReadChunk);
   std::string_view chunk = stream.Read(static_cast<size_t>(state.chunkSize));
   if (state.tail.empty()) {
     state.buffer = BufferView(chunk);
@@ -33,7 +33,7 @@ void RefillBuffer(ScanState& state, File& stream) {
     state.joined.AssignJoin(state.tail.view(), chunk);
     state.buffer = BufferView(state.joined.view());
   }
-  MarkStep(15);
+  MarkStep(kStepAfterChunk);
   state.bytesRequested += state.chunkSize;
   state.tail.Assign({});
   if (state.buffer.empty()) {
@@ -72,7 +72,7 @@ int64_t InMessage(const ScanState& state, int64_t want) {
 }
 
 int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
-  StepScope step(7);
+  StepScope step(kStepPassOver);
   const int32_t size = static_cast<int32_t>(InMessage(state, slotSize));
   if (size == 0) {
     // The message ended before this field.
@@ -104,7 +104,7 @@ int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
 }
 
 void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges) {
-  StepScope step(7);
+  StepScope step(kStepPassOver);
   const int32_t length = state.delimiter.size();
   while (state.messageLeft != 0) {
     if (state.needRefill) {
@@ -144,7 +144,7 @@ void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges) {
 }
 
 void SkipBytes(ScanState& state, File& stream, int64_t count) {
-  StepScope step(7);
+  StepScope step(kStepPassOver);
   count = InMessage(state, count);
   while (count > 0) {
     if (state.needRefill) {

@@ -11,8 +11,6 @@ namespace msgscan {
 
 namespace {
 
-constexpr char kUtf8[] = "UTF-8";
-
 std::string Upper(std::string_view text) {
   std::string out;
   for (char c : text) out += AsciiUpper(c);
@@ -105,15 +103,8 @@ const std::string& MessageCharsets::Choose(
     chosen_ = CharsetName(kludges.identifier, kludges.codepage).value_or("");
   } else if (kludges.codepage >= 0) {
     chosen_ = "CP" + std::to_string(kludges.codepage);
-  } else {
-    bool valid = true;
-    bool beyond_ascii = false;
-    for (std::string_view field : fields) {
-      if (IsAscii(field)) continue;
-      beyond_ascii = true;
-      valid = valid && IsMultibyteUtf8(field);
-    }
-    if (valid && beyond_ascii) chosen_ = kUtf8;
+  } else if (PiecesAreUtf8(fields)) {
+    chosen_ = kUtf8;
   }
   if (!Usable(chosen_)) chosen_ = default_;
   return chosen_;

@@ -16,6 +16,8 @@ namespace msgscan {
 // The character set a terminal shows a message in when nothing says
 // otherwise: the DOS screen's.
 inline constexpr char kDefaultCharset[] = "CP437";
+// UTF-8, which the program decodes itself.
+inline constexpr char kUtf8[] = "UTF-8";
 
 // Whether the program decodes `name` itself (CP437 and UTF-8), so that it
 // needs no converter and is always there.

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/charsets.h"
+#include "screen/charset.h"
 
 namespace msgscan {
 
@@ -21,6 +23,46 @@ int CellsOf(char32_t c, bool utf8, Charsets& charsets);
 // and fitted to exactly `width` cells.
 std::u32string ShownColumn(std::u32string& chars, int32_t width, bool utf8,
                            Charsets& charsets);
+
+// Text as a terminal shows it, decoded piece by piece into one buffer that
+// is reused from one piece to the next: what the terminal drawer and the
+// log view both draw with.
+class ShownText {
+ public:
+  // `utf8`: the terminal is UTF-8. `default_charset` (an iconv name) is
+  // what text that says nothing of its own is decoded in.
+  ShownText(bool utf8, Charsets& charsets, const std::string& default_charset)
+      : utf8_(utf8),
+        charsets_(charsets),
+        message_charsets_(charsets, default_charset) {}
+
+  MessageCharsets& message_charsets() { return message_charsets_; }
+  // The buffer, emptied.
+  std::u32string& Clear() {
+    chars_.clear();
+    return chars_;
+  }
+  // Decodes `bytes` in the character set `name` onto the buffer.
+  void Decode(const std::string& name, std::string_view bytes) {
+    message_charsets_.Decode(name, bytes, chars_);
+  }
+  // The buffer made shown (ToShown), in place.
+  std::u32string& Shown() {
+    ToShown(chars_, utf8_, charsets_);
+    return chars_;
+  }
+  // The buffer as a column of `width` cells (ShownColumn).
+  std::u32string Column(int32_t width) {
+    return ShownColumn(chars_, width, utf8_, charsets_);
+  }
+  int Cells(char32_t c) const { return CellsOf(c, utf8_, charsets_); }
+
+ private:
+  const bool utf8_;
+  Charsets& charsets_;
+  MessageCharsets message_charsets_;
+  std::u32string chars_;
+};
 
 }  // namespace msgscan
 

@@ -15,9 +15,7 @@ TerminalDrawer::TerminalDrawer(Console& console, bool terminal, bool utf8,
                                const std::string& default_charset)
     : ScreenWriter(console, terminal ? 0 : kRedirectedBlock),
       terminal_(terminal),
-      utf8_(utf8),
-      charsets_(charsets),
-      message_charsets_(charsets, default_charset) {}
+      shown_(utf8, charsets, default_charset) {}
 
 void TerminalDrawer::Clear() {
   column_ = 1;
@@ -27,45 +25,36 @@ void TerminalDrawer::Clear() {
 }
 
 void TerminalDrawer::Write(std::string_view item) {
-  chars_.clear();
+  std::u32string& chars = shown_.Clear();
   for (char c : item) {
-    chars_.push_back(Cp437CodePoint(static_cast<unsigned char>(c)));
+    chars.push_back(Cp437CodePoint(static_cast<unsigned char>(c)));
   }
-  ToShown(chars_);
-  Draw(chars_);
+  Draw(shown_.Shown());
 }
 
 void TerminalDrawer::WriteName(std::string_view name) {
-  chars_.clear();
-  DecodeUtf8(name, chars_);
-  ToShown(chars_);
-  Draw(chars_);
+  DecodeUtf8(name, shown_.Clear());
+  Draw(shown_.Shown());
 }
 
 void TerminalDrawer::WriteRecord(std::span<const RecordColumn> columns,
                                  const CharsetKludges& kludges) {
   std::vector<std::string_view> fields;
   for (const RecordColumn& column : columns) fields.push_back(column.field);
-  const std::string charset = message_charsets_.Choose(kludges, fields);
+  const std::string charset = shown_.message_charsets().Choose(kludges, fields);
   for (const RecordColumn& column : columns) {
-    chars_.clear();
-    message_charsets_.Decode(charset, column.field, chars_);
-    Draw(ShownColumn(chars_, column.width, utf8_, charsets_));
+    shown_.Clear();
+    shown_.Decode(charset, column.field);
+    Draw(shown_.Column(column.width));
   }
 }
 
-void TerminalDrawer::ToShown(std::u32string& chars) {
-  msgscan::ToShown(chars, utf8_, charsets_);
-}
-
-int TerminalDrawer::Cells(char32_t c) { return CellsOf(c, utf8_, charsets_); }
-
 void TerminalDrawer::Draw(const std::u32string& chars) {
   int cells = 0;
-  for (char32_t c : chars) cells += Cells(c);
+  for (char32_t c : chars) cells += shown_.Cells(c);
   FitItem(cells);
   for (char32_t c : chars) {
-    int w = Cells(c);
+    int w = shown_.Cells(c);
     if (column_ - 1 + w > kScreenWidth) NewLine();
     if (c < 0x80) {
       pending_.push_back(static_cast<char>(c));

@@ -6,6 +6,7 @@
 #include "platform/charsets.h"
 #include "screen/charset.h"
 #include "screen/screen_writer.h"
+#include "screen/shown.h"
 
 namespace msgscan {
 
@@ -35,17 +36,12 @@ class TerminalDrawer : public ScreenWriter {
   void Clear() override;
 
  private:
-  // Turns decoded code points into what the terminal shows, in place.
-  void ToShown(std::u32string& chars);
-  int Cells(char32_t c);
-  // Draws `chars` (made by ToShown) at the cursor under the fit rule.
+  // Draws `chars` (as the terminal shows them) at the cursor under the fit
+  // rule.
   void Draw(const std::u32string& chars);
 
   const bool terminal_;
-  const bool utf8_;
-  Charsets& charsets_;
-  MessageCharsets message_charsets_;
-  std::u32string chars_;  // reused for every item drawn
+  ShownText shown_;
 };
 
 }  // namespace msgscan

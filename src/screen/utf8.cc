@@ -4,6 +4,7 @@
 #include "screen/utf8.h"
 
 #include "platform/charsets.h"
+#include "text/ascii.h"
 
 namespace msgscan {
 
@@ -88,6 +89,16 @@ bool IsMultibyteUtf8(std::string_view bytes) {
     bytes.remove_prefix(length);
   }
   return multibyte;
+}
+
+bool PiecesAreUtf8(std::span<const std::string_view> pieces) {
+  bool beyond_ascii = false;
+  for (std::string_view piece : pieces) {
+    if (IsAscii(piece)) continue;
+    if (!IsMultibyteUtf8(piece)) return false;
+    beyond_ascii = true;
+  }
+  return beyond_ascii;
 }
 
 size_t CutCharacterAtEnd(std::string_view bytes) {

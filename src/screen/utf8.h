@@ -1,6 +1,7 @@
 #ifndef MSGSCAN_SCREEN_UTF8_H_
 #define MSGSCAN_SCREEN_UTF8_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ void DecodeUtf8(std::string_view bytes, std::u32string& out);
 // Whether `bytes` is valid UTF-8 (as DecodeUtf8 takes it) and holds at least
 // one character of more than one byte.
 bool IsMultibyteUtf8(std::string_view bytes);
+
+// The one rule for text that says nothing of its character set: it is
+// UTF-8 when every one of `pieces` is ASCII or valid UTF-8, and one of them
+// holds a character beyond ASCII.
+bool PiecesAreUtf8(std::span<const std::string_view> pieces);
 
 // The count of bytes at the end of `bytes` that begin a character of more
 // bytes than are left, as when a cut fell inside it; 0 when there are none.

@@ -1,7 +1,7 @@
-// Everything the readers and the caller share is under one mutex: a reader
-// takes it once a file, to hand in what it read and claim the next, and the
-// caller once a file it takes. A file costs a few microseconds to read, so
-// the lock is never what the copy waits for.
+// Everything the readers and the caller share is under one mutex. A file
+// costs a few microseconds to read, so the mutex is taken for runs of files:
+// a reader claims a run, reads it, and hands it in at once, and the caller
+// takes every file that is ready when it takes the one it needs.
 //
 // A reader that waits for room does so before it claims a file, never with
 // a file claimed: the file the caller needs next is always claimed by a
@@ -9,6 +9,7 @@
 #include "shell/read_ahead.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <new>
@@ -22,6 +23,10 @@ namespace {
 
 // Files in flight at most: the ring of slots.
 constexpr size_t kSlots = 4096;
+// Files a reader claims at a time, and the bytes it reads before it hands
+// in what it has read of them.
+constexpr size_t kRun = 8;
+constexpr size_t kRunBytes = 256 * 1024;
 // How long the caller waits for a file before it takes the readers to be
 // waiting on the disk and starts one more. A file in the page cache is
 // read in microseconds.
@@ -121,17 +126,18 @@ void ReadAhead::StartReader() {
 
 AheadFile ReadAhead::Take(size_t i) {
   if (readers_.empty()) return ReadWhole(files_, names_[i]);
-  AheadFile file;
-  bool left;
-  {
+  if (next_taken_ == taken_files_.size()) {
+    taken_files_.clear();
+    next_taken_ = 0;
     MutexLock lock(mutex_);
-    Slot& slot = slots_[i % slots_.size()];
-    while (slot.state == SlotState::kEmpty) {
+    Slot* slot = &slots_[i % slots_.size()];
+    while (slot->state == SlotState::kEmpty) {
       // The reader that has this file may be waiting for room: the file
       // the copy waits for may always be read.
       caller_waiting_ = true;
       if (readers_waiting_ > 0) room_.notify_all();
-      if (!lock.WaitFor(ready_, kSlowRead) && slot.state == SlotState::kEmpty &&
+      if (!lock.WaitFor(ready_, kSlowRead) &&
+          slot->state == SlotState::kEmpty &&
           static_cast<int>(readers_.size()) < most_readers_) {
         // The readers wait on the disk: one more keeps one more read in
         // its queue.
@@ -139,20 +145,26 @@ AheadFile ReadAhead::Take(size_t i) {
       }
     }
     caller_waiting_ = false;
-    left = slot.state == SlotState::kLeft;
-    file = std::move(slot.file);
-    slot.state = SlotState::kEmpty;
-    taken_ = i + 1;
+    // This file and every one after it that is ready.
+    for (size_t at = i; at < names_.size(); ++at) {
+      slot = &slots_[at % slots_.size()];
+      if (slot->state == SlotState::kEmpty) break;
+      taken_files_.push_back(std::move(*slot));
+      slot->state = SlotState::kEmpty;
+      taken_ = at + 1;
+    }
     if (readers_waiting_ > 0) room_.notify_all();
   }
-  if (left) {
+  Slot& taken = taken_files_[next_taken_++];
+  if (taken.state == SlotState::kLeft) {
     // A reader could not have it; the copy reads it as it would have
     // alone, and gives its bytes back like any other's.
-    file = ReadWhole(files_, names_[i]);
+    AheadFile file = ReadWhole(files_, names_[i]);
     MutexLock lock(mutex_);
     held_ += file.size;
+    return file;
   }
-  return file;
+  return std::move(taken.file);
 }
 
 void ReadAhead::GiveBack(size_t bytes) {
@@ -168,6 +180,7 @@ bool ReadAhead::MayRead(size_t i) const {
 }
 
 void ReadAhead::Work() {
+  std::array<AheadFile, kRun> run;
   MutexLock lock(mutex_);
   while (true) {
     while (!stopping_ && next_ < names_.size() && !MayRead(next_)) {
@@ -176,19 +189,39 @@ void ReadAhead::Work() {
       --readers_waiting_;
     }
     if (stopping_ || next_ == names_.size()) return;
-    const size_t i = next_++;
-    lock.Unlock();
-    AheadFile file = ReadWhole(files_, names_[i]);
-    lock.Lock();
-    Slot& slot = slots_[i % slots_.size()];
-    if (WantedRoom(file)) {
-      slot.state = SlotState::kLeft;
-    } else {
-      held_ += file.size;
-      slot.file = std::move(file);
-      slot.state = SlotState::kReady;
+    const size_t first = next_;
+    const size_t end = std::min({first + kRun, names_.size(),
+                                 std::max(taken_ + slots_.size(), first + 1)});
+    next_ = end;
+    for (size_t i = first; i < end;) {
+      // The first file of the run not read is the first the caller may
+      // wait for: it may always be read, so waiting here holds up no one.
+      while (!stopping_ && !MayRead(i)) {
+        ++readers_waiting_;
+        lock.Wait(room_);
+        --readers_waiting_;
+      }
+      if (stopping_) return;
+      lock.Unlock();
+      const size_t from = i;
+      for (size_t bytes = 0; i < end && bytes < kRunBytes; ++i) {
+        run[i - first] = ReadWhole(files_, names_[i]);
+        bytes += run[i - first].size;
+      }
+      lock.Lock();
+      for (size_t at = from; at < i; ++at) {
+        AheadFile& file = run[at - first];
+        Slot& slot = slots_[at % slots_.size()];
+        if (WantedRoom(file)) {
+          slot.state = SlotState::kLeft;
+        } else {
+          held_ += file.size;
+          slot.file = std::move(file);
+          slot.state = SlotState::kReady;
+        }
+      }
+      if (caller_waiting_) ready_.notify_one();
     }
-    if (caller_waiting_) ready_.notify_one();
   }
 }
 

@@ -110,6 +110,10 @@ class ReadAhead {
   bool stopping_ GUARDED_BY(mutex_) = false;
   int readers_waiting_ GUARDED_BY(mutex_) = 0;
   bool caller_waiting_ GUARDED_BY(mutex_) = false;
+  // The caller's alone: files taken out of the ring together, and the
+  // next of them to hand out.
+  std::vector<Slot> taken_files_;
+  size_t next_taken_ = 0;
   // The caller's alone; last, so that the readers go before the rest.
   std::vector<std::unique_ptr<QuietThread>> readers_;
 };

@@ -31,6 +31,26 @@ enum ErrorCode : int32_t {
 // number of the step that raised it, whichever routine called that step.
 using Checkpoint = int32_t;
 
+// The program's steps, each with the number the error report shows.
+enum Step : Checkpoint {
+  // Holding the gathering commands, installing the trap; the trap itself.
+  kStepTrap = 0,
+  // The whole start-up (the screen, the gathering, opening the files, the
+  // header line); the record loop's end test.
+  kStepStartUp = 1,
+  kStepSender = 2,     // reading the sender and writing its column
+  kStepAddressee = 3,  // reading the addressee and writing its column
+  kStepSubject = 4,    // reading the subject and keeping it
+  // Reading the date, writing the date and subject columns, ending the line.
+  kStepDate = 5,
+  // Passing over the rest of a message; a field's search and cut; shutdown.
+  kStepPassOver = 7,
+  kStepReadChunk = 9,  // reading a chunk of the stream and joining it
+  // Writing a column; the end-of-stream test of a refill.
+  kStepWriteColumn = 11,
+  kStepAfterChunk = 15,  // counting a chunk read, resetting the position
+};
+
 // The step now running. Marked many times per message, so kept inline. Each
 // thread has its own: a thread that reads files ahead raises its errors
 // without touching the run's step.

@@ -42,7 +42,7 @@ void WriteReport(Screen& screen, const RunError& error) {
 
 int TrapError(const RunError& error, Screen& screen, Console& console,
               OpenFiles& open) {
-  MarkStep(0);
+  MarkStep(kStepTrap);
   WriteReport(screen, error);
   screen.Flush();
   // The report line is the design's own; the reason goes beside it, where

@@ -1,4 +1,4 @@
-#include "scan/log_view.h"
+#include "screen/log_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#ifndef MSGSCAN_SCAN_LOG_VIEW_H_
-#define MSGSCAN_SCAN_LOG_VIEW_H_
+#ifndef MSGSCAN_SCREEN_LOG_VIEW_H_
+#define MSGSCAN_SCREEN_LOG_VIEW_H_
 
 #include <string>
 #include <string_view>
 
 #include "platform/charsets.h"
-#include "screen/charset.h"
+#include "screen/shown.h"
 
 namespace msgscan {
 
@@ -29,16 +29,14 @@ class LogView {
 
  private:
   void ShowRecord(std::string_view line, std::string& out);
-  // Decodes `bytes` as UTF-8 when `utf8_line`, else in the default.
+  // Decodes `bytes` onto the buffer, as UTF-8 when `utf8_line`, else in the
+  // default.
   void Decode(std::string_view bytes, bool utf8_line);
   void Append(const std::u32string& chars, std::string& out);
 
-  const bool utf8_;
-  Charsets& charsets_;
-  MessageCharsets message_charsets_;
-  std::u32string chars_;  // reused for every piece decoded
+  ShownText shown_;
 };
 
 }  // namespace msgscan
 
-#endif  // MSGSCAN_SCAN_LOG_VIEW_H_
+#endif  // MSGSCAN_SCREEN_LOG_VIEW_H_

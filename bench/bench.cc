@@ -7,8 +7,13 @@
 // reading the same stream with read(2) in 64 KB blocks and writing the same
 // log bytes to a file in 512-byte writes.
 //
+// On the disk it also times a cold run, the folder's pages dropped from the
+// cache before each run, against the best plain reader of the same files:
+// 32 threads that open, read and close them.
+//
 //   bench MSGSCAN WORK_DIR [COUNT...]
 //   bench --floor STREAM LOG_BYTES OUT   (the floor, run by the bench)
+//   bench --read DIR THREADS             (the plain reader, run by the bench)
 #include <fcntl.h>
 #include <pty.h>
 #include <sched.h>
@@ -18,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +201,43 @@ int RunFloor(const char* stream, long long log_bytes, const char* out) {
   return 0;
 }
 
+// Drops the pages of every file of `dir` from the cache, as for the first
+// run of a day.
+void DropCache(const std::string& dir) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    int fd = ::open(entry.path().c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+// The plain reader: `threads` threads open, read and close every file of
+// `dir` that ends in ".msg".
+int RunReader(const char* dir, int threads) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() == ".msg") names.push_back(entry.path());
+  }
+  std::atomic<size_t> next = 0;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      static thread_local char block[64 * 1024];
+      for (size_t i = next++; i < names.size(); i = next++) {
+        int fd = ::open(names[i].c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        while (::read(fd, block, sizeof block) > 0) {
+        }
+        ::close(fd);
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  return 0;
+}
+
 // A stand-in interpreter in `dir`: the clearing command puts the prepared
 // stream aside and leaves an empty one, as the program checks; the
 // appending command puts it back. Renames cost nothing next to the report.
@@ -243,6 +286,9 @@ std::string DataDir(const std::string& work) {
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--floor") {
     return RunFloor(argv[2], std::atoll(argv[3]), argv[4]);
+  }
+  if (argc == 4 && std::string(argv[1]) == "--read") {
+    return RunReader(argv[2], std::atoi(argv[3]));
   }
   if (argc < 3) {
     std::cerr << "usage: bench MSGSCAN WORK_DIR [COUNT...]\n";
@@ -336,6 +382,34 @@ int main(int argc, char** argv) {
             (rss - baseline) * 1024.0 / count, extra);
         std::fflush(stdout);
       }
+      fs::remove(dir + "/echotxt");
+    }
+  }
+
+  // Cold: the disk's folder with its pages dropped before every run.
+  if (!on_disk) {
+    for (int count : disk_counts) {
+      std::string dir = MakeFolder(work + "/data", count);
+      std::vector<double> mw, rw, bw;
+      for (int run = 0; run < kRuns; ++run) {
+        fs::remove(dir + "/echolog");
+        fs::remove(dir + "/echotxt");
+        DropCache(dir);
+        mw.push_back(Measure({msgscan}, dir, screen, {"LC_ALL=C"}).wall);
+        fs::remove(dir + "/echotxt");
+        DropCache(dir);
+        rw.push_back(
+            Measure({self, "--read", dir, "32"}, dir, "/dev/null").wall);
+        DropCache(dir);
+        bw.push_back(Measure({"/bin/sh", "-c", kBound}, dir, "/dev/null").wall);
+      }
+      std::printf(
+          "\ncold disk, %d messages: msgscan %.3fs, plain reader on 32 "
+          "threads %.3fs, bound %.3fs; msgscan / reader %.2f, msgscan / "
+          "bound %.2f\n",
+          count, Median(mw), Median(rw), Median(bw), Median(mw) / Median(rw),
+          Median(mw) / Median(bw));
+      std::fflush(stdout);
       fs::remove(dir + "/echotxt");
     }
   }

@@ -31,6 +31,10 @@ ThreadStarter& PosixThreadStarter();
 // How many processors the process may run on (its affinity), at least 1.
 int UsableProcessors();
 
+// How often the calling thread has given up its processor to wait (for the
+// disk, say) so far; 0 where the system does not say.
+long VoluntaryWaits();
+
 }  // namespace msgscan
 
 #endif  // MSGSCAN_PLATFORM_THREADS_H_

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <new>
 #include <string>
 
@@ -27,10 +26,6 @@ constexpr size_t kSlots = 4096;
 // in what it has read of them.
 constexpr size_t kRun = 8;
 constexpr size_t kRunBytes = 256 * 1024;
-// How long the caller waits for a file before it takes the readers to be
-// waiting on the disk and starts one more. A file in the page cache is
-// read in microseconds.
-constexpr auto kSlowRead = std::chrono::milliseconds(2);
 
 // Whether `file` failed for want of something a reader holds or competes
 // for (a descriptor, memory): one copy after another might not fail there.
@@ -131,18 +126,21 @@ AheadFile ReadAhead::Take(size_t i) {
     next_taken_ = 0;
     MutexLock lock(mutex_);
     Slot* slot = &slots_[i % slots_.size()];
+    if (slot->state == SlotState::kEmpty && ReadsWait()) {
+      // The copy waits on the disk: each more reader keeps one more read in
+      // its queue. Half as many again, so that a cold folder soon has all.
+      files_read_ = 0;
+      read_waits_ = 0;
+      for (size_t more = readers_.size() / 2 + 1; more > 0; --more) {
+        StartReader();
+      }
+    }
     while (slot->state == SlotState::kEmpty) {
       // The reader that has this file may be waiting for room: the file
       // the copy waits for may always be read.
       caller_waiting_ = true;
       if (readers_waiting_ > 0) room_.notify_all();
-      if (!lock.WaitFor(ready_, kSlowRead) &&
-          slot->state == SlotState::kEmpty &&
-          static_cast<int>(readers_.size()) < most_readers_) {
-        // The readers wait on the disk: one more keeps one more read in
-        // its queue.
-        StartReader();
-      }
+      lock.Wait(ready_);
     }
     caller_waiting_ = false;
     // This file and every one after it that is ready.
@@ -172,6 +170,14 @@ void ReadAhead::GiveBack(size_t bytes) {
   MutexLock lock(mutex_);
   held_ -= bytes;
   if (readers_waiting_ > 0) room_.notify_all();
+}
+
+bool ReadAhead::ReadsWait() const {
+  // A file in the page cache is read without a wait; one on a cold disk
+  // waits once or more.
+  return static_cast<int>(readers_.size()) < most_readers_ &&
+         files_read_ >= kRun &&
+         read_waits_ * 2 > static_cast<long>(files_read_);
 }
 
 bool ReadAhead::MayRead(size_t i) const {
@@ -204,11 +210,15 @@ void ReadAhead::Work() {
       if (stopping_) return;
       lock.Unlock();
       const size_t from = i;
+      const long waits = VoluntaryWaits();
       for (size_t bytes = 0; i < end && bytes < kRunBytes; ++i) {
         run[i - first] = ReadWhole(files_, names_[i]);
         bytes += run[i - first].size;
       }
+      const long waited = VoluntaryWaits() - waits;
       lock.Lock();
+      files_read_ += i - from;
+      read_waits_ += waited;
       for (size_t at = from; at < i; ++at) {
         AheadFile& file = run[at - first];
         Slot& slot = slots_[at % slots_.size()];

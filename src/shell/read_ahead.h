@@ -57,8 +57,9 @@ AheadFile ReadWhole(FileSystem& files, std::string_view name);
 // after another would. With no readers (none asked for, or none that the
 // system would start), each file is read when it is taken.
 //
-// It starts `readers` readers, and, while the caller waits long for a file
-// (its reads wait on the disk), more, up to `most_readers`.
+// It starts `readers` readers and, each time the caller waits for a file
+// while most reads wait on the disk (a cold folder), one more, up to
+// `most_readers`.
 class ReadAhead {
  public:
   // `names` must stay as it is while the read-ahead lives.
@@ -90,6 +91,9 @@ class ReadAhead {
   };
 
   void StartReader();
+  // Whether the reads wait on the disk rather than run: then another
+  // reader keeps another read in the disk's queue.
+  bool ReadsWait() const REQUIRES(mutex_);
   void Work() EXCLUDES(mutex_);
   // Whether file `i` may be read now: room in the ring and the window, or
   // the copy waits for it.
@@ -110,6 +114,10 @@ class ReadAhead {
   bool stopping_ GUARDED_BY(mutex_) = false;
   int readers_waiting_ GUARDED_BY(mutex_) = 0;
   bool caller_waiting_ GUARDED_BY(mutex_) = false;
+  // Files read since a reader was last started, and how often their reads
+  // waited.
+  size_t files_read_ GUARDED_BY(mutex_) = 0;
+  long read_waits_ GUARDED_BY(mutex_) = 0;
   // The caller's alone: files taken out of the ring together, and the
   // next of them to hand out.
   std::vector<Slot> taken_files_;

@@ -69,6 +69,8 @@ class SystemCharsetsImpl : public Charsets {
 
   std::unique_ptr<Converter> Open(const std::string& name) override {
     iconv_t cd = ::iconv_open("UCS-4LE", name.c_str());
+    // iconv_open says it failed with (iconv_t)-1.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
     return std::make_unique<IconvConverter>(cd);
   }

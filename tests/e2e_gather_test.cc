@@ -207,7 +207,8 @@ TEST(GatherEndToEnd, ClosedStandardDescriptorsTakeNoFileOfTheRun) {
   for (const auto& row : table) {
     TempDir dir;
     std::string stream;
-    for (int i = 1; i <= 40; ++i) {
+    // More than one block of screen output, which goes out when it fills.
+    for (int i = 1; i <= 1500; ++i) {
       const std::string message = Message("Ann" + std::to_string(i), "Body");
       dir.Write(std::to_string(i) + ".msg", message);
       stream += message;
@@ -220,7 +221,30 @@ TEST(GatherEndToEnd, ClosedStandardDescriptorsTakeNoFileOfTheRun) {
     RunResult run = RunProgram(options);
     EXPECT_EQ(run.status, 0) << row.in << row.out << row.err;
     EXPECT_EQ(dir.Read("echotxt"), stream);
-    EXPECT_EQ(CountRecordLines(dir.Read("echolog")), 40);
+    EXPECT_EQ(CountRecordLines(dir.Read("echolog")), 1500);
+  }
+}
+
+// A low limit of open files costs no copy that one copy after another
+// would have made: the readers keep within what the limit leaves.
+TEST(GatherEndToEnd, LowDescriptorLimitFailsNoCopy) {
+  for (int limit : {7, 8, 12}) {
+    TempDir dir;
+    std::string stream;
+    for (int i = 1; i <= 400; ++i) {
+      const std::string message = Message("Ann" + std::to_string(i), "Body");
+      dir.Write(std::to_string(i) + ".msg", message);
+      stream += message;
+    }
+    RunOptions options;
+    options.dir = dir.path();
+    options.descriptor_limit = limit;
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << limit << ": " << run.err;
+    EXPECT_EQ(run.err, "") << limit;
+    EXPECT_EQ(run.out.find("0 file(s) copied"), std::string::npos) << limit;
+    EXPECT_EQ(dir.Read("echotxt"), stream) << limit;
+    EXPECT_EQ(CountRecordLines(dir.Read("echolog")), 400) << limit;
   }
 }
 

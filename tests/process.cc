@@ -69,6 +69,12 @@ std::vector<std::string> Environment(const RunOptions& options) {
         static_cast<rlim_t>(options.file_size_limit);
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }
+  if (options.descriptor_limit >= 0) {
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max =
+        static_cast<rlim_t>(options.descriptor_limit);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+  }
   ::execve(program.c_str(), argv.data(), envp.data());
   _exit(127);
 }

@@ -32,6 +32,9 @@ struct RunOptions {
   // The largest file the program may write, in bytes (RLIMIT_FSIZE); -1
   // for no limit. Past it a write fails with EFBIG when SIGXFSZ is ignored.
   long long file_size_limit = -1;
+  // The most files the program may have open (RLIMIT_NOFILE); -1 for the
+  // tests' own.
+  int descriptor_limit = -1;
 };
 
 struct RunResult {

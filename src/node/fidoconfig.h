@@ -1,0 +1,55 @@
+#ifndef MSGSCAN_NODE_FIDOCONFIG_H_
+#define MSGSCAN_NODE_FIDOCONFIG_H_
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace msgscan {
+
+// One area line of the node's config, as written, with the defaults in
+// force where it stands already applied.
+struct ConfigArea {
+  std::string keyword;  // EchoArea, NetmailArea, LocalArea, BadArea, DupeArea
+  std::string name;
+  std::string path;
+  std::string base;   // the -b value in lower case; empty when none is named
+  bool pass = false;  // -pass
+  std::string description;
+  std::string file;  // where it was read
+  int line = 0;
+};
+
+// What the node's config says that msgscan uses.
+struct NodeConfig {
+  std::vector<ConfigArea> areas;  // in the order of the files
+  std::string sysop;
+  // One line for each line that was skipped, "FILE:LINE: why".
+  std::vector<std::string> warnings;
+};
+
+// Reads the file at a path: its bytes, or a RunError raised.
+using ConfigReader = std::function<std::string(const std::string& path)>;
+// The value of an environment variable, if it is set.
+using ConfigVariable =
+    std::function<std::optional<std::string>(const std::string& name)>;
+
+// Reads the fidoconfig file `path` the way the tosser does: keywords in any
+// case, comments ("#", or the commentChar character, at the start of a line
+// or after a blank), lines continued by a trailing " \", includes (relative
+// to the including file's folder; a loop is reported, not followed), set
+// and [NAME] substitution ([NAME] from the set variables, then the
+// environment; [module] is msgscan and [OS] UNIX), if / if not / elseif /
+// else / endif with ==, !=, =~ and !~ (shell patterns, any case), ifdef and
+// ifndef, EchoAreaDefaults (OFF to end them), and the area lines. A line
+// that needs the output of a `command` is never run: it is skipped with a
+// warning, as is a line that cannot be parsed. A file that cannot be read
+// (the config or one it includes) is raised.
+NodeConfig ReadFidoconfig(const std::string& path, const ConfigReader& read,
+                          const ConfigVariable& environment);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_NODE_FIDOCONFIG_H_

@@ -1,0 +1,203 @@
+#include "node/fidoconfig.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+
+#include "node/areas.h"
+#include "platform/errno_map.h"
+
+namespace msgscan {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// The config /fido/config among `files`, read with `env` as the
+// environment; its areas as "Keyword NAME PATH base[ pass]" and its
+// warnings.
+struct Read {
+  std::vector<std::string> areas;
+  std::vector<std::string> warnings;
+  std::string sysop;
+};
+
+Read ReadConfig(const Files& files, const Files& env = {}) {
+  NodeConfig config = ReadFidoconfig(
+      "/fido/config",
+      [&](const std::string& path) {
+        auto found = files.find(path);
+        if (found == files.end()) throw ErrnoError(ENOENT, path);
+        return found->second;
+      },
+      [&](const std::string& name) -> std::optional<std::string> {
+        auto found = env.find(name);
+        if (found == env.end()) return std::nullopt;
+        return found->second;
+      });
+  Read read;
+  for (const ConfigArea& area : config.areas) {
+    read.areas.push_back(
+        area.keyword + " " + area.name + " " + area.path + " " + area.base +
+        (area.pass ? " pass" : "") +
+        (area.description.empty() ? "" : " [" + area.description + "]"));
+  }
+  read.warnings = config.warnings;
+  read.sysop = config.sysop;
+  return read;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(FidoconfigTest, Rules) {
+  const struct {
+    const char* rule;
+    Files files;
+    Files env;
+    Lines areas;
+    Lines warnings;
+  } table[] = {
+      {"keywords in any case, leading blanks, comments",
+       {{"/fido/config",
+         "  ECHOAREA A /a -b Msg\n"
+         "# EchoArea Gone /gone\n"
+         "echoarea B /b#notacomment # a comment\n"
+         "EchoArea C /c -d \"Talk # about it\"\r\n"}},
+       {},
+       {"EchoArea A /a msg", "EchoArea B /b#notacomment ",
+        "EchoArea C /c  [Talk # about it]"},
+       {}},
+      {"commentChar",
+       {{"/fido/config", "commentChar ;\nEchoArea A /a ; no\n#x\n"}},
+       {},
+       {"EchoArea A /a "},
+       {}},
+      {"continued lines",
+       {{"/fido/config",
+         "EchoArea A \\\n  /a \\\n  -b squish\nEchoArea B /b\n"}},
+       {},
+       {"EchoArea A /a squish", "EchoArea B /b "},
+       {}},
+      {"includes, relative and absolute, and their loop",
+       {{"/fido/config", "include areas\nEchoArea Z /z\n"},
+        {"/fido/areas", "EchoArea A /a\ninclude /etc/more\n"},
+        {"/etc/more", "EchoArea M /m\ninclude /fido/config\n"}},
+       {},
+       {"EchoArea A /a ", "EchoArea M /m ", "EchoArea Z /z "},
+       {"/etc/more:2: include loop: /fido/config is not read again"}},
+      {"set and [NAME]: set variables first, then the environment",
+       {{"/fido/config",
+         "set base=/var/fido\nEchoArea A [base]/a\nEchoArea B [HOME]/b\n"
+         "EchoArea C [module]-[OS]/[nope]\nset base=/srv\nEchoArea D "
+         "[BASE]/d\n"}},
+       {{"HOME", "/home/sysop"}, {"base", "/env"}},
+       {"EchoArea A /var/fido/a ", "EchoArea B /home/sysop/b ",
+        "EchoArea C msgscan-UNIX/[nope] ", "EchoArea D /srv/d "},
+       {}},
+      {"conditionals",
+       {{"/fido/config",
+         "set t=msgscan\n"
+         "if [module]==msgscan\nEchoArea A /a\nelse\nEchoArea X /x\nendif\n"
+         "if not [OS]==UNIX\nEchoArea X /x\nelseif [t] =~ MSG*\n"
+         "EchoArea B /b\nelse\nEchoArea X /x\nendif\n"
+         "if [OS] != unix\nEchoArea X /x\nendif\n"
+         "if [t] !~ *scan\nEchoArea X /x\nelseif 1\nEchoArea C /c\n"
+         "elseif 1\nEchoArea X /x\nendif\n"
+         "ifdef t\nifndef HOME\nEchoArea X /x\nelse\nEchoArea D /d\nendif\n"
+         "endif\nifdef undefined\nEchoArea X /x `date`\nendif\n"}},
+       {{"HOME", "/h"}},
+       {"EchoArea A /a ", "EchoArea B /b ", "EchoArea C /c ", "EchoArea D /d "},
+       {}},
+      {"a command's output is never run",
+       {{"/fido/config", "EchoArea A `echo /a`\nset x=`id`\nEchoArea B /b\n"}},
+       {},
+       {"EchoArea B /b "},
+       {"/fido/config:1: the output of a `command` is never run; skipped",
+        "/fido/config:2: the output of a `command` is never run; skipped"}},
+      {"defaults on and off",
+       {{"/fido/config",
+         "EchoAreaDefaults -b Squish -pass\nEchoArea A /a\n"
+         "EchoArea B /b -b msg\nNetmailArea N /n\nEchoAreaDefaults off\n"
+         "EchoArea C /c\n"}},
+       {},
+       {"EchoArea A /a squish pass", "EchoArea B /b msg pass",
+        "NetmailArea N /n ", "EchoArea C /c "},
+       {}},
+      {"every area kind, and a line that cannot be parsed",
+       {{"/fido/config",
+         "NetmailArea Net /n\nLocalArea Loc /l -b jam\nBadArea Bad /bad\n"
+         "DupeArea Dupe /dupe\nEchoArea Pass passthrough\nEchoArea "
+         "Lonely\nEchoArea -b msg\nendif\nSysop  Jan Visser \n"}},
+       {},
+       {"NetmailArea Net /n ", "LocalArea Loc /l jam", "BadArea Bad /bad ",
+        "DupeArea Dupe /dupe ", "EchoArea Pass passthrough "},
+       {"/fido/config:6: an area line needs a name and a path; skipped",
+        "/fido/config:7: an area line needs a name and a path; skipped",
+        "/fido/config:8: endif without its if; skipped"}},
+  };
+  for (const auto& row : table) {
+    Read read = ReadConfig(row.files, row.env);
+    EXPECT_EQ(read.areas, row.areas) << row.rule;
+    EXPECT_EQ(read.warnings, row.warnings) << row.rule;
+  }
+}
+
+TEST(FidoconfigTest, SysopAndUnreadableFiles) {
+  EXPECT_EQ(ReadConfig({{"/fido/config", "sysop Jan Visser\n"}}).sysop,
+            "Jan Visser");
+  for (const Files& files :
+       {Files{}, Files{{"/fido/config", "include gone\n"}}}) {
+    try {
+      ReadConfig(files);
+      ADD_FAILURE() << "no failure raised";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.code, kPathNotFound);
+    }
+  }
+}
+
+TEST(AreasTest, ScannedSkippedAndSelected) {
+  NodeConfig config;
+  auto add = [&](const char* name, const char* path, const char* base,
+                 bool pass = false) {
+    ConfigArea area;
+    area.name = name;
+    area.path = path;
+    area.base = base;
+    area.pass = pass;
+    config.areas.push_back(area);
+  };
+  add("NETMAIL", "/n", "");
+  add("RU.TEST", "/r", "msg");
+  add("RU.SQ", "/s", "squish");
+  add("RU.JAM", "/j", "jam");
+  add("RU.PASS", "/p", "", true);
+  add("RU.THRU", "Passthrough", "");
+  EXPECT_EQ(ListAreas(SelectAreas(config, {})),
+            "scan  NETMAIL  /n\n"
+            "scan  RU.TEST  /r\n"
+            "skip  RU.SQ  /s  (a Squish message base)\n"
+            "skip  RU.JAM  /j  (a JAM message base)\n"
+            "skip  RU.PASS  /p  (a -pass area: no message base)\n"
+            "skip  RU.THRU  Passthrough  (a passthrough area: no message "
+            "base)\n");
+  EXPECT_EQ(ListAreas(SelectAreas(config, {"ru.t*", "net?ail"})),
+            "scan  NETMAIL  /n\nscan  RU.TEST  /r\nskip  RU.THRU  Passthrough"
+            "  (a passthrough area: no message base)\n");
+}
+
+TEST(AreasTest, WhereTheConfigIs) {
+  auto none = [](const std::string&) { return false; };
+  auto local = [](const std::string& p) {
+    return p == "/usr/local/etc/fido/config";
+  };
+  EXPECT_EQ(ConfigPath("/my/config", "/env/config", none), "/my/config");
+  EXPECT_EQ(ConfigPath(std::nullopt, "/env/config", none), "/env/config");
+  EXPECT_EQ(ConfigPath(std::nullopt, std::nullopt, local),
+            "/usr/local/etc/fido/config");
+  EXPECT_EQ(ConfigPath(std::nullopt, std::nullopt, none), "/etc/fido/config");
+}
+
+}  // namespace
+}  // namespace msgscan

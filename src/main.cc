@@ -5,7 +5,10 @@
 
 #include "cli/options.h"
 #include "cli/show_log.h"
+#include "node/areas.h"
+#include "node/run_node.h"
 #include "platform/descriptors.h"
+#include "platform/errno_map.h"
 #include "platform/platform.h"
 #include "platform/stop.h"
 #include "scan/run_scan.h"
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
       std::fputs(msgscan::VersionText().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case msgscan::Request::kUsageError:
+      std::fprintf(stderr, "msgscan: %s\n", line.refusal.c_str());
       std::fputs(msgscan::UsageLine().c_str(), stderr);
       return msgscan::kUsageStatus;
     case msgscan::Request::kShowLog: {
@@ -31,6 +35,8 @@ int main(int argc, char** argv) {
       return msgscan::ShowLog(platform, line.log);
     }
     case msgscan::Request::kRun:
+    case msgscan::Request::kAreas:
+    case msgscan::Request::kListAreas:
       break;
   }
   // Ctrl-C, SIGTERM and SIGHUP stop a run at its next safe point; at the
@@ -38,7 +44,32 @@ int main(int argc, char** argv) {
   // goes away does not end the run: the log is the record.
   msgscan::InstallStopHandlers();
   msgscan::Platform platform = msgscan::ProcessPlatform();
-  int status = msgscan::RunScan(platform);
+  int status;
+  if (line.request == msgscan::Request::kRun) {
+    msgscan::AreaOptions options;
+    options.quiet = line.quiet;
+    status = msgscan::RunScanWith(platform, options);
+  } else {
+    std::vector<msgscan::Area> areas;
+    for (const std::string& folder : line.folders)
+      areas.push_back({"", folder, ""});
+    if (line.node_areas) {
+      try {
+        areas = msgscan::NodeAreas(platform, line.config, line.globs);
+      } catch (const msgscan::RunError& error) {
+        // No config, no run.
+        platform.console.WriteError(msgscan::ReasonLine(error));
+        return error.code;
+      }
+    }
+    if (line.request == msgscan::Request::kListAreas) {
+      const std::string list = msgscan::ListAreas(areas);
+      platform.console.Write(list.data(), list.size());
+      platform.console.Flush();
+      return 0;
+    }
+    status = msgscan::RunNode(platform, areas, {line.quiet});
+  }
   if (int signal = platform.stop.Signal(); signal && status == 128 + signal) {
     return msgscan::ExitBySignal(signal);
   }

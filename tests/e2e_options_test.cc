@@ -10,7 +10,10 @@ namespace msgscan::testing {
 namespace {
 
 const std::string kUsage =
-    "usage: msgscan [--help | --version | --show-log [FILE]]\n";
+    "usage: msgscan [-q] [FOLDER]...\n"
+    "       msgscan [-q] --areas[=CONFIG] [--area=GLOB]...\n"
+    "       msgscan --list-areas [--areas=CONFIG] [--area=GLOB]...\n"
+    "       msgscan --help | --version | --show-log [FILE]\n";
 
 TEST(OptionsEndToEnd, OptionsAndBadArgumentsTouchNothing) {
   const struct {
@@ -21,11 +24,24 @@ TEST(OptionsEndToEnd, OptionsAndBadArgumentsTouchNothing) {
   } table[] = {
       {{"--help"}, 0, kUsage + "\nReport on", ""},
       {{"--version"}, 0, "msgscan 0.", ""},
-      {{"/some/folder"}, 2, "", kUsage},
-      {{"-x"}, 2, "", kUsage},
-      {{"--help", "extra"}, 2, "", kUsage},
+      {{"/some/folder"},
+       76,
+       "==> /some/folder <==\r\n 76  Path not found after  1 \r\n",
+       "msgscan: /some/folder: No such file or directory\n"},
+      {{"-x"}, 2, "", "msgscan: unknown option -x\n" + kUsage},
+      {{"--help", "extra"},
+       2,
+       "",
+       "msgscan: --help takes nothing more\n" + kUsage},
       {{"--show-log"}, 76, "", "msgscan: echolog: No such file or directory\n"},
-      {{"--show-log", "1.msg", "extra"}, 2, "", kUsage},
+      {{"--show-log", "1.msg", "extra"},
+       2,
+       "",
+       "msgscan: --show-log takes one FILE at most\n" + kUsage},
+      {{"--areas", "1.msg"},
+       2,
+       "",
+       "msgscan: --areas and FOLDERs do not go together\n" + kUsage},
   };
   for (const auto& row : table) {
     TempDir dir;
@@ -37,7 +53,7 @@ TEST(OptionsEndToEnd, OptionsAndBadArgumentsTouchNothing) {
     std::string name = ::testing::PrintToString(row.args);
     EXPECT_EQ(run.status, row.status) << name;
     EXPECT_EQ(run.out.rfind(row.out_starts, 0), 0u) << name << run.out;
-    if (row.status != 0) {
+    if (row.status == 2) {
       EXPECT_EQ(run.out, "") << name;
     }
     EXPECT_EQ(run.err, row.err) << name;

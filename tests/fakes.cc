@@ -295,6 +295,49 @@ std::unique_ptr<Lock> FakeFileSystem::LockDirectory() {
   return std::make_unique<FakeLock>(*this, !no_locks);
 }
 
+namespace {
+
+// A folder of a FakeFileSystem, as OpenFolder hands it out.
+class FakeFolder : public FileSystem {
+ public:
+  explicit FakeFolder(FakeFileSystem& files) : files_(files) {}
+  std::unique_ptr<Lock> LockDirectory() override {
+    return files_.LockDirectory();
+  }
+  std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override {
+    return files_.Open(name, mode);
+  }
+  std::unique_ptr<Directory> OpenDirectory() override {
+    return files_.OpenDirectory();
+  }
+  std::optional<int64_t> RegularFileSize(const std::string& name) override {
+    return files_.RegularFileSize(name);
+  }
+  int FreeDescriptors() override { return files_.FreeDescriptors(); }
+  std::unique_ptr<FileSystem> OpenFolder(const std::string& path) override {
+    return files_.OpenFolder(path);
+  }
+
+ private:
+  FakeFileSystem& files_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> FakeFileSystem::OpenFolder(
+    const std::string& path) {
+  if (fail_folder) RaiseErrno(fail_folder, path);
+  auto found = folders.find(path);
+  if (found == folders.end()) RaiseErrno(ENOENT, path);
+  return std::make_unique<FakeFolder>(*found->second);
+}
+
+FakeFileSystem& FakeFileSystem::Folder(const std::string& path) {
+  std::unique_ptr<FakeFileSystem>& folder = folders[path];
+  if (!folder) folder = std::make_unique<FakeFileSystem>();
+  return *folder;
+}
+
 std::unique_ptr<QuietThread> FakeThreadStarter::Start(
     std::function<void()> work) {
   if (refuse_after >= 0 && started >= refuse_after) {
@@ -316,8 +359,10 @@ bool FakeConsole::Write(const char* src, size_t n) {
 }
 
 void FakeProgramStarter::Run(const std::string& program,
-                             const std::vector<std::string>& args) {
+                             const std::vector<std::string>& args,
+                             const std::string& folder) {
   if (fail_code) throw RunError(fail_code);
+  folders.push_back(folder);
   std::vector<std::string> run{program};
   run.insert(run.end(), args.begin(), args.end());
   runs.push_back(run);

@@ -69,6 +69,15 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<Directory> OpenDirectory() override;
   std::optional<int64_t> RegularFileSize(const std::string& name) override;
   int FreeDescriptors() override;
+  // A folder of `folders`; one that is not there raises ENOENT, or
+  // `fail_folder` when that is set.
+  std::unique_ptr<FileSystem> OpenFolder(const std::string& path) override;
+
+  // The folders below this one, by path.
+  std::map<std::string, std::unique_ptr<FakeFileSystem>> folders;
+  int fail_folder = 0;
+  // The folder `path`, made when missing. For the test's own thread.
+  FakeFileSystem& Folder(const std::string& path);
 
   // Takes one descriptor, under `lock`: EMFILE when none is left.
   void TakeDescriptor();
@@ -151,9 +160,11 @@ class FakeEnvironment : public Environment {
 
 class FakeProgramStarter : public ProgramStarter {
  public:
-  void Run(const std::string& program,
-           const std::vector<std::string>& args) override;
+  void Run(const std::string& program, const std::vector<std::string>& args,
+           const std::string& folder) override;
 
+  // The folder of each run.
+  std::vector<std::string> folders;
   // Each run as the program followed by its arguments.
   std::vector<std::vector<std::string>> runs;
   // The error code a start raises; 0 for none.
@@ -192,8 +203,9 @@ struct FakePlatform {
 
   // The platform made of these fakes, and the C library's character sets.
   Platform platform() {
-    return Platform{files,    console,          clock, environment,
-                    programs, SystemCharsets(), stop,  threads};
+    return Platform{files,       console,  clock,
+                    environment, programs, SystemCharsets(),
+                    stop,        threads,  {}};
   }
 };
 

@@ -1,4 +1,9 @@
+// Without arguments the program does what it always did: the run in the
+// current folder. Everything else is an addition behind an option or a
+// folder named.
 #include "cli/options.h"
+
+#include <string_view>
 
 namespace msgscan {
 
@@ -6,24 +11,78 @@ namespace msgscan {
 #error "MSGSCAN_VERSION is set by the build"
 #endif
 
+namespace {
+
+CommandLine Refused(std::string why) {
+  CommandLine line;
+  line.request = Request::kUsageError;
+  line.refusal = std::move(why);
+  return line;
+}
+
+}  // namespace
+
 CommandLine ParseArguments(const std::vector<std::string>& args) {
   CommandLine line;
   if (args.empty()) return line;
-  if (args.size() == 1 && args[0] == "--help") {
-    line.request = Request::kHelp;
-  } else if (args.size() == 1 && args[0] == "--version") {
-    line.request = Request::kVersion;
-  } else if (args.size() <= 2 && args[0] == "--show-log") {
+  if (args[0] == "--help" || args[0] == "--version") {
+    if (args.size() > 1) return Refused(args[0] + " takes nothing more");
+    line.request = args[0] == "--help" ? Request::kHelp : Request::kVersion;
+    return line;
+  }
+  if (args[0] == "--show-log") {
+    if (args.size() > 2) return Refused("--show-log takes one FILE at most");
     line.request = Request::kShowLog;
     if (args.size() == 2) line.log = args[1];
-  } else {
-    line.request = Request::kUsageError;
+    return line;
+  }
+  bool list = false;
+  bool options_end = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const std::string_view view(arg);
+    if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (arg.empty()) return Refused("an empty FOLDER");
+      line.folders.push_back(arg);
+    } else if (arg == "--") {
+      options_end = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      line.quiet = true;
+    } else if (arg == "--areas") {
+      line.node_areas = true;
+    } else if (view.starts_with("--areas=")) {
+      line.node_areas = true;
+      line.config = arg.substr(8);
+      if (line.config->empty()) return Refused("--areas= needs a CONFIG");
+    } else if (view.starts_with("--area=")) {
+      line.node_areas = true;
+      line.globs.push_back(arg.substr(7));
+    } else if (arg == "--area" && i + 1 < args.size()) {
+      line.node_areas = true;
+      line.globs.push_back(args[++i]);
+    } else if (arg == "--list-areas") {
+      line.node_areas = true;
+      list = true;
+    } else {
+      return Refused("unknown option " + arg);
+    }
+  }
+  if (line.node_areas && !line.folders.empty()) {
+    return Refused("--areas and FOLDERs do not go together");
+  }
+  if (list) {
+    line.request = Request::kListAreas;
+  } else if (line.node_areas || !line.folders.empty()) {
+    line.request = Request::kAreas;
   }
   return line;
 }
 
 std::string UsageLine() {
-  return "usage: msgscan [--help | --version | --show-log [FILE]]\n";
+  return "usage: msgscan [-q] [FOLDER]...\n"
+         "       msgscan [-q] --areas[=CONFIG] [--area=GLOB]...\n"
+         "       msgscan --list-areas [--areas=CONFIG] [--area=GLOB]...\n"
+         "       msgscan --help | --version | --show-log [FILE]\n";
 }
 
 std::string VersionText() {
@@ -48,9 +107,25 @@ std::string HelpText() {
          "                     directory by default) for reading, each line\n"
          "                     in its own character set, and exit\n"
          "\n"
+         "Additions beyond the run in the current folder:\n"
+         "  FOLDER...          run in each FOLDER as one area, in order, each\n"
+         "                     under a title line, then a summary\n"
+         "  --areas[=CONFIG]   run in every *.msg area of the node's\n"
+         "                     fidoconfig (CONFIG, else $FIDOCONFIG, else\n"
+         "                     /etc/fido/config or "
+         "/usr/local/etc/fido/config)\n"
+         "  --area=GLOB        only the areas whose names match GLOB (a shell\n"
+         "                     pattern, any case); may be given again\n"
+         "  --list-areas       print the areas that would be scanned, and\n"
+         "                     those skipped and why, and scan nothing\n"
+         "  -q, --quiet        leave the gathering's copy lines off the "
+         "screen\n"
+         "\n"
+         "Daily, from cron:  LANG=C.UTF-8 msgscan -q --areas\n"
+         "\n"
          "Exit status: 0 on success, 2 for a bad argument, otherwise the "
          "error\n"
-         "code of the failure that ended the run (see msgscan(1)).\n";
+         "code of the (first) failure (see msgscan(1)).\n";
 }
 
 }  // namespace msgscan

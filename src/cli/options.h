@@ -1,6 +1,7 @@
 #ifndef MSGSCAN_CLI_OPTIONS_H_
 #define MSGSCAN_CLI_OPTIONS_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,12 @@ namespace msgscan {
 
 // What the command line asks for.
 enum class Request {
-  kRun,      // no argument: the job
-  kHelp,     // --help
-  kVersion,  // --version
-  kShowLog,  // --show-log [FILE]
+  kRun,        // the job in the current folder (no argument, or -q alone)
+  kAreas,      // the job in each folder named, or each area of --areas
+  kListAreas,  // --list-areas
+  kHelp,       // --help
+  kVersion,    // --version
+  kShowLog,    // --show-log [FILE]
   kUsageError,
 };
 
@@ -19,6 +22,17 @@ struct CommandLine {
   Request request = Request::kRun;
   // The log that --show-log prints.
   std::string log = "echolog";
+  // -q, --quiet: no copy lines on the screen.
+  bool quiet = false;
+  // The folders named, in order.
+  std::vector<std::string> folders;
+  // --areas[=CONFIG]: the node's areas; the config when one is named.
+  bool node_areas = false;
+  std::optional<std::string> config;
+  // --area=GLOB, each.
+  std::vector<std::string> globs;
+  // Why the command line is refused, for a usage error.
+  std::string refusal;
 };
 
 CommandLine ParseArguments(const std::vector<std::string>& args);

@@ -5,31 +5,74 @@
 namespace msgscan {
 namespace {
 
-TEST(OptionsTest, OnlyTheUsualOptions) {
+TEST(OptionsTest, CommandLines) {
   using Args = std::vector<std::string>;
   const struct {
     Args args;
     Request request;
-    std::string log;
+    Args folders;
+    bool quiet;
+    bool node_areas;
+    std::optional<std::string> config;
+    Args globs;
   } table[] = {
-      {{}, Request::kRun, "echolog"},
-      {{"--help"}, Request::kHelp, "echolog"},
-      {{"--version"}, Request::kVersion, "echolog"},
-      {{"--show-log"}, Request::kShowLog, "echolog"},
-      {{"--show-log", "/var/log/old echolog"},
-       Request::kShowLog,
-       "/var/log/old echolog"},
-      {{"--show-log", "a", "b"}, Request::kUsageError, "echolog"},
-      {{"-h"}, Request::kUsageError, "echolog"},
-      {{"--help", "--version"}, Request::kUsageError, "echolog"},
-      {{"somewhere"}, Request::kUsageError, "echolog"},
-      {{""}, Request::kUsageError, "echolog"},
-      {{"--"}, Request::kUsageError, "echolog"},
+      {{}, Request::kRun, {}, false, false, {}, {}},
+      {{"-q"}, Request::kRun, {}, true, false, {}, {}},
+      {{"--help"}, Request::kHelp, {}, false, false, {}, {}},
+      {{"--version"}, Request::kVersion, {}, false, false, {}, {}},
+      {{"--show-log"}, Request::kShowLog, {}, false, false, {}, {}},
+      {{"--show-log", "a", "b"},
+       Request::kUsageError,
+       {},
+       false,
+       false,
+       {},
+       {}},
+      {{"-h"}, Request::kUsageError, {}, false, false, {}, {}},
+      {{"--help", "--version"}, Request::kUsageError, {}, false, false, {}, {}},
+      {{""}, Request::kUsageError, {}, false, false, {}, {}},
+      {{"somewhere"}, Request::kAreas, {"somewhere"}, false, false, {}, {}},
+      {{"a", "--quiet", "b"}, Request::kAreas, {"a", "b"}, true, false, {}, {}},
+      {{"--", "-q", "--areas"},
+       Request::kAreas,
+       {"-q", "--areas"},
+       false,
+       false,
+       {},
+       {}},
+      {{"-q", "--areas"}, Request::kAreas, {}, true, true, {}, {}},
+      {{"--areas=/etc/fido/config", "--area=RU.*", "--area", "netmail"},
+       Request::kAreas,
+       {},
+       false,
+       true,
+       "/etc/fido/config",
+       {"RU.*", "netmail"}},
+      {{"--list-areas", "--area=RU.*"},
+       Request::kListAreas,
+       {},
+       false,
+       true,
+       {},
+       {"RU.*"}},
+      {{"--areas", "folder"}, Request::kUsageError, {}, false, false, {}, {}},
+      {{"--areas="}, Request::kUsageError, {}, false, false, {}, {}},
+      {{"--area"}, Request::kUsageError, {}, false, false, {}, {}},
+      {{"--quit"}, Request::kUsageError, {}, false, false, {}, {}},
   };
   for (const auto& row : table) {
     CommandLine line = ParseArguments(row.args);
-    EXPECT_EQ(line.request, row.request) << ::testing::PrintToString(row.args);
-    EXPECT_EQ(line.log, row.log) << ::testing::PrintToString(row.args);
+    const std::string name = ::testing::PrintToString(row.args);
+    EXPECT_EQ(line.request, row.request) << name;
+    if (row.request == Request::kUsageError) {
+      EXPECT_FALSE(line.refusal.empty()) << name;
+      continue;
+    }
+    EXPECT_EQ(line.folders, row.folders) << name;
+    EXPECT_EQ(line.quiet, row.quiet) << name;
+    EXPECT_EQ(line.node_areas, row.node_areas) << name;
+    EXPECT_EQ(line.config, row.config) << name;
+    EXPECT_EQ(line.globs, row.globs) << name;
   }
 }
 

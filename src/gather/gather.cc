@@ -47,7 +47,8 @@ constexpr char kNotEmptied[] = "Not emptied by the interpreter";
 // Runs `command`; the first failure the built-in interpreter met, if it met
 // one. An interpreter named by COMSPEC tells nothing of its failures.
 std::optional<RunError> RunCommand(const Text& command, Platform& platform,
-                                   Screen& screen, StreamBounds& bounds) {
+                                   Screen& screen, StreamBounds& bounds,
+                                   bool quiet) {
   if (command.size() > kCommandLimit) {
     throw FileError(kIllegalFunctionCall, std::string(command.view()),
                     "command longer than 124 bytes");
@@ -59,7 +60,8 @@ std::optional<RunError> RunCommand(const Text& command, Platform& platform,
     screen.Flush();
     bounds.known = false;
     bounds.sizes.clear();
-    platform.programs.Run(*interpreter, {"/C", std::string(command.view())});
+    platform.programs.Run(*interpreter, {"/C", std::string(command.view())},
+                          platform.folder);
     screen.ResetColumn();
     return std::nullopt;
   }
@@ -70,6 +72,7 @@ std::optional<RunError> RunCommand(const Text& command, Platform& platform,
   parts.threads = &platform.threads;
   parts.readers =
       shell::ReadAhead::ThreadsFor(platform.environment.Processors());
+  parts.quiet = quiet;
   return shell::Interpreter(platform.files, platform.stop, screen, parts)
       .Run(command.view());
 }
@@ -77,11 +80,11 @@ std::optional<RunError> RunCommand(const Text& command, Platform& platform,
 }  // namespace
 
 Gathered GatherMessages(const GatherCommands& commands, Platform& platform,
-                        Screen& screen) {
+                        Screen& screen, bool quiet) {
   StepScope step(kStepStartUp);
   Gathered gathered;
   if (std::optional<RunError> failure =
-          RunCommand(commands.clear, platform, screen, gathered.bounds)) {
+          RunCommand(commands.clear, platform, screen, gathered.bounds, quiet)) {
     throw *failure;
   }
   platform.stop.StopIfRequested();
@@ -90,7 +93,7 @@ Gathered GatherMessages(const GatherCommands& commands, Platform& platform,
     throw FileError(kPathFileAccessError, kStreamName, kNotEmptied);
   }
   gathered.failed_copy =
-      RunCommand(commands.append, platform, screen, gathered.bounds);
+      RunCommand(commands.append, platform, screen, gathered.bounds, quiet);
   platform.stop.StopIfRequested();
   return gathered;
 }

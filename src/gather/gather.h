@@ -52,8 +52,10 @@ struct Gathered {
 // and when an interpreter named by COMSPEC leaves anything but an empty
 // regular file after the clearing command, error 75 is, before the second
 // command. A stop request is honoured after each command.
+// With `quiet`, the built-in interpreter's lines are left off the screen; a
+// failed copy still says why on standard error.
 Gathered GatherMessages(const GatherCommands& commands, Platform& platform,
-                        Screen& screen);
+                        Screen& screen, bool quiet = false);
 
 }  // namespace msgscan
 

@@ -79,8 +79,9 @@ std::string ErrorReason(const RunError& error) {
   return {};
 }
 
-std::string ReasonLine(const RunError& error) {
+std::string ReasonLine(const RunError& error, std::string_view area) {
   std::string line = "msgscan: ";
+  if (!area.empty() && area != error.name) line.append(area).append(": ");
   if (!error.name.empty()) line += error.name + ": ";
   std::string reason = ErrorReason(error);
   if (reason.empty()) {

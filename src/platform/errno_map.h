@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "text/run_error.h"
 
@@ -25,8 +26,10 @@ std::string ErrorReason(const RunError& error);
 
 // Why `error` happened, as a Unix tool says it on standard error:
 // "msgscan: echolog: Permission denied", the file or the operation first
-// when one is named, then the system's words or the program's own.
-std::string ReasonLine(const RunError& error);
+// when one is named, then the system's words or the program's own; after
+// "msgscan: " comes `area` and ": " when `area` is given and is not the
+// file named.
+std::string ReasonLine(const RunError& error, std::string_view area = {});
 
 }  // namespace msgscan
 

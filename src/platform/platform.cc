@@ -12,7 +12,8 @@ Platform ProcessPlatform() {
                   PosixProgramStarter(stop),
                   SystemCharsets(),
                   stop,
-                  threads};
+                  threads,
+                  {}};
 }
 
 }  // namespace msgscan

@@ -1,6 +1,8 @@
 #ifndef MSGSCAN_PLATFORM_PLATFORM_H_
 #define MSGSCAN_PLATFORM_PLATFORM_H_
 
+#include <string>
+
 #include "platform/charsets.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -24,6 +26,9 @@ struct Platform {
   // Read at the run's safe points; set by a signal, or by a test.
   StopFlag& stop;
   ThreadStarter& threads;
+  // The folder `files` is, for a program started there; empty for the
+  // current one.
+  std::string folder;
 };
 
 // The services of the running process.

@@ -210,7 +210,12 @@ RunError OpenError(int err, const std::string& name) {
 
 class PosixFileSystemImpl : public FileSystem {
  public:
-  explicit PosixFileSystemImpl(int dir_fd) : dir_fd_(dir_fd) {}
+  // Closes `dir_fd` when it goes, when `owned`.
+  explicit PosixFileSystemImpl(int dir_fd, bool owned = false)
+      : dir_fd_(dir_fd), owned_(owned) {}
+  ~PosixFileSystemImpl() override {
+    if (owned_) ::close(dir_fd_);
+  }
 
   std::unique_ptr<Lock> LockDirectory() override {
     int fd = RetryOnInterrupt([&] {
@@ -264,8 +269,18 @@ class PosixFileSystemImpl : public FileSystem {
 
   int FreeDescriptors() override { return FreeDescriptorCount(); }
 
+  std::unique_ptr<FileSystem> OpenFolder(const std::string& path) override {
+    int fd = RetryOnInterrupt([&] {
+      return ::openat(dir_fd_, path.c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    });
+    if (fd < 0) throw OpenError(errno, path);
+    return std::make_unique<PosixFileSystemImpl>(fd, true);
+  }
+
  private:
   const int dir_fd_;
+  const bool owned_;
 };
 
 }  // namespace

@@ -19,8 +19,8 @@ class PosixProgramStarterImpl : public ProgramStarter {
  public:
   explicit PosixProgramStarterImpl(StopFlag& stop) : stop_(stop) {}
 
-  void Run(const std::string& program,
-           const std::vector<std::string>& args) override {
+  void Run(const std::string& program, const std::vector<std::string>& args,
+           const std::string& folder) override {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) {
@@ -39,9 +39,16 @@ class PosixProgramStarterImpl : public ProgramStarter {
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
+    // An area's interpreter runs in the area's folder.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.empty()) {
+      posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
     pid_t pid;
-    int err = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(),
+    int err = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(),
                             environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (err != 0) {
       RunError error(err == ENOMEM || err == EAGAIN ? kOutOfMemory

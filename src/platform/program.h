@@ -13,12 +13,13 @@ class ProgramStarter {
  public:
   virtual ~ProgramStarter() = default;
   // Starts `program` (a path; no shell is involved) with `args`, the
-  // process's environment, standard input and output, and waits for it to
-  // end. Its exit status is not looked at. A program that cannot be started
-  // for lack of memory or processes raises error 7; for any other reason,
-  // error 5.
+  // process's environment, standard input and output, in the folder
+  // `folder` (the current one when empty), and waits for it to end. Its
+  // exit status is not looked at. A program that cannot be started for lack
+  // of memory or processes raises error 7; for any other reason, error 5.
   virtual void Run(const std::string& program,
-                   const std::vector<std::string>& args) = 0;
+                   const std::vector<std::string>& args,
+                   const std::string& folder = {}) = 0;
 };
 
 // Starts programs; a SIGTERM or SIGHUP that raises `stop` while one runs is

@@ -86,6 +86,7 @@ void EmitColumn(Report& report, const Text& field, int32_t width) {
 void EndReportLine(Report& report) {
   report.record.EndLine();
   report.log.EndLine();
+  if (report.lines) ++*report.lines;
 }
 
 }  // namespace msgscan

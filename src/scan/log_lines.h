@@ -22,6 +22,8 @@ struct Report {
   HeldRecord& record;
   LogWriter& log;
   std::string column;  // the last column written, kept to reuse its storage
+  // Counts the record lines ended, when given.
+  int64_t* lines = nullptr;
 };
 
 // The stamp "mm-dd-yy hh:mm" of `time`.

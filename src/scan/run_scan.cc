@@ -32,6 +32,8 @@ struct RunParts {
   KludgeReader& kludges;
   OpenFiles& open;
   const DefaultCharset& charset;
+  const AreaOptions& options;
+  int64_t messages = 0;
 
   // Shows the record line that is held, if one is.
   void DrawHeld() { record.Draw(screen, kludges.found()); }
@@ -44,10 +46,16 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   Screen& screen = run.screen;
   OpenFiles& open = run.open;
   MarkStep(kStepStartUp);
-  screen.Clear();
-  // Warnings come after the clear, so that they stay on the screen.
-  if (run.charset.unknown_setting) {
-    platform.console.WriteError(kUnknownCharsetWarning);
+  if (run.options.clear) {
+    screen.Clear();
+    // Warnings come after the clear, so that they stay on the screen.
+    if (run.charset.unknown_setting) {
+      platform.console.WriteError(kUnknownCharsetWarning);
+    }
+  }
+  if (!run.options.title.empty()) {
+    screen.WriteName(run.options.title);
+    screen.EndLine();
   }
   // Two runs in one directory would rebuild the stream under each other.
   open.lock = platform.files.LockDirectory();
@@ -56,7 +64,8 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
         "msgscan: the folder cannot be locked here; another run in it at "
         "the same time would not be kept out\n");
   }
-  Gathered gathered = GatherMessages(commands, platform, screen);
+  Gathered gathered =
+      GatherMessages(commands, platform, screen, run.options.quiet);
   StreamBounds& bounds = gathered.bounds;
 
   open.stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
@@ -68,7 +77,7 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   std::unique_ptr<LogWriter> log = OpenLog(platform.files, kLogName);
   LogWriter& log_writer = *log;
   open.log = std::move(log);
-  Report report{screen, run.record, log_writer, {}};
+  Report report{screen, run.record, log_writer, {}, &run.messages};
   WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
 
   ReportRecords(state, *open.stream, report, bounds, run.kludges,
@@ -104,7 +113,8 @@ int EndStoppedRun(int signal, RunParts& run, Console& console) {
   try {
     run.open.Close();
   } catch (const RunError& error) {
-    return TrapError(error, run.screen, console, run.open);
+    return TrapError(error, run.screen, console, run.open, run.options.wait,
+                     run.options.area);
   }
   run.screen.Flush();
   console.WriteError(std::string("msgscan: stopped by ") + SignalName(signal) +
@@ -114,33 +124,50 @@ int EndStoppedRun(int signal, RunParts& run, Console& console) {
 
 }  // namespace
 
-int RunScan(Platform& platform) {
+DefaultCharset RunCharset(Platform& platform) {
+  return ChooseDefaultCharset(platform.environment.Get("MSGSCAN_CHARSET"),
+                              platform.charsets);
+}
+
+AreaResult RunArea(Platform& platform, Screen& screen,
+                   const DefaultCharset& charset, const AreaOptions& options) {
   MarkStep(kStepTrap);
   CatchNoMemorySteps();
   const GatherCommands commands;
-  const DefaultCharset charset = ChooseDefaultCharset(
-      platform.environment.Get("MSGSCAN_CHARSET"), platform.charsets);
-  Screen screen(platform.console, platform.environment.Utf8Locale(),
-                platform.charsets, charset.name);
   HeldRecord record;
   KludgeReader kludges;
   OpenFiles open;
-  RunParts run{screen, record, kludges, open, charset};
+  RunParts run{screen, record, kludges, open, charset, options};
+  AreaResult result;
   // The trap: from here on every failure ends in TrapError, after the record
   // line it interrupted.
   try {
-    return RunSteps(platform, commands, run);
+    result.status = RunSteps(platform, commands, run);
   } catch (const RunStopped& stopped) {
-    return EndStoppedRun(stopped.signal, run, platform.console);
+    result.status = EndStoppedRun(stopped.signal, run, platform.console);
   } catch (const RunError& error) {
     run.DrawHeld();
-    return TrapError(error, screen, platform.console, open);
+    result.status = TrapError(error, screen, platform.console, open,
+                              options.wait, options.area);
   } catch (const std::bad_alloc&) {
     RunError error(kOutOfStringSpace, TakeNoMemoryStep());
     error.words = "out of memory";
     run.DrawHeld();
-    return TrapError(error, screen, platform.console, open);
+    result.status = TrapError(error, screen, platform.console, open,
+                              options.wait, options.area);
   }
+  result.messages = run.messages;
+  return result;
 }
+
+int RunScanWith(Platform& platform, const AreaOptions& options) {
+  MarkStep(kStepTrap);
+  const DefaultCharset charset = RunCharset(platform);
+  Screen screen(platform.console, platform.environment.Utf8Locale(),
+                platform.charsets, charset.name);
+  return RunArea(platform, screen, charset, options).status;
+}
+
+int RunScan(Platform& platform) { return RunScanWith(platform, {}); }
 
 }  // namespace msgscan

@@ -1,18 +1,56 @@
 #ifndef MSGSCAN_SCAN_RUN_SCAN_H_
 #define MSGSCAN_SCAN_RUN_SCAN_H_
 
+#include <cstdint>
+#include <string>
+
 #include "gather/gather.h"
 #include "platform/platform.h"
+#include "screen/charset.h"
+#include "screen/screen.h"
 
 namespace msgscan {
 
 // The name of the report log, in the current directory.
 inline constexpr char kLogName[] = "echolog";
 
-// The whole run: gathers the messages into the stream, appends the header
-// and one line per stored message to the log and shows them on the screen.
-// Returns the exit status.
+// How one area's run goes, beside the run in the current folder.
+struct AreaOptions {
+  // Clears the screen first, and says there what is wrong with the
+  // settings.
+  bool clear = true;
+  // The line shown above the area's report; none when empty.
+  std::string title;
+  // Names the area in what goes to standard error; nothing when empty.
+  std::string area;
+  // Waits for a key after an error report.
+  bool wait = true;
+  // Leaves the gathering's copy lines off the screen.
+  bool quiet = false;
+};
+
+// What an area's run came to.
+struct AreaResult {
+  int status = 0;        // its exit status
+  int64_t messages = 0;  // record lines reported
+};
+
+// The charset that messages without one of their own are shown in, from
+// MSGSCAN_CHARSET.
+DefaultCharset RunCharset(Platform& platform);
+
+// One run in the folder of `platform`'s files: gathers the messages into
+// the stream, appends the header and one line per stored message to the
+// log and shows them on `screen` (made with RunCharset's charset). Every
+// failure ends in the error trap; a stop ends the run at its next safe
+// point, with the status 128 + the signal.
+AreaResult RunArea(Platform& platform, Screen& screen,
+                   const DefaultCharset& charset, const AreaOptions& options);
+
+// The whole run in the current folder. Returns the exit status.
 int RunScan(Platform& platform);
+// The same, quiet or not as `options` say.
+int RunScanWith(Platform& platform, const AreaOptions& options);
 
 }  // namespace msgscan
 

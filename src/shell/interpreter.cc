@@ -134,6 +134,7 @@ void Interpreter::Fail(const RunError& error) {
 }
 
 void Interpreter::Say(std::string_view line) {
+  if (parts_.quiet) return;
   screen_.WriteName(line.substr(0, kTextLimit));
   screen_.EndLine();
 }

@@ -42,6 +42,8 @@ struct InterpreterParts {
   // Starts the threads that read a loop's files ahead, `readers` of them.
   ThreadStarter* threads = nullptr;
   int readers = 0;
+  // Shows nothing on the screen.
+  bool quiet = false;
 };
 
 // The built-in command interpreter, for where no DOS interpreter exists.

@@ -40,15 +40,20 @@ void WriteReport(Screen& screen, const RunError& error) {
   screen.EndLine();
 }
 
-int TrapError(const RunError& error, Screen& screen, Console& console,
-              OpenFiles& open) {
-  MarkStep(kStepTrap);
+void ReportError(const RunError& error, Screen& screen, Console& console,
+                 std::string_view area) {
   WriteReport(screen, error);
   screen.Flush();
   // The report line is the design's own; the reason goes beside it, where
   // scripts and cron mail look for it.
-  console.WriteError(ReasonLine(error));
-  console.WaitForKey();
+  console.WriteError(ReasonLine(error, area));
+}
+
+int TrapError(const RunError& error, Screen& screen, Console& console,
+              OpenFiles& open, bool wait, std::string_view area) {
+  MarkStep(kStepTrap);
+  ReportError(error, screen, console, area);
+  if (wait) console.WaitForKey();
   try {
     open.Close();
   } catch (const RunError&) {

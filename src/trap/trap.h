@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -34,12 +35,16 @@ Text NumberItem(int32_t number);
 // message and the checkpoint, as separate items under the fit rule.
 void WriteReport(Screen& screen, const RunError& error);
 
-// The end of a failed run: writes the report, then its reason line to
-// standard error, waits for a key, closes what is open (a failure while
-// closing is passed over) and returns the exit status, which is the error's
-// code.
+// Writes the report of `error` on the screen, then its reason line to
+// standard error, naming `area` first when there is one.
+void ReportError(const RunError& error, Screen& screen, Console& console,
+                 std::string_view area = {});
+
+// The end of a failed run: reports the error (ReportError), waits for a key
+// when `wait`, closes what is open (a failure while closing is passed over)
+// and returns the exit status, which is the error's code.
 int TrapError(const RunError& error, Screen& screen, Console& console,
-              OpenFiles& open);
+              OpenFiles& open, bool wait = true, std::string_view area = {});
 
 }  // namespace msgscan
 

@@ -1,0 +1,39 @@
+#ifndef MSGSCAN_NODE_RUN_NODE_H_
+#define MSGSCAN_NODE_RUN_NODE_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "node/areas.h"
+#include "platform/platform.h"
+
+namespace msgscan {
+
+struct NodeOptions {
+  // Leaves the gathering's copy lines off the screen.
+  bool quiet = false;
+};
+
+// One run in each area of `areas` that is scanned, in order, each the run
+// of its own folder (its lock, its echotxt, its echolog) under a title line
+// naming it, on one screen cleared once at the start. An area's failure is
+// that area's: its report line shows there and its reason goes to standard
+// error naming the area, and the run goes on with the next. After more than
+// one area comes the summary. The key wait comes once, at the end, when an
+// area failed. Returns the first failure's status, 0 when none failed; a
+// stop ends the run at once with its status.
+int RunNode(Platform& platform, const std::vector<Area>& areas,
+            const NodeOptions& options);
+
+// The areas that --areas names: those of the node's config (`config`, else
+// $FIDOCONFIG, else the usual places) whose names match one of `globs`.
+// The config's warnings go to standard error. A config that cannot be read
+// is raised.
+std::vector<Area> NodeAreas(Platform& platform,
+                            const std::optional<std::string>& config,
+                            const std::vector<std::string>& globs);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_NODE_RUN_NODE_H_

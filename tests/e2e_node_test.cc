@@ -1,0 +1,191 @@
+// End-to-end: many areas in one run, from folders named on the command line
+// or from the node's fidoconfig.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "log_check.h"
+#include "msgwrite/message_writer.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace msgscan::testing {
+namespace {
+
+std::string Message(const std::string& from) {
+  return msgwrite::WriteMessage(msgwrite::MakeMessage(
+      from, "All", "Subject", "22 Dec 26  10:00:00",
+      msgwrite::EchomailText("AREA", "Body of the message", "2:250/1")));
+}
+
+// Makes the folder `name` of `dir` with messages from each of `senders`;
+// returns the stream they gather into.
+std::string MakeArea(const TempDir& dir, const std::string& name,
+                     const std::vector<std::string>& senders) {
+  ::mkdir(dir.Path(name).c_str(), 0755);
+  std::string stream;
+  int number = 1;
+  for (const std::string& sender : senders) {
+    const std::string message = Message(sender);
+    dir.Write(name + "/" + std::to_string(number++) + ".msg", message);
+    stream += message;
+  }
+  return stream;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Each folder is its own run under its title, a missing one is that area's
+// failure, and the run goes on; the summary and the status say so.
+TEST(NodeEndToEnd, FoldersAreAreasAndOneFailureIsThatAreas) {
+  TempDir dir;
+  const std::string one = MakeArea(dir, "one", {"Ann", "Bob"});
+  const std::string three = MakeArea(dir, "three", {"Cid"});
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"one", "two", "three"};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 76);
+  EXPECT_EQ(run.err, "msgscan: two: No such file or directory\n");
+  // Each area's lines under its title, in order.
+  const size_t a = run.out.find("==> one <==\r\ncopy echotxt + 1.msg /b\r\n");
+  const size_t b = run.out.find(
+      "==> two <==\r\n 76  Path not found after  1 \r\n==> three <==\r\n");
+  const size_t c = run.out.find("\r\nCid ");
+  ASSERT_NE(a, std::string::npos) << run.out;
+  ASSERT_NE(b, std::string::npos) << run.out;
+  ASSERT_NE(c, std::string::npos) << run.out;
+  EXPECT_LT(a, run.out.find("\r\nBob ")) << run.out;
+  EXPECT_LT(run.out.find("\r\nBob "), b);
+  EXPECT_LT(b, c);
+  EXPECT_EQ(Count(run.out, "From:------------"), 2u);
+  EXPECT_NE(run.out.find("Summary:\r\n"
+                         "  one    2 messages  ok\r\n"
+                         "  two    0 messages  error 76 (Path not found)\r\n"
+                         "  three   1 message  ok\r\n"
+                         "  3 areas, 3 messages, 1 failed\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(dir.Read("one/echotxt"), one);
+  EXPECT_EQ(dir.Read("three/echotxt"), three);
+  EXPECT_EQ(CountRecordLines(dir.Read("one/echolog")), 2);
+  EXPECT_EQ(CountRecordLines(dir.Read("three/echolog")), 1);
+  EXPECT_FALSE(dir.Exists("echolog"));
+  EXPECT_FALSE(dir.Exists("two"));
+}
+
+// The same folders, one at a time, log the same record lines.
+TEST(NodeEndToEnd, EachAreaLogsWhatARunInItsFolderLogs) {
+  TempDir dir;
+  MakeArea(dir, "one", {"Ann", "Bob"});
+  MakeArea(dir, "two", {"Cid"});
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"-q", dir.Path("one"), "two"};
+  RunResult node = RunProgram(options);
+  EXPECT_EQ(node.status, 0) << node.err;
+  EXPECT_EQ(node.out.find("copy "), std::string::npos) << node.out;
+  for (const char* area : {"one", "two"}) {
+    const std::string logged = dir.Read(std::string(area) + "/echolog");
+    RunOptions alone;
+    alone.dir = dir.Path(area);
+    EXPECT_EQ(RunProgram(alone).status, 0);
+    const std::string both = dir.Read(std::string(area) + "/echolog");
+    // The second run's lines follow the first's: the same lines under
+    // another header.
+    ASSERT_EQ(both.size(), 2 * logged.size()) << area;
+    EXPECT_EQ(both.substr(logged.size() + 80), logged.substr(80)) << area;
+  }
+}
+
+// The node's config, with an include, variables, a conditional and mixed
+// message bases: exactly its *.msg areas are scanned, in order.
+TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
+  TempDir dir;
+  MakeArea(dir, "net", {"Netmail Sender"});
+  MakeArea(dir, "ru.one", {"Ann"});
+  MakeArea(dir, "sq", {"Never Scanned"});
+  dir.Write("config",
+            "# the node\nset base=" + dir.path() +
+                "\nSysop Jan Visser\n"
+                "if [OS]==UNIX\nNetmailArea NETMAIL [base]/net\nendif\n"
+                "include areas.cfg\n");
+  dir.Write("areas.cfg",
+            "EchoAreaDefaults -b msg\n"
+            "EchoArea RU.ONE [base]/ru.one -d \"Talk in Russian\"\n"
+            "EchoArea RU.SQ [base]/sq -b Squish\n"
+            "EchoArea RU.PASS passthrough\n"
+            "EchoArea RU.BROKEN\n");
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"--list-areas", "--areas=" + dir.Path("config")};
+  RunResult list = RunProgram(options);
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out, "scan  NETMAIL  " + dir.Path("net") + "\nscan  RU.ONE  " +
+                          dir.Path("ru.one") + "\nskip  RU.SQ  " +
+                          dir.Path("sq") +
+                          "  (a Squish message base)\n"
+                          "skip  RU.PASS  passthrough  (a passthrough area: "
+                          "no message base)\n");
+  EXPECT_EQ(list.err, "msgscan: " + dir.Path("areas.cfg") +
+                          ":5: an area line needs a name and a path; "
+                          "skipped\n");
+  EXPECT_FALSE(dir.Exists("net/echotxt"));
+
+  options.args = {"-q", "--areas"};
+  options.env = {{"FIDOCONFIG", dir.Path("config")}};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("==> NETMAIL (" + dir.Path("net") + ") <=="),
+            std::string::npos);
+  EXPECT_LT(run.out.find("Netmail Sender"), run.out.find("==> RU.ONE ("));
+  EXPECT_NE(run.out.find("2 areas, 2 messages, 0 failed"), std::string::npos);
+  EXPECT_EQ(CountRecordLines(dir.Read("net/echolog")), 1);
+  EXPECT_EQ(CountRecordLines(dir.Read("ru.one/echolog")), 1);
+  EXPECT_FALSE(dir.Exists("sq/echotxt"));
+
+  options.args = {"--areas", "--area=ru.*"};
+  run = RunProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.find("NETMAIL"), std::string::npos);
+  EXPECT_EQ(run.out.find("Summary:"), std::string::npos);  // one area
+
+  // A config that cannot be read is the whole run's failure.
+  options.env = {{"FIDOCONFIG", dir.Path("no-such-config")}};
+  run = RunProgram(options);
+  EXPECT_EQ(run.status, 76);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "msgscan: " + dir.Path("no-such-config") +
+                         ": No such file or directory\n");
+}
+
+// An interpreter named by COMSPEC runs in each area's folder.
+TEST(NodeEndToEnd, ComspecRunsInTheAreasFolder) {
+  TempDir dir;
+  MakeArea(dir, "one", {"Ann"});
+  MakeArea(dir, "two", {"Bob"});
+  dir.Write("where.sh", "#!/bin/sh\npwd >> where.txt\n: > echotxt\n");
+  ::chmod(dir.Path("where.sh").c_str(), 0755);
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"one", "two"};
+  options.env = {{"COMSPEC", dir.Path("where.sh")}};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.Read("one/where.txt"),
+            dir.Path("one") + "\n" + dir.Path("one") + "\n");
+  EXPECT_EQ(dir.Read("two/where.txt"),
+            dir.Path("two") + "\n" + dir.Path("two") + "\n");
+}
+
+}  // namespace
+}  // namespace msgscan::testing

@@ -386,6 +386,46 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Many areas: 100 folders of 1,000 messages (links to the files of the
+  // folder of 100,000) in one run, against one run over that folder.
+  if (std::find(counts.begin(), counts.end(), 100000) != counts.end()) {
+    const std::string one = MakeFolder(data, 100000);
+    const std::string many = data + "/areas-100x1000";
+    std::vector<std::string> args{msgscan};
+    for (int a = 1; a <= 100; ++a) {
+      const std::string area = many + "/a" + std::to_string(a);
+      args.push_back(area);
+      if (fs::exists(area + "/1000.msg")) continue;
+      fs::create_directories(area);
+      for (int i = 1; i <= 1000; ++i) {
+        const std::string name = "/" + std::to_string((a - 1) * 1000 + i);
+        fs::create_hard_link(one + name + ".msg",
+                             area + "/" + std::to_string(i) + ".msg");
+      }
+    }
+    for (int cpus : {0, 2}) {
+      std::vector<double> ow, mw;
+      for (int run = 0; run <= kRuns; ++run) {
+        fs::remove(one + "/echolog");
+        for (size_t a = 1; a < args.size(); ++a)
+          fs::remove(args[a] + "/echolog");
+        Sample o = Measure({msgscan}, one, screen, {"LC_ALL=C"}, How{cpus});
+        Sample m = Measure(args, many, screen, {"LC_ALL=C"}, How{cpus});
+        if (run == 0) continue;
+        ow.push_back(o.wall);
+        mw.push_back(m.wall);
+      }
+      std::printf(
+          "100 areas of 1,000 messages on %s processors: %.3fs, one area of "
+          "100,000: %.3fs, ratio %.2f\n",
+          cpus == 0 ? "all" : "2", Median(mw), Median(ow),
+          Median(mw) / Median(ow));
+      std::fflush(stdout);
+    }
+    for (size_t a = 1; a < args.size(); ++a) fs::remove(args[a] + "/echotxt");
+    fs::remove(one + "/echotxt");
+  }
+
   // Cold: the disk's folder with its pages dropped before every run.
   if (!on_disk) {
     for (int count : disk_counts) {

@@ -310,10 +310,56 @@ TEST(GatherEndToEnd, SecondRunInTheSameDirectoryIsRefused) {
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.status, 70);
   EXPECT_EQ(run.out, " 70  Permission denied after  1 \r\n");
+  EXPECT_EQ(run.err, "msgscan: another run is scanning this folder\n");
   EXPECT_EQ(dir.Read("echotxt"), "the other run's stream");
   EXPECT_EQ(dir.Read("echolog"), "the other run's log");
   ::close(held);
   EXPECT_EQ(RunProgram(options).status, 0);
+}
+
+// What goes wrong is said in plain words on standard error; the screen's
+// report line keeps its code.
+TEST(GatherEndToEnd, ErrorsInPlainWords) {
+  const struct {
+    const char* what;
+    std::function<void(TempDir&)> make;
+    int status;
+    std::string err;
+  } table[] = {
+      {"an echolog that is a symbolic link",
+       [](TempDir& dir) {
+         ASSERT_EQ(::symlink("elsewhere", dir.Path("echolog").c_str()), 0);
+       },
+       75, "msgscan: echolog is a symbolic link\n"},
+      {"an echotxt that is a symbolic link",
+       [](TempDir& dir) {
+         ASSERT_EQ(::symlink("/tmp/x", dir.Path("echotxt").c_str()), 0);
+       },
+       75, "msgscan: echotxt is a symbolic link\n"},
+  };
+  for (const auto& row : table) {
+    TempDir dir;
+    dir.Write("1.msg", Message("One", "a"));
+    row.make(dir);
+    RunOptions options;
+    options.dir = dir.path();
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, row.status) << row.what;
+    EXPECT_EQ(run.err, row.err) << row.what;
+  }
+  // A folder the user cannot read (root reads any).
+  TempDir dir;
+  dir.Write("1.msg", Message("One", "a"));
+  if (!CanRunAsNobody(dir.path())) GTEST_SKIP() << "no user to run as";
+  ::chmod(dir.path().c_str(), 0333);
+  RunOptions options;
+  options.dir = dir.path();
+  options.uid = kNobody;
+  options.gid = kNobody;
+  RunResult run = RunProgram(options);
+  ::chmod(dir.path().c_str(), 0777);
+  EXPECT_EQ(run.status, 75);
+  EXPECT_EQ(run.err, "msgscan: cannot read this folder: Permission denied\n");
 }
 
 TEST(GatherEndToEnd, WritesNothingButTheStreamAndTheLog) {

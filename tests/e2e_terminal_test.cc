@@ -90,8 +90,7 @@ TEST(TerminalTest, ShowsEachMessageInItsOwnCharacterSet) {
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.status, 0);
   const std::string warning =
-      "msgscan: MSGSCAN_CHARSET names no character set known here; "
-      "CP437 is used";
+      "msgscan: MSGSCAN_CHARSET: unknown charset 'KLINGON' (see msgscan(1))";
   EXPECT_EQ(run.err, warning + "\n");
   // On a terminal it comes after the clear, above the gathering lines.
   PtySession session(options);
@@ -153,6 +152,31 @@ TEST(TerminalTest, RedirectedOutputFollowsTheLocale) {
   run = RunProgram(options);
   EXPECT_NE(run.out.find("Иван Петров       All"), std::string::npos)
       << run.out;
+}
+
+// A terminal that cannot clear (TERM=dumb, or no TERM at all) gets no
+// clear-screen escape; everything else is the same.
+TEST(TerminalEndToEnd, DumbTerminalIsNotCleared) {
+  TempDir dir;
+  dir.Write("1.msg", msgwrite::WriteMessage(msgwrite::MakeMessage(
+                         "Ann", "All", "Subject", "22 Dec 26  10:00:00",
+                         msgwrite::EchomailText("AREA", "Body", "2:250/1"))));
+  std::string screens[3];
+  const char* terms[] = {"xterm", "dumb", ""};
+  for (int i = 0; i < 3; ++i) {
+    RunOptions options;
+    options.dir = dir.path();
+    options.env = {{"TERM", terms[i]}};
+    PtySession session(options);
+    ASSERT_EQ(session.WaitForEnd(milliseconds(10000)), 0) << terms[i];
+    screens[i] = session.screen;
+  }
+  ASSERT_EQ(screens[0].rfind("\x1b[H\x1b[2J", 0), 0u) << screens[0];
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(screens[i].find('\x1b'), std::string::npos) << terms[i];
+    // The same lines but for the header's stamp.
+    EXPECT_EQ(screens[i].substr(0, 60), screens[0].substr(7, 60)) << terms[i];
+  }
 }
 
 }  // namespace

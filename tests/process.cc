@@ -25,6 +25,7 @@ std::vector<std::string> Environment(const RunOptions& options) {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"},
       {"LANG", "C.UTF-8"},
       {"TZ", "UTC"},
+      {"TERM", "xterm"},
   };
   for (const auto& [name, value] : options.env) {
     if (value.empty()) {

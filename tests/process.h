@@ -16,7 +16,8 @@ namespace msgscan::testing {
 struct RunOptions {
   std::string dir;  // the working directory
   std::vector<std::string> args;
-  // Added to, or replacing, the base environment (PATH, LANG=C.UTF-8, TZ=UTC);
+  // Added to, or replacing, the base environment (PATH, LANG=C.UTF-8, TZ=UTC,
+  // TERM=xterm);
   // an empty value removes the variable.
   std::map<std::string, std::string> env;
   std::string stdin_path = "/dev/null";  // empty: standard input closed

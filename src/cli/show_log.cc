@@ -75,7 +75,7 @@ int ShowLog(Platform& platform, const std::string& path) {
   const DefaultCharset charset = ChooseDefaultCharset(
       platform.environment.Get("MSGSCAN_CHARSET"), platform.charsets);
   if (charset.unknown_setting) {
-    platform.console.WriteError(kUnknownCharsetWarning);
+    platform.console.WriteError(UnknownCharsetWarning(charset));
   }
   try {
     std::unique_ptr<File> file = platform.files.Open(path, OpenMode::kRead);

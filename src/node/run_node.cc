@@ -67,9 +67,9 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
   const DefaultCharset charset = RunCharset(platform);
   Screen screen(platform.console, platform.environment.Utf8Locale(),
                 platform.charsets, charset.name);
-  screen.Clear();
+  if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
   if (charset.unknown_setting) {
-    platform.console.WriteError(kUnknownCharsetWarning);
+    platform.console.WriteError(UnknownCharsetWarning(charset));
   }
   std::vector<AreaSummary> summaries;
   int status = 0;

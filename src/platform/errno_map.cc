@@ -82,6 +82,9 @@ std::string ErrorReason(const RunError& error) {
 std::string ReasonLine(const RunError& error, std::string_view area) {
   std::string line = "msgscan: ";
   if (!area.empty() && area != error.name) line.append(area).append(": ");
+  if (error.about && !error.name.empty()) {
+    return line + error.name + " " + error.about + "\n";
+  }
   if (!error.name.empty()) line += error.name + ": ";
   std::string reason = ErrorReason(error);
   if (reason.empty()) {

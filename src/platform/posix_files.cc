@@ -22,6 +22,9 @@ namespace {
 
 constexpr char kNotRegular[] = "Not a regular file";
 constexpr char kLocking[] = "locking the folder";
+constexpr char kCannotRead[] = "cannot read this folder";
+constexpr char kAnotherRun[] = "another run is scanning this folder";
+constexpr char kSymbolicLink[] = "is a symbolic link";
 
 class PosixFile : public File {
  public:
@@ -205,6 +208,7 @@ int OpenFlags(OpenMode mode) {
 RunError OpenError(int err, const std::string& name) {
   RunError error = ErrnoError(err, name);
   if (err == ELOOP || err == ENXIO) error.code = kPathFileAccessError;
+  if (err == ELOOP) error.about = kSymbolicLink;
   return error;
 }
 
@@ -221,12 +225,17 @@ class PosixFileSystemImpl : public FileSystem {
     int fd = RetryOnInterrupt([&] {
       return ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     });
-    if (fd < 0) RaiseErrno(errno, kLocking);
+    if (fd < 0) RaiseErrno(errno, errno == EACCES ? kCannotRead : kLocking);
     if (RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
       int err = errno;
       if (NoLocksHere(err)) return std::make_unique<PosixLock>(fd, false);
       ::close(fd);
-      RaiseErrno(err, kLocking);  // EWOULDBLOCK: another run holds it
+      RunError error = ErrnoError(err, kLocking);
+      if (err == EWOULDBLOCK) {
+        error.name.clear();
+        error.words = kAnotherRun;
+      }
+      throw error;
     }
     return std::make_unique<PosixLock>(fd, true);
   }
@@ -274,7 +283,11 @@ class PosixFileSystemImpl : public FileSystem {
       return ::openat(dir_fd_, path.c_str(),
                       O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     });
-    if (fd < 0) throw OpenError(errno, path);
+    if (fd < 0) {
+      RunError error = OpenError(errno, path);
+      if (errno == EACCES) error.name = kCannotRead;
+      throw error;
+    }
     return std::make_unique<PosixFileSystemImpl>(fd, true);
   }
 

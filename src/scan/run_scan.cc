@@ -47,10 +47,10 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   OpenFiles& open = run.open;
   MarkStep(kStepStartUp);
   if (run.options.clear) {
-    screen.Clear();
+    if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
     // Warnings come after the clear, so that they stay on the screen.
     if (run.charset.unknown_setting) {
-      platform.console.WriteError(kUnknownCharsetWarning);
+      platform.console.WriteError(UnknownCharsetWarning(run.charset));
     }
   }
   if (!run.options.title.empty()) {

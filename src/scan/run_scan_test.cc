@@ -324,6 +324,7 @@ TEST_F(RunScanTest, OnATerminalTheHeldLineComesBeforeTheReport) {
   for (const auto& row : table) {
     files_ = testing::FakeFileSystem();
     console_ = testing::FakeConsole(true);
+    fakes_.environment.variables["TERM"] = "xterm";
     Files(std::vector<StoredMessage>(
         row.messages, Message("Ann", "Bob", "s", "01 Feb 26  08:00:00",
                               std::string(row.text, 't'))));

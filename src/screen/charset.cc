@@ -76,8 +76,14 @@ DefaultCharset ChooseDefaultCharset(const std::optional<std::string>& setting,
     chosen.name = *name;
   } else {
     chosen.unknown_setting = true;
+    chosen.setting = *setting;
   }
   return chosen;
+}
+
+std::string UnknownCharsetWarning(const DefaultCharset& charset) {
+  return "msgscan: MSGSCAN_CHARSET: unknown charset '" + charset.setting +
+         "' (see msgscan(1))\n";
 }
 
 MessageCharsets::MessageCharsets(Charsets& charsets, std::string default_name)

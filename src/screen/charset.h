@@ -49,6 +49,7 @@ struct DefaultCharset {
   std::string name = kDefaultCharset;  // an iconv name
   // The setting named no character set known here, and was passed over.
   bool unknown_setting = false;
+  std::string setting;  // as it was given
 };
 
 // What `setting` (the value of MSGSCAN_CHARSET, named as a kludge would
@@ -56,10 +57,9 @@ struct DefaultCharset {
 DefaultCharset ChooseDefaultCharset(const std::optional<std::string>& setting,
                                     Charsets& charsets);
 
-// What is said of a setting that names no character set known here.
-inline constexpr char kUnknownCharsetWarning[] =
-    "msgscan: MSGSCAN_CHARSET names no character set known here; CP437 is "
-    "used\n";
+// What is said of a setting that names no character set known here, such
+// as "msgscan: MSGSCAN_CHARSET: unknown charset 'cp-866' (see msgscan(1))".
+std::string UnknownCharsetWarning(const DefaultCharset& charset);
 
 // The character sets of the messages: chooses each message's and decodes its
 // bytes, keeping each converter once it is open.

@@ -5,6 +5,10 @@
 
 namespace msgscan {
 
+bool TerminalCanClear(const std::optional<std::string>& term) {
+  return term && !term->empty() && *term != "dumb";
+}
+
 namespace {
 
 // The bytes a terminal here gets are UTF-8: under a UTF-8 locale a file or

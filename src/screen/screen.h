@@ -2,6 +2,7 @@
 #define MSGSCAN_SCREEN_SCREEN_H_
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@
 #include "text/text.h"
 
 namespace msgscan {
+
+// Whether a terminal of type `term` (the value of TERM) can be cleared:
+// not a "dumb" one, nor one of no type at all.
+bool TerminalCanClear(const std::optional<std::string>& term);
 
 // The screen writer: writes items at a cursor on an 80-column line, through
 // the terminal drawer when the output is a terminal, or a file or a pipe

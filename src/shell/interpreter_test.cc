@@ -124,7 +124,9 @@ TEST_F(InterpreterTest, RefusesWhatItDoesNotKnow) {
 TEST_F(InterpreterTest, WritesNothingThroughALink) {
   msgscan::testing::TempDir outside;
   outside.Write("target", "precious");
-  ::symlink(outside.Path("target").c_str(), dir_.Path("echotxt").c_str());
+  ASSERT_EQ(
+      ::symlink(outside.Path("target").c_str(), dir_.Path("echotxt").c_str()),
+      0);
   dir_.Write("1.msg", "one");
   EXPECT_NE(Run("rem>echotxt").find("File creation error"), std::string::npos);
   Run(kGather);

@@ -66,9 +66,10 @@ TEST(ListingTest, ListsRegularFilesOnly) {
   }
   ::mkdir(dir.Path("sub.msg").c_str(), 0755);
   ::mkfifo(dir.Path("fifo.msg").c_str(), 0644);
-  ::symlink("/dev/zero", dir.Path("zero.msg").c_str());
-  ::symlink("2.msg", dir.Path("3.msg").c_str());  // a link to a regular file
-  ::symlink("missing", dir.Path("dangling.msg").c_str());
+  ASSERT_EQ(::symlink("/dev/zero", dir.Path("zero.msg").c_str()), 0);
+  ASSERT_EQ(::symlink("2.msg", dir.Path("3.msg").c_str()),
+            0);  // a link to a regular file
+  ASSERT_EQ(::symlink("missing", dir.Path("dangling.msg").c_str()), 0);
   std::vector<std::string> listed;
   ForEachMatch(*PosixFileSystemAt(dir.fd())->OpenDirectory(), "*.msg",
                [&](std::string_view name) {

@@ -102,6 +102,9 @@ struct RunError {
   std::string name;
   // Plain words for a cause that is not the system's; null for none.
   const char* words = nullptr;
+  // What is said of the file itself, after its name ("is a symbolic
+  // link"), for a file that is not what the run needs; null for none.
+  const char* about = nullptr;
 };
 
 // A failure on the file `name` for a reason of the program's own, such as

@@ -24,10 +24,13 @@ class StreamEvents : public shell::FileEvents {
     if (name != kStreamName) return;
     bounds_.known = true;
     bounds_.sizes.clear();
+    bounds_.first_name.clear();
   }
 
-  void Appended(const std::string& name, int64_t bytes) override {
+  void Appended(const std::string& name, std::string_view source,
+                int64_t bytes) override {
     if (name != kStreamName || !bounds_.known) return;
+    if (bounds_.sizes.empty()) bounds_.first_name = source;
     if (bytes > std::numeric_limits<uint32_t>::max()) {
       // A file of 4 GiB or more cannot be a message; the stream is read by
       // its zero bytes instead.
@@ -83,8 +86,8 @@ Gathered GatherMessages(const GatherCommands& commands, Platform& platform,
                         Screen& screen, bool quiet) {
   StepScope step(kStepStartUp);
   Gathered gathered;
-  if (std::optional<RunError> failure =
-          RunCommand(commands.clear, platform, screen, gathered.bounds, quiet)) {
+  if (std::optional<RunError> failure = RunCommand(
+          commands.clear, platform, screen, gathered.bounds, quiet)) {
     throw *failure;
   }
   platform.stop.StopIfRequested();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -33,6 +34,8 @@ struct GatherCommands {
 struct StreamBounds {
   bool known = false;
   std::deque<uint32_t> sizes;
+  // The name of the first file, when the bounds are known.
+  std::string first_name;
 };
 
 // What gathering left.

@@ -38,8 +38,10 @@ std::string_view FirstWord(std::string_view text) {
 
 }  // namespace
 
-void KludgeReader::Begin() {
+void KludgeReader::Begin(bool watch_text) {
   found_.Reset();
+  watch_text_ = watch_text;
+  has_text_ = false;
   line_start_ = true;
   in_kludge_ = false;
   line_size_ = 0;
@@ -79,8 +81,12 @@ void KludgeReader::Feed(std::string_view bytes) {
     }
     const void* mark =
         std::memchr(bytes.data() + pos, kKludgeMark, bytes.size() - pos);
-    if (!mark) break;
+    if (!mark) {
+      if (watch_text_) Watch(bytes.substr(pos));
+      break;
+    }
     size_t at = static_cast<const char*>(mark) - bytes.data();
+    if (watch_text_) Watch(bytes.substr(pos, at - pos));
     if (StartsLine(bytes, pos, pos_starts, at)) {
       in_kludge_ = true;
       line_size_ = 0;
@@ -90,6 +96,15 @@ void KludgeReader::Feed(std::string_view bytes) {
   }
   if (!in_kludge_)
     line_start_ = StartsLine(bytes, pos, pos_starts, bytes.size());
+}
+
+void KludgeReader::Watch(std::string_view bytes) {
+  for (char c : bytes) {
+    if (c != kLineEnd && c != kLineFeed && !IsBlank(c) && c != kKludgeMark) {
+      has_text_ = true;
+      return;
+    }
+  }
 }
 
 void KludgeReader::End() {

@@ -18,8 +18,9 @@ inline constexpr size_t kKludgeKeep = 48;
 // colon), CODEPAGE a number; the last of each kind counts.
 class KludgeReader {
  public:
-  // Starts a new text: nothing is known of it yet.
-  void Begin();
+  // Starts a new text: nothing is known of it yet. With `watch_text`, it
+  // also tells whether the text holds anything but kludge lines and blanks.
+  void Begin(bool watch_text = false);
   // The next bytes of the text.
   void Feed(std::string_view bytes);
   // The text has ended; a kludge line it ended in is read too.
@@ -27,6 +28,9 @@ class KludgeReader {
 
   // What the text has said so far.
   const CharsetKludges& found() const { return found_; }
+  // Whether the text (watched since Begin) holds more than kludge lines
+  // and blanks.
+  bool has_text() const { return has_text_; }
 
  private:
   // Whether the byte at `at` of `bytes` starts a line, given whether `from`
@@ -36,10 +40,14 @@ class KludgeReader {
   // Keeps what fits of `bytes` for the line being read.
   void Keep(std::string_view bytes);
   void ReadLine();
+  // Notes whether `bytes`, outside kludge lines, hold more than blanks.
+  void Watch(std::string_view bytes);
 
   CharsetKludges found_;
   bool line_start_ = true;  // the next byte fed starts a line
   bool in_kludge_ = false;  // a kludge line is being read
+  bool watch_text_ = false;
+  bool has_text_ = false;
   char line_[kKludgeKeep];
   size_t line_size_ = 0;
 };

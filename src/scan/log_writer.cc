@@ -58,6 +58,10 @@ LogWriter::LogWriter(std::unique_ptr<File> file) : file_(std::move(file)) {
 }
 
 void LogWriter::Write(std::string_view bytes) {
+  if (holding_) {
+    held_.append(bytes);
+    return;
+  }
   if (buffer_.size() + bytes.size() < kLogBufferSize) {
     buffer_.append(bytes);  // most items: no write is due
     return;
@@ -72,6 +76,13 @@ void LogWriter::Write(std::string_view bytes) {
 }
 
 void LogWriter::EndLine() { Write("\r\n"); }
+
+void LogWriter::Release(bool keep) {
+  holding_ = false;
+  std::string held = std::move(held_);
+  held_.clear();
+  if (keep) Write(held);
+}
 
 void LogWriter::Close() {
   if (!file_) return;

@@ -35,6 +35,10 @@ class LogWriter : public Closable {
   void Write(std::string_view bytes);
   // Adds the line end 0x0D 0x0A.
   void EndLine();
+  // From Hold until Release, what is added is held back, to be added then
+  // (`keep`) or dropped, for a record that may turn out not to be one.
+  void Hold() { holding_ = true; }
+  void Release(bool keep);
   // Writes out the buffer and closes the log. Later calls do nothing.
   void Close() override;
   bool is_open() const { return file_ != nullptr; }
@@ -57,6 +61,8 @@ class LogWriter : public Closable {
   // (or the old bytes do).
   int64_t size_ = 0;
   int64_t whole_end_ = 0;
+  bool holding_ = false;
+  std::string held_;
 };
 
 // Opens `name` for reading and appending, creating it when missing.

@@ -3,6 +3,7 @@
 // date column is written, so keep that order.
 #include "scan/record_loop.h"
 
+#include "scan/high_water.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -12,6 +13,8 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
                    StopFlag& stop) {
   const Text zero = CharText(0);
   Text savedSubject;
+  Text sender;      // of a record that may be a high-water mark
+  size_t file = 0;  // the file of the record, counted from 0
   while (true) {
     MarkStep(kStepStartUp);
     // The last line is whole: a request to stop is honoured here.
@@ -20,18 +23,24 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
     // Each gathered file is one message. When the stream does not tell where
     // its files end, a message ends at its zero byte.
     state.messageLeft = -1;
+    bool may_be_mark = false;
     if (bounds.known && !bounds.sizes.empty()) {
       state.messageLeft = bounds.sizes.front();
       bounds.sizes.pop_front();
+      may_be_mark = file++ == 0 && MayBeHighWaterMark(bounds.first_name);
       if (state.messageLeft == 0) continue;  // an empty file
     }
-    kludges.Begin();
+    kludges.Begin(may_be_mark);
     report.record.Begin();
+    // The log gets the line only once it is known to be a message's.
+    if (may_be_mark) report.log.Hold();
 
     MarkStep(kStepSender);
     if (ReadField(state, stream, kSenderSlot) == 0) {
+      report.log.Release(false);
       break;  // not one byte of a record is left
     }
+    if (may_be_mark) sender = state.field;
     EmitColumn(report, state.field, kSenderWidth);
 
     MarkStep(kStepAddressee);
@@ -56,6 +65,16 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
     SkipPastDelimiter(state, stream, &kludges);
     kludges.End();
     SkipRestOfMessage(state, stream);
+    if (may_be_mark) {
+      const bool mark = IsHighWaterMark(sender.view(), savedSubject.view(),
+                                        kludges.has_text());
+      report.log.Release(!mark);
+      if (mark) {
+        report.record.Drop();
+        if (report.lines) --*report.lines;
+        continue;
+      }
+    }
     // Now the character set is known: the line can be shown.
     report.record.Draw(report.screen, kludges.found());
   }

@@ -111,6 +111,52 @@ TEST_F(RunScanTest, HeaderAndOneLinePerMessageInLogAndOnScreen) {
   EXPECT_EQ(log(), "earlier\r\n" + lines + lines);
 }
 
+// A tosser's high-water mark in the folder's first file is no message: it
+// is neither shown nor logged. Anything else is.
+TEST_F(RunScanTest, HighWaterMarkIsNoMessage) {
+  const std::string date = "01 Feb 26  08:00:00";
+  const StoredMessage real = Message("Ann", "Bob", "Hello", date, kEcho);
+  const std::string kludges_only = "\x01MSGID: 2:250/1 12345678\r\x01PID: X\r";
+  const struct {
+    const char* what;
+    std::vector<StoredMessage> messages;
+    std::vector<size_t> shown;  // the messages that get a line
+  } table[] = {
+      {"a tosser's mark",
+       {Message("CrashMail II", "All", "HighWater mark", date, ""), real},
+       {1}},
+      {"the library's mark, in any case, with kludges",
+       {Message("Tosser", "All", "HIGH WADDA' MARK", date, kludges_only), real},
+       {1}},
+      {"the library's sender",
+       {Message("-=|smapi internal|=-", "All", "x", date, "\r\n"), real},
+       {1}},
+      {"a mark's subject over a real text",
+       {Message("Joe", "All", "HighWater mark", date, kEcho), real},
+       {0, 1}},
+      {"a real message in 1.msg", {real, real}, {0, 1}},
+      {"a mark that is not the first file",
+       {real, Message("CrashMail II", "All", "HighWater mark", date, "")},
+       {0, 1}},
+  };
+  for (const auto& row : table) {
+    files_ = testing::FakeFileSystem();
+    console_ = testing::FakeConsole(false);
+    Files(row.messages);
+    EXPECT_EQ(Run(), 0) << row.what;
+    std::string lines = kHeader;
+    for (size_t i : row.shown) {
+      const StoredMessage& m = row.messages[i];
+      lines += Line(m.from, m.to, date, m.subject);
+    }
+    EXPECT_EQ(log(), lines) << row.what;
+    EXPECT_EQ(console_.output, Gathered(2) + lines) << row.what;
+    // The copy and the stream are as they were.
+    EXPECT_EQ(files_["echotxt"].bytes,
+              files_["1.msg"].bytes + files_["2.msg"].bytes);
+  }
+}
+
 // The commands go to an interpreter named by COMSPEC. The stream must be
 // empty after the first one, or the run ends before the second.
 TEST_F(RunScanTest, GatheringCommandsGoToTheInterpreterFirst) {

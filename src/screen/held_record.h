@@ -27,6 +27,8 @@ class HeldRecord {
   // Shows what is held, if anything, in the character set that `kludges`
   // (what the record's text said) and the fields name.
   void Draw(Screen& screen, const CharsetKludges& kludges);
+  // Lets go of what is held, showing nothing.
+  void Drop() { holding_ = false; }
 
  private:
   bool holding_ = false;

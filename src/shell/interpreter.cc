@@ -245,7 +245,8 @@ void Interpreter::CopyEach(const std::vector<Word>& body,
              EchoInto(body, variable, name, line_);
              Say(line_);
              if (!outcome.failure && parts_.events) {
-               parts_.events->Appended(appender_.name(), outcome.appended);
+               parts_.events->Appended(appender_.name(), name,
+                                       outcome.appended);
              }
              Report(outcome.failure, name);
            });
@@ -309,7 +310,8 @@ void Interpreter::RunCopy(const std::vector<Word>& words) {
                if (outcome.failure) {
                  if (!failure) failure = outcome.failure;
                } else if (parts_.events) {
-                 parts_.events->Appended(destination, outcome.appended);
+                 parts_.events->Appended(destination, sources[outcome.index],
+                                         outcome.appended);
                }
              });
   }

@@ -28,8 +28,9 @@ class FileEvents {
   virtual ~FileEvents() = default;
   // `name` was emptied, or created empty.
   virtual void Emptied(const std::string& name) = 0;
-  // The `bytes` bytes of one source were appended to `name`, whole.
-  virtual void Appended(const std::string& name, int64_t bytes) = 0;
+  // The `bytes` bytes of the file `source` were appended to `name`, whole.
+  virtual void Appended(const std::string& name, std::string_view source,
+                        int64_t bytes) = 0;
 };
 
 // What an interpreter may use beyond the files, the stop flag and the

@@ -271,7 +271,8 @@ class RecordedEvents : public FileEvents {
   void Emptied(const std::string& name) override {
     said.push_back("emptied " + name);
   }
-  void Appended(const std::string& name, int64_t bytes) override {
+  void Appended(const std::string& name, std::string_view,
+                int64_t bytes) override {
     said.push_back(name + " +" + std::to_string(bytes));
   }
   std::vector<std::string> said;

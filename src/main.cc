@@ -11,6 +11,7 @@
 #include "platform/errno_map.h"
 #include "platform/platform.h"
 #include "platform/stop.h"
+#include "scan/personal.h"
 #include "scan/run_scan.h"
 
 int main(int argc, char** argv) {
@@ -53,9 +54,13 @@ int main(int argc, char** argv) {
     std::vector<msgscan::Area> areas;
     for (const std::string& folder : line.folders)
       areas.push_back({"", folder, ""});
+    std::string sysop;
     if (line.node_areas) {
       try {
-        areas = msgscan::NodeAreas(platform, line.config, line.globs);
+        msgscan::NodeAreaList node =
+            msgscan::NodeAreas(platform, line.config, line.globs);
+        areas = std::move(node.areas);
+        sysop = std::move(node.sysop);
       } catch (const msgscan::RunError& error) {
         // No config, no run.
         platform.console.WriteError(msgscan::ReasonLine(error));
@@ -68,7 +73,11 @@ int main(int argc, char** argv) {
       platform.console.Flush();
       return 0;
     }
-    status = msgscan::RunNode(platform, areas, {line.quiet});
+    msgscan::NodeOptions options;
+    options.quiet = line.quiet;
+    options.names =
+        msgscan::SysopNames(platform.environment.Get("MSGSCAN_NAMES"), sysop);
+    status = msgscan::RunNode(platform, areas, options);
   }
   if (int signal = platform.stop.Signal(); signal && status == 128 + signal) {
     return msgscan::ExitBySignal(signal);

@@ -148,7 +148,10 @@ TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
   EXPECT_NE(run.out.find("==> NETMAIL (" + dir.Path("net") + ") <=="),
             std::string::npos);
   EXPECT_LT(run.out.find("Netmail Sender"), run.out.find("==> RU.ONE ("));
-  EXPECT_NE(run.out.find("2 areas, 2 messages, 0 failed"), std::string::npos);
+  // The config names the sysop: the summary counts the mail to him.
+  EXPECT_NE(run.out.find("2 areas, 2 messages, 0 to you, 0 failed"),
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(CountRecordLines(dir.Read("net/echolog")), 1);
   EXPECT_EQ(CountRecordLines(dir.Read("ru.one/echolog")), 1);
   EXPECT_FALSE(dir.Exists("sq/echotxt"));

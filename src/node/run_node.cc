@@ -38,9 +38,9 @@ std::string ReadWhole(FileSystem& files, const std::string& path) {
 
 }  // namespace
 
-std::vector<Area> NodeAreas(Platform& platform,
-                            const std::optional<std::string>& config,
-                            const std::vector<std::string>& globs) {
+NodeAreaList NodeAreas(Platform& platform,
+                       const std::optional<std::string>& config,
+                       const std::vector<std::string>& globs) {
   const std::string path =
       ConfigPath(config, platform.environment.Get("FIDOCONFIG"),
                  [&](const std::string& place) {
@@ -58,7 +58,7 @@ std::vector<Area> NodeAreas(Platform& platform,
   for (const std::string& warning : node.warnings) {
     platform.console.WriteError("msgscan: " + warning + "\n");
   }
-  return SelectAreas(node, globs);
+  return NodeAreaList{SelectAreas(node, globs), node.sysop};
 }
 
 int RunNode(Platform& platform, const std::vector<Area>& areas,
@@ -67,7 +67,9 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
   const DefaultCharset charset = RunCharset(platform);
   Screen screen(platform.console, platform.environment.Utf8Locale(),
                 platform.charsets, charset.name);
-  if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
+  const bool escapes = TerminalCanClear(platform.environment.Get("TERM"));
+  if (escapes) screen.Clear();
+  screen.AllowMarks(escapes);
   if (charset.unknown_setting) {
     platform.console.WriteError(UnknownCharsetWarning(charset));
   }
@@ -81,6 +83,7 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
     run.area = AreaName(area);
     run.wait = false;
     run.quiet = options.quiet;
+    run.names = options.names;
     AreaResult result;
     try {
       MarkStep(kStepStartUp);
@@ -113,10 +116,12 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
       return result.status;
     }
     if (status == 0) status = result.status;
-    summaries.push_back({area.Title(), result.messages, result.status});
+    summaries.push_back(
+        {area.Title(), result.messages, result.to_you, result.status});
   }
   if (summaries.size() > 1) {
-    for (const std::string& line : SummaryLines(summaries)) {
+    for (const std::string& line :
+         SummaryLines(summaries, !options.names.empty())) {
       screen.WriteName(line);
       screen.EndLine();
     }

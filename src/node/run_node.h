@@ -13,6 +13,8 @@ namespace msgscan {
 struct NodeOptions {
   // Leaves the gathering's copy lines off the screen.
   bool quiet = false;
+  // The sysop's names: mail to them is marked, and the summary counts it.
+  std::vector<std::string> names;
 };
 
 // One run in each area of `areas` that is scanned, in order, each the run
@@ -26,13 +28,19 @@ struct NodeOptions {
 int RunNode(Platform& platform, const std::vector<Area>& areas,
             const NodeOptions& options);
 
+// What --areas takes from the node's config.
+struct NodeAreaList {
+  std::vector<Area> areas;
+  std::string sysop;  // the config's Sysop line
+};
+
 // The areas that --areas names: those of the node's config (`config`, else
 // $FIDOCONFIG, else the usual places) whose names match one of `globs`.
 // The config's warnings go to standard error. A config that cannot be read
 // is raised.
-std::vector<Area> NodeAreas(Platform& platform,
-                            const std::optional<std::string>& config,
-                            const std::vector<std::string>& globs);
+NodeAreaList NodeAreas(Platform& platform,
+                       const std::optional<std::string>& config,
+                       const std::vector<std::string>& globs);
 
 }  // namespace msgscan
 

@@ -23,6 +23,8 @@ std::string Messages(int64_t count) {
   return std::to_string(count) + (count == 1 ? " message" : " messages");
 }
 
+std::string ToYou(int64_t count) { return std::to_string(count) + " to you"; }
+
 std::string PadTo(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -30,15 +32,20 @@ std::string PadTo(std::string text, size_t width) {
 
 }  // namespace
 
-std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas) {
+std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
+                                      bool to_you) {
   size_t title_width = 0;
   size_t count_width = 0;
+  size_t personal_width = 0;
   int64_t total = 0;
+  int64_t total_to_you = 0;
   int failed = 0;
   for (const AreaSummary& area : areas) {
     title_width = std::max(title_width, area.title.size());
     count_width = std::max(count_width, Messages(area.messages).size());
+    personal_width = std::max(personal_width, ToYou(area.to_you).size());
     total += area.messages;
+    total_to_you += area.to_you;
     if (area.status != 0) ++failed;
   }
   title_width = std::min(title_width, kTitleColumn);
@@ -46,11 +53,18 @@ std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas) {
   for (const AreaSummary& area : areas) {
     std::string count = Messages(area.messages);
     count.insert(0, count_width - count.size(), ' ');
+    if (to_you) {
+      std::string personal = ToYou(area.to_you);
+      personal.insert(0, personal_width - personal.size(), ' ');
+      count += "  " + personal;
+    }
     lines.push_back("  " + PadTo(area.title, title_width) + "  " + count +
                     "  " + Status(area.status));
   }
   lines.push_back("  " + std::to_string(areas.size()) + " areas, " +
-                  Messages(total) + ", " + std::to_string(failed) + " failed");
+                  Messages(total) +
+                  (to_you ? ", " + ToYou(total_to_you) : std::string()) + ", " +
+                  std::to_string(failed) + " failed");
   return lines;
 }
 

@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <locale.h>
 #include <wchar.h>
+#include <wctype.h>
 
 #include <cerrno>
 
@@ -81,6 +82,13 @@ class SystemCharsetsImpl : public Charsets {
     int width = ::wcwidth(static_cast<wchar_t>(cp));
     ::uselocale(previous);
     return width;
+  }
+
+  char32_t Lower(char32_t cp) override {
+    if (cp < 0x80 || !cells_) {
+      return cp >= 'A' && cp <= 'Z' ? cp - 'A' + 'a' : cp;
+    }
+    return static_cast<char32_t>(::towlower_l(static_cast<wint_t>(cp), cells_));
   }
 
  private:

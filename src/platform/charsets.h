@@ -30,6 +30,9 @@ class Charsets {
   // point that is not printable. Measured under the user's LC_CTYPE when it
   // is UTF-8, else under C.UTF-8.
   virtual int CellWidth(char32_t cp) = 0;
+  // `cp` in lower case, for comparing texts in any case, as the same
+  // locale has it.
+  virtual char32_t Lower(char32_t cp) = 0;
 };
 
 // The character sets of the C library: iconv and wcwidth.

@@ -9,8 +9,8 @@
 namespace msgscan {
 
 void ReportRecords(ScanState& state, File& stream, Report& report,
-                   StreamBounds& bounds, KludgeReader& kludges,
-                   StopFlag& stop) {
+                   StreamBounds& bounds, KludgeReader& kludges, StopFlag& stop,
+                   RecordMarks* marks) {
   const Text zero = CharText(0);
   Text savedSubject;
   Text sender;      // of a record that may be a high-water mark
@@ -74,6 +74,11 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
         if (report.lines) --*report.lines;
         continue;
       }
+    }
+    if (marks && marks->personal &&
+        marks->personal->IsPersonal(report.record.columns(), kludges.found())) {
+      report.record.Mark();
+      ++marks->to_you;
     }
     // Now the character set is known: the line can be shown.
     report.record.Draw(report.screen, kludges.found());

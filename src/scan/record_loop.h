@@ -6,10 +6,17 @@
 #include "platform/stop.h"
 #include "scan/kludges.h"
 #include "scan/log_lines.h"
+#include "scan/personal.h"
 #include "scan/scanner.h"
 #include "text/layout.h"
 
 namespace msgscan {
+
+// What the record loop tells of the records beside their lines.
+struct RecordMarks {
+  PersonalMail* personal = nullptr;  // tells mail to the sysop
+  int64_t to_you = 0;                // records to the sysop, so far
+};
 
 // The record loop: one report line per stored message of `stream`, until
 // the stream is used up. With known `bounds`, each message is exactly the
@@ -18,8 +25,12 @@ namespace msgscan {
 // record line is drawn from what it found once the text is read; a line
 // still held when the loop is left by an error or a stop is the caller's
 // to draw. A stop is honoured after each line.
+//
+// With `marks`, mail to the sysop (`marks->personal`) is drawn in bold and
+// counted.
 void ReportRecords(ScanState& state, File& stream, Report& report,
-                   StreamBounds& bounds, KludgeReader& kludges, StopFlag& stop);
+                   StreamBounds& bounds, KludgeReader& kludges, StopFlag& stop,
+                   RecordMarks* marks = nullptr);
 
 }  // namespace msgscan
 

@@ -13,6 +13,7 @@
 #include "gather/gather.h"
 #include "scan/log_lines.h"
 #include "scan/log_writer.h"
+#include "scan/personal.h"
 #include "scan/record_loop.h"
 #include "scan/scanner.h"
 #include "screen/charset.h"
@@ -34,6 +35,7 @@ struct RunParts {
   const DefaultCharset& charset;
   const AreaOptions& options;
   int64_t messages = 0;
+  RecordMarks marks;
 
   // Shows the record line that is held, if one is.
   void DrawHeld() { record.Draw(screen, kludges.found()); }
@@ -80,8 +82,14 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   Report report{screen, run.record, log_writer, {}, &run.messages};
   WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
 
-  ReportRecords(state, *open.stream, report, bounds, run.kludges,
-                platform.stop);
+  std::optional<PersonalMail> personal;
+  if (!run.options.names.empty()) {
+    personal.emplace(run.options.names, platform.charsets, run.charset.name);
+    run.marks.personal = &*personal;
+  }
+  ReportRecords(state, *open.stream, report, bounds, run.kludges, platform.stop,
+                &run.marks);
+  run.marks.personal = nullptr;
 
   MarkStep(kStepPassOver);
   open.Close();
@@ -137,7 +145,7 @@ AreaResult RunArea(Platform& platform, Screen& screen,
   HeldRecord record;
   KludgeReader kludges;
   OpenFiles open;
-  RunParts run{screen, record, kludges, open, charset, options};
+  RunParts run{screen, record, kludges, open, charset, options, 0, {}};
   AreaResult result;
   // The trap: from here on every failure ends in TrapError, after the record
   // line it interrupted.
@@ -157,6 +165,7 @@ AreaResult RunArea(Platform& platform, Screen& screen,
                               options.wait, options.area);
   }
   result.messages = run.messages;
+  result.to_you = run.marks.to_you;
   return result;
 }
 
@@ -165,7 +174,10 @@ int RunScanWith(Platform& platform, const AreaOptions& options) {
   const DefaultCharset charset = RunCharset(platform);
   Screen screen(platform.console, platform.environment.Utf8Locale(),
                 platform.charsets, charset.name);
-  return RunArea(platform, screen, charset, options).status;
+  screen.AllowMarks(TerminalCanClear(platform.environment.Get("TERM")));
+  AreaOptions with_names = options;
+  with_names.names = SysopNames(platform.environment.Get("MSGSCAN_NAMES"), "");
+  return RunArea(platform, screen, charset, with_names).status;
 }
 
 int RunScan(Platform& platform) { return RunScanWith(platform, {}); }

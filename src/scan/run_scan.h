@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gather/gather.h"
 #include "platform/platform.h"
@@ -27,12 +28,15 @@ struct AreaOptions {
   bool wait = true;
   // Leaves the gathering's copy lines off the screen.
   bool quiet = false;
+  // The sysop's names: mail to them is marked and counted.
+  std::vector<std::string> names;
 };
 
 // What an area's run came to.
 struct AreaResult {
   int status = 0;        // its exit status
   int64_t messages = 0;  // record lines reported
+  int64_t to_you = 0;    // of them, mail to the sysop
 };
 
 // The charset that messages without one of their own are shown in, from

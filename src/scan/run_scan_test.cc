@@ -157,6 +157,31 @@ TEST_F(RunScanTest, HighWaterMarkIsNoMessage) {
   }
 }
 
+// Mail to the sysop is drawn in bold on a terminal, the same cells and the
+// same log bytes; nothing marks it elsewhere.
+TEST_F(RunScanTest, MailToTheSysopIsBoldOnATerminal) {
+  const std::string date = "01 Feb 26  08:00:00";
+  const std::string to_sysop = Line("Ann", "jan visser", date, "s");
+  const std::string to_all = Line("Bob", "All", date, "s");
+  for (const char* term : {"xterm", "dumb"}) {
+    for (bool terminal : {true, false}) {
+      files_ = testing::FakeFileSystem();
+      console_ = testing::FakeConsole(terminal);
+      environment_.variables["TERM"] = term;
+      environment_.variables["MSGSCAN_NAMES"] = "Sysop, Jan Visser";
+      Files({Message("Ann", "jan visser", "s", date, kEcho),
+             Message("Bob", "All", "s", date, kEcho)});
+      EXPECT_EQ(Run(), 0);
+      EXPECT_EQ(log(), kHeader + to_sysop + to_all);
+      const bool bold = terminal && std::string(term) == "xterm";
+      const std::string marked =
+          bold ? "\x1b[1m" + to_sysop.substr(0, 79) + "\x1b[0m\r\n" : to_sysop;
+      EXPECT_NE(console_.output.find(marked + to_all), std::string::npos)
+          << term << terminal << console_.output;
+    }
+  }
+}
+
 // The commands go to an interpreter named by COMSPEC. The stream must be
 // empty after the first one, or the run ends before the second.
 TEST_F(RunScanTest, GatheringCommandsGoToTheInterpreterFirst) {

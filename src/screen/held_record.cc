@@ -8,6 +8,7 @@ void HeldRecord::Begin() {
   holding_ = true;
   count_ = 0;
   line_end_ = false;
+  bold_ = false;
 }
 
 void HeldRecord::Column(const Text& field, std::string_view fitted,
@@ -22,7 +23,7 @@ void HeldRecord::Column(const Text& field, std::string_view fitted,
 void HeldRecord::Draw(Screen& screen, const CharsetKludges& kludges) {
   if (!holding_) return;
   holding_ = false;
-  screen.WriteRecord(std::span(columns_.data(), count_), kludges);
+  screen.WriteRecord(std::span(columns_.data(), count_), kludges, bold_);
   if (line_end_) screen.EndLine();
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -29,12 +30,19 @@ class HeldRecord {
   void Draw(Screen& screen, const CharsetKludges& kludges);
   // Lets go of what is held, showing nothing.
   void Drop() { holding_ = false; }
+  // Draws the line held in bold, for mail to the sysop.
+  void Mark() { bold_ = true; }
+  // The columns held so far.
+  std::span<const RecordColumn> columns() const {
+    return std::span(columns_.data(), count_);
+  }
 
  private:
   bool holding_ = false;
   std::vector<RecordColumn> columns_;  // kept to reuse their storage
   size_t count_ = 0;
   bool line_end_ = false;
+  bool bold_ = false;
 };
 
 }  // namespace msgscan

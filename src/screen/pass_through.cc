@@ -42,7 +42,7 @@ void PassThrough::Write(std::string_view item) {
 }
 
 void PassThrough::WriteRecord(std::span<const RecordColumn> columns,
-                              const CharsetKludges&) {
+                              const CharsetKludges&, bool) {
   for (const RecordColumn& column : columns) Write(column.fitted);
 }
 

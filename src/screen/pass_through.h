@@ -17,8 +17,9 @@ class PassThrough : public ScreenWriter {
   void Write(std::string_view item) override;
   void WriteName(std::string_view name) override { Write(name); }
   // The fitted bytes of each column, as the log has them.
+  // Nothing marks a line in a file or a pipe.
   void WriteRecord(std::span<const RecordColumn> columns,
-                   const CharsetKludges& kludges) override;
+                   const CharsetKludges& kludges, bool bold) override;
   // Only the column: a file gets no escape sequence.
   void Clear() override { column_ = 1; }
 

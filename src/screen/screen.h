@@ -44,9 +44,11 @@ class Screen {
   // The columns of a record line, shown in the character set that
   // `kludges` and the fields name (on a terminal).
   void WriteRecord(std::span<const RecordColumn> columns,
-                   const CharsetKludges& kludges) {
-    writer_->WriteRecord(columns, kludges);
+                   const CharsetKludges& kludges, bool bold = false) {
+    writer_->WriteRecord(columns, kludges, bold);
   }
+  // Whether a terminal may be sent the escapes that mark a line.
+  void AllowMarks(bool allowed) { writer_->AllowMarks(allowed); }
   void EndLine() { writer_->EndLine(); }
   // Sends what is held back. Output to a file or pipe is collected in large
   // blocks, and so is a terminal's, which gets them at least every 50 ms.

@@ -40,9 +40,10 @@ class ScreenWriter {
   virtual void Write(std::string_view item) = 0;
   // A file name (UTF-8 where its bytes are).
   virtual void WriteName(std::string_view name) = 0;
-  // The columns of one record line, whose text had the kludges `kludges`.
+  // The columns of one record line, whose text had the kludges `kludges`;
+  // in bold where the output can show it, when `bold`.
   virtual void WriteRecord(std::span<const RecordColumn> columns,
-                           const CharsetKludges& kludges) = 0;
+                           const CharsetKludges& kludges, bool bold) = 0;
   // Clears the screen and puts the cursor at the top left.
   virtual void Clear() = 0;
 
@@ -58,6 +59,9 @@ class ScreenWriter {
   // Takes the cursor as standing in column 1 (after another program wrote).
   void ResetColumn() { column_ = 1; }
   int column() const { return column_; }
+  // Whether a terminal may be sent the escapes that mark a line (not a
+  // dumb one).
+  void AllowMarks(bool allowed) { marks_ = allowed; }
 
  protected:
   // CR LF, and the cursor in column 1.
@@ -72,6 +76,7 @@ class ScreenWriter {
 
   std::string pending_;
   int column_ = 1;
+  bool marks_ = true;
 
  private:
   Console& console_;

@@ -10,6 +10,14 @@
 
 namespace msgscan {
 
+namespace {
+
+// The escapes that start and end a line drawn in bold.
+constexpr char kBold[] = "\x1b[1m";
+constexpr char kPlain[] = "\x1b[0m";
+
+}  // namespace
+
 TerminalDrawer::TerminalDrawer(Console& console, bool terminal, bool utf8,
                                Charsets& charsets,
                                const std::string& default_charset)
@@ -38,15 +46,19 @@ void TerminalDrawer::WriteName(std::string_view name) {
 }
 
 void TerminalDrawer::WriteRecord(std::span<const RecordColumn> columns,
-                                 const CharsetKludges& kludges) {
+                                 const CharsetKludges& kludges, bool bold) {
   std::vector<std::string_view> fields;
   for (const RecordColumn& column : columns) fields.push_back(column.field);
   const std::string charset = shown_.message_charsets().Choose(kludges, fields);
+  // Only a terminal is marked; a file or a pipe reads as the log does.
+  bold = bold && terminal_ && marks_;
+  if (bold) pending_.append(kBold);
   for (const RecordColumn& column : columns) {
     shown_.Clear();
     shown_.Decode(charset, column.field);
     Draw(shown_.Column(column.width));
   }
+  if (bold) pending_.append(kPlain);
 }
 
 void TerminalDrawer::Draw(const std::u32string& chars) {

@@ -31,8 +31,9 @@ class TerminalDrawer : public ScreenWriter {
   void WriteName(std::string_view name) override;
   // Each column decoded in the character set that the kludges and the
   // fields name, fitted to its width in cells.
+  // On a terminal, `bold` draws the line in bold (the same cells).
   void WriteRecord(std::span<const RecordColumn> columns,
-                   const CharsetKludges& kludges) override;
+                   const CharsetKludges& kludges, bool bold) override;
   void Clear() override;
 
  private:

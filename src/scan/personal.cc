@@ -1,0 +1,69 @@
+#include "scan/personal.h"
+
+#include <algorithm>
+
+#include "screen/utf8.h"
+#include "text/layout.h"
+
+namespace msgscan {
+
+namespace {
+
+// The addressee's column among a record's.
+constexpr size_t kAddresseeColumn = 1;
+
+bool IsBlankCode(char32_t c) { return c == U' ' || c == U'\t'; }
+
+}  // namespace
+
+std::vector<std::string> SysopNames(const std::optional<std::string>& setting,
+                                    const std::string& config_sysop) {
+  std::vector<std::string> names;
+  if (setting && !setting->empty()) {
+    size_t from = 0;
+    while (from <= setting->size()) {
+      size_t comma = setting->find(',', from);
+      if (comma == std::string::npos) comma = setting->size();
+      names.push_back(setting->substr(from, comma - from));
+      from = comma + 1;
+    }
+  } else if (!config_sysop.empty()) {
+    names.push_back(config_sysop);
+  }
+  return names;
+}
+
+PersonalMail::PersonalMail(const std::vector<std::string>& names,
+                           Charsets& charsets,
+                           const std::string& default_charset)
+    : charsets_(charsets), message_charsets_(charsets, default_charset) {
+  for (const std::string& name : names) {
+    std::u32string folded;
+    DecodeUtf8(name, folded);
+    Fold(folded);
+    if (!folded.empty()) names_.push_back(std::move(folded));
+  }
+}
+
+void PersonalMail::Fold(std::u32string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsBlankCode(text[begin])) ++begin;
+  while (end > begin && IsBlankCode(text[end - 1])) --end;
+  text = text.substr(begin, end - begin);
+  for (char32_t& c : text) c = charsets_.Lower(c);
+}
+
+bool PersonalMail::IsPersonal(std::span<const RecordColumn> columns,
+                              const CharsetKludges& kludges) {
+  if (names_.empty() || columns.size() <= kAddresseeColumn) return false;
+  fields_.clear();
+  for (const RecordColumn& column : columns) fields_.push_back(column.field);
+  const std::string& charset = message_charsets_.Choose(kludges, fields_);
+  to_.clear();
+  message_charsets_.Decode(charset, columns[kAddresseeColumn].field, to_);
+  Fold(to_);
+  return std::find(names_.begin(), names_.end(), to_) != names_.end();
+}
+
+}  // namespace msgscan

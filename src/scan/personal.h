@@ -1,0 +1,47 @@
+#ifndef MSGSCAN_SCAN_PERSONAL_H_
+#define MSGSCAN_SCAN_PERSONAL_H_
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/charsets.h"
+#include "screen/charset.h"
+#include "screen/screen_writer.h"
+
+namespace msgscan {
+
+// The sysop's names: MSGSCAN_NAMES (names separated by commas), else the
+// config's Sysop line when one was read; none when neither says.
+std::vector<std::string> SysopNames(const std::optional<std::string>& setting,
+                                    const std::string& config_sysop);
+
+// Tells mail to the sysop: a record whose addressee, decoded as the
+// terminal decodes it, is one of the names (UTF-8), in any case, blanks at
+// either end left out.
+class PersonalMail {
+ public:
+  PersonalMail(const std::vector<std::string>& names, Charsets& charsets,
+               const std::string& default_charset);
+
+  bool empty() const { return names_.empty(); }
+  // Whether the record of `columns` (sender, addressee, date, subject as
+  // they are written), whose text said `kludges`, is to one of the names.
+  bool IsPersonal(std::span<const RecordColumn> columns,
+                  const CharsetKludges& kludges);
+
+ private:
+  // `text` trimmed of blanks and in lower case, in place.
+  void Fold(std::u32string& text);
+
+  Charsets& charsets_;
+  MessageCharsets message_charsets_;
+  std::vector<std::u32string> names_;
+  std::vector<std::string_view> fields_;  // reused for every record
+  std::u32string to_;
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCAN_PERSONAL_H_

@@ -1,0 +1,70 @@
+#include "scan/personal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes.h"
+
+namespace msgscan {
+namespace {
+
+std::vector<RecordColumn> Record(const std::string& to) {
+  return {RecordColumn{"Someone", "", 18}, RecordColumn{to, "", 18},
+          RecordColumn{"01 Feb 26  08:00:00", "", 20},
+          RecordColumn{"Subject", "", 23}};
+}
+
+TEST(PersonalMailTest, ToOneOfTheNamesInAnyCase) {
+  const CharsetKludges none;
+  const CharsetKludges cp866 = testing::Chrs("CP866", 2);
+  const struct {
+    std::vector<std::string> names;
+    std::string to;
+    const CharsetKludges& kludges;
+    bool personal;
+  } table[] = {
+      {{"Jan Visser"}, "Jan Visser", none, true},
+      {{"Jan Visser"}, "  JAN visser ", none, true},
+      {{" jan visser "}, "Jan Visser", none, true},
+      {{"Jan Visser"}, "Jan Visser Jr", none, false},
+      {{"Jan Visser"}, "All", none, false},
+      {{"Sysop", "Jan Visser"}, "sysop", none, true},
+      {{}, "Jan Visser", none, false},
+      {{""}, "", none, false},
+      // A CP866 addressee, and the name as the sysop types it, in UTF-8.
+      {{"Иван Петров"},
+       "\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2",
+       cp866,
+       true},
+      {{"иван петров"},
+       "\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2",
+       cp866,
+       true},
+      // The same bytes in the default code page 437 are other letters.
+      {{"Иван Петров"},
+       "\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2",
+       none,
+       false},
+      // A UTF-8 addressee without a kludge.
+      {{"ИВАН"}, "Иван", none, true},
+  };
+  for (const auto& row : table) {
+    PersonalMail mail(row.names, SystemCharsets(), kDefaultCharset);
+    EXPECT_EQ(mail.IsPersonal(Record(row.to), row.kludges), row.personal)
+        << row.to;
+  }
+}
+
+TEST(PersonalMailTest, NamesFromTheSettingElseTheConfig) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(SysopNames("Jan Visser,Sysop", "Config Sysop"),
+            Names({"Jan Visser", "Sysop"}));
+  EXPECT_EQ(SysopNames(std::nullopt, "Config Sysop"), Names({"Config Sysop"}));
+  EXPECT_EQ(SysopNames("", "Config Sysop"), Names({"Config Sysop"}));
+  EXPECT_EQ(SysopNames(std::nullopt, ""), Names());
+}
+
+}  // namespace
+}  // namespace msgscan

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   if (line.request == msgscan::Request::kRun) {
     msgscan::AreaOptions options;
     options.quiet = line.quiet;
-    status = msgscan::RunScanWith(platform, options);
+    status = msgscan::RunScanWith(platform, options, line.json);
   } else {
     std::vector<msgscan::Area> areas;
     for (const std::string& folder : line.folders)
@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     }
     msgscan::NodeOptions options;
     options.quiet = line.quiet;
+    options.json = line.json;
     options.names =
         msgscan::SysopNames(platform.environment.Get("MSGSCAN_NAMES"), sysop);
     status = msgscan::RunNode(platform, areas, options);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,41 @@ TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "msgscan: " + dir.Path("no-such-config") +
                          ": No such file or directory\n");
+}
+
+// --json: standard output is one JSON object per message and nothing else;
+// the logs are written as usual, and a failure goes to standard error.
+TEST(NodeEndToEnd, JsonLinesOverTwoAreas) {
+  TempDir dir;
+  MakeArea(dir, "one", {"Ann", "Bob"});
+  MakeArea(dir, "two", {"Cid"});
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"--json", "one", "missing", "two"};
+  options.env = {{"MSGSCAN_NAMES", "all"}};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 76);
+  EXPECT_EQ(run.err, "msgscan: missing: No such file or directory\n");
+  std::istringstream lines(run.out);
+  std::vector<nlohmann::json> records;
+  for (std::string line; std::getline(lines, line);) {
+    records.push_back(nlohmann::json::parse(line));
+  }
+  ASSERT_EQ(records.size(), 3u) << run.out;
+  const char* senders[] = {"Ann", "Bob", "Cid"};
+  const char* folders[] = {"one", "one", "two"};
+  const char* files[] = {"1.msg", "2.msg", "1.msg"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(records[i]["from"], senders[i]);
+    EXPECT_EQ(records[i]["folder"], folders[i]);
+    EXPECT_EQ(records[i]["file"], files[i]);
+    EXPECT_TRUE(records[i]["area"].is_null());
+    EXPECT_EQ(records[i]["to"], "All");
+    EXPECT_EQ(records[i]["personal"], true);
+    EXPECT_EQ(records[i]["date_iso"], "2026-12-22T10:00:00");
+  }
+  EXPECT_EQ(CountRecordLines(dir.Read("one/echolog")), 2);
+  EXPECT_EQ(CountRecordLines(dir.Read("two/echolog")), 1);
 }
 
 // An interpreter named by COMSPEC runs in each area's folder.

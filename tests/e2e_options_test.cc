@@ -10,8 +10,8 @@ namespace msgscan::testing {
 namespace {
 
 const std::string kUsage =
-    "usage: msgscan [-q] [FOLDER]...\n"
-    "       msgscan [-q] --areas[=CONFIG] [--area=GLOB]...\n"
+    "usage: msgscan [-q] [--json] [FOLDER]...\n"
+    "       msgscan [-q] [--json] --areas[=CONFIG] [--area=GLOB]...\n"
     "       msgscan --list-areas [--areas=CONFIG] [--area=GLOB]...\n"
     "       msgscan --help | --version | --show-log [FILE]\n";
 

@@ -48,6 +48,8 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
       options_end = true;
     } else if (arg == "-q" || arg == "--quiet") {
       line.quiet = true;
+    } else if (arg == "--json") {
+      line.json = true;
     } else if (arg == "--areas") {
       line.node_areas = true;
     } else if (view.starts_with("--areas=")) {
@@ -79,8 +81,8 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string UsageLine() {
-  return "usage: msgscan [-q] [FOLDER]...\n"
-         "       msgscan [-q] --areas[=CONFIG] [--area=GLOB]...\n"
+  return "usage: msgscan [-q] [--json] [FOLDER]...\n"
+         "       msgscan [-q] [--json] --areas[=CONFIG] [--area=GLOB]...\n"
          "       msgscan --list-areas [--areas=CONFIG] [--area=GLOB]...\n"
          "       msgscan --help | --version | --show-log [FILE]\n";
 }
@@ -120,6 +122,9 @@ std::string HelpText() {
          "                     those skipped and why, and scan nothing\n"
          "  -q, --quiet        leave the gathering's copy lines off the "
          "screen\n"
+         "  --json             write one JSON object per message to standard\n"
+         "                     output and nothing else (errors go to standard\n"
+         "                     error; there is no key wait)\n"
          "\n"
          "Daily, from cron:  LANG=C.UTF-8 msgscan -q --areas\n"
          "\n"

@@ -24,6 +24,8 @@ struct CommandLine {
   std::string log = "echolog";
   // -q, --quiet: no copy lines on the screen.
   bool quiet = false;
+  // --json: one JSON object per message on standard output, nothing else.
+  bool json = false;
   // The folders named, in order.
   std::vector<std::string> folders;
   // --areas[=CONFIG]: the node's areas; the config when one is named.

@@ -25,6 +25,7 @@ class StreamEvents : public shell::FileEvents {
     bounds_.known = true;
     bounds_.sizes.clear();
     bounds_.first_name.clear();
+    bounds_.names.clear();
   }
 
   void Appended(const std::string& name, std::string_view source,
@@ -39,6 +40,10 @@ class StreamEvents : public shell::FileEvents {
       return;
     }
     bounds_.sizes.push_back(static_cast<uint32_t>(bytes));
+    if (bounds_.keep_names) {
+      bounds_.names.append(source);
+      bounds_.names.push_back('\0');
+    }
   }
 
  private:
@@ -83,9 +88,10 @@ std::optional<RunError> RunCommand(const Text& command, Platform& platform,
 }  // namespace
 
 Gathered GatherMessages(const GatherCommands& commands, Platform& platform,
-                        Screen& screen, bool quiet) {
+                        Screen& screen, bool quiet, bool keep_names) {
   StepScope step(kStepStartUp);
   Gathered gathered;
+  gathered.bounds.keep_names = keep_names;
   if (std::optional<RunError> failure = RunCommand(
           commands.clear, platform, screen, gathered.bounds, quiet)) {
     throw *failure;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -36,6 +37,19 @@ struct StreamBounds {
   std::deque<uint32_t> sizes;
   // The name of the first file, when the bounds are known.
   std::string first_name;
+  // Every file's name, each ended by a zero byte, when asked for.
+  bool keep_names = false;
+  std::string names;
+  size_t next_name = 0;
+
+  // The name of the next file, taken in order; empty when none is kept.
+  std::string_view TakeName() {
+    if (next_name >= names.size()) return {};
+    const size_t end = names.find('\0', next_name);
+    std::string_view name(names.data() + next_name, end - next_name);
+    next_name = end + 1;
+    return name;
+  }
 };
 
 // What gathering left.
@@ -57,8 +71,10 @@ struct Gathered {
 // command. A stop request is honoured after each command.
 // With `quiet`, the built-in interpreter's lines are left off the screen; a
 // failed copy still says why on standard error.
+// With `keep_names`, the bounds keep every file's name.
 Gathered GatherMessages(const GatherCommands& commands, Platform& platform,
-                        Screen& screen, bool quiet = false);
+                        Screen& screen, bool quiet = false,
+                        bool keep_names = false);
 
 }  // namespace msgscan
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "node/fidoconfig.h"
 #include "node/summary.h"
@@ -65,8 +66,15 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
             const NodeOptions& options) {
   MarkStep(kStepTrap);
   const DefaultCharset charset = RunCharset(platform);
-  Screen screen(platform.console, platform.environment.Utf8Locale(),
-                platform.charsets, charset.name);
+  // Under --json the screen shows nothing: standard output is the JSON.
+  SilentConsole silent(platform.console);
+  Screen screen(options.json ? static_cast<Console&>(silent) : platform.console,
+                platform.environment.Utf8Locale(), platform.charsets,
+                charset.name);
+  std::optional<JsonLines> lines;
+  if (options.json) {
+    lines.emplace(platform.console, platform.charsets, charset.name);
+  }
   const bool escapes = TerminalCanClear(platform.environment.Get("TERM"));
   if (escapes) screen.Clear();
   screen.AllowMarks(escapes);
@@ -84,6 +92,9 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
     run.wait = false;
     run.quiet = options.quiet;
     run.names = options.names;
+    run.json = lines ? &*lines : nullptr;
+    run.json_area = area.name;
+    run.folder = area.folder;
     AreaResult result;
     try {
       MarkStep(kStepStartUp);
@@ -119,7 +130,8 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
     summaries.push_back(
         {area.Title(), result.messages, result.to_you, result.status});
   }
-  if (summaries.size() > 1) {
+  if (lines) lines->Flush();
+  if (summaries.size() > 1 && !options.json) {
     for (const std::string& line :
          SummaryLines(summaries, !options.names.empty())) {
       screen.WriteName(line);
@@ -128,7 +140,7 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
   }
   screen.Flush();
   for (const AreaSummary& summary : summaries) {
-    if (summary.status != 0) {
+    if (summary.status != 0 && !options.json) {
       platform.console.WaitForKey();
       break;
     }

@@ -15,6 +15,8 @@ struct NodeOptions {
   bool quiet = false;
   // The sysop's names: mail to them is marked, and the summary counts it.
   std::vector<std::string> names;
+  // One JSON line per message on standard output, and nothing else.
+  bool json = false;
 };
 
 // One run in each area of `areas` that is scanned, in order, each the run

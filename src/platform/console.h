@@ -36,6 +36,22 @@ class Console {
   virtual void WaitForKey() = 0;
 };
 
+// A screen that shows nothing, for a run whose standard output carries
+// something else: what it is given to show goes nowhere, and what it says
+// to the user goes to `real`'s standard error. It waits for no key.
+class SilentConsole : public Console {
+ public:
+  explicit SilentConsole(Console& real) : real_(real) {}
+  bool IsTerminal() override { return false; }
+  bool Write(const char*, size_t) override { return true; }
+  void Flush() override {}
+  void WriteError(std::string_view line) override { real_.WriteError(line); }
+  void WaitForKey() override {}
+
+ private:
+  Console& real_;
+};
+
 // The console of the process (file descriptors 0 and 1), which stops
 // waiting on its output once `stop` is raised, and writes a terminal's
 // blocks on a thread from `threads`. The first call's arguments hold.

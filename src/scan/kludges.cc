@@ -38,8 +38,10 @@ std::string_view FirstWord(std::string_view text) {
 
 }  // namespace
 
-void KludgeReader::Begin(bool watch_text) {
+void KludgeReader::Begin(bool watch_text, bool addresses) {
   found_.Reset();
+  keep_addresses_ = addresses;
+  if (addresses) addresses_.Reset();
   watch_text_ = watch_text;
   has_text_ = false;
   line_start_ = true;
@@ -111,10 +113,30 @@ void KludgeReader::End() {
   if (in_kludge_) ReadLine();
 }
 
+bool KludgeReader::ReadAddress(std::string_view line) {
+  auto rest = [](std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    return std::string(text);
+  };
+  if (TakeKeyword(line, "MSGID:")) {
+    addresses_.msgid = rest(line);
+  } else if (TakeKeyword(line, "INTL ")) {
+    addresses_.intl = rest(line);
+  } else if (TakeKeyword(line, "FMPT ")) {
+    addresses_.fmpt = rest(line);
+  } else if (TakeKeyword(line, "TOPT ")) {
+    addresses_.topt = rest(line);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void KludgeReader::ReadLine() {
   in_kludge_ = false;
   std::string_view line(line_, line_size_);
   line_size_ = 0;
+  if (keep_addresses_ && ReadAddress(line)) return;
   // Most kludge lines (MSGID, PATH, PID…) are none of ours.
   if (line.empty() || (line[0] != 'C' && line[0] != 'c')) return;
   if (TakeKeyword(line, "CHRS:") || TakeKeyword(line, "CHARSET:")) {

@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "screen/charset.h"
+#include "screen/json_lines.h"
 
 namespace msgscan {
 
 // Bytes of a kludge line kept for reading it; the rest is passed over.
-inline constexpr size_t kKludgeKeep = 48;
+inline constexpr size_t kKludgeKeep = 80;
 
 // Reads the character set kludges of a message text while the text is
 // passed over, in pieces of any size. A kludge line is a line of the text
@@ -19,8 +20,9 @@ inline constexpr size_t kKludgeKeep = 48;
 class KludgeReader {
  public:
   // Starts a new text: nothing is known of it yet. With `watch_text`, it
-  // also tells whether the text holds anything but kludge lines and blanks.
-  void Begin(bool watch_text = false);
+  // also tells whether the text holds anything but kludge lines and blanks;
+  // with `addresses`, it keeps the MSGID, INTL, FMPT and TOPT kludges.
+  void Begin(bool watch_text = false, bool addresses = false);
   // The next bytes of the text.
   void Feed(std::string_view bytes);
   // The text has ended; a kludge line it ended in is read too.
@@ -31,6 +33,8 @@ class KludgeReader {
   // Whether the text (watched since Begin) holds more than kludge lines
   // and blanks.
   bool has_text() const { return has_text_; }
+  // The address kludges, when kept since Begin.
+  const AddressKludges& addresses() const { return addresses_; }
 
  private:
   // Whether the byte at `at` of `bytes` starts a line, given whether `from`
@@ -40,6 +44,8 @@ class KludgeReader {
   // Keeps what fits of `bytes` for the line being read.
   void Keep(std::string_view bytes);
   void ReadLine();
+  // Keeps `line` when it is an address kludge; whether it was.
+  bool ReadAddress(std::string_view line);
   // Notes whether `bytes`, outside kludge lines, hold more than blanks.
   void Watch(std::string_view bytes);
 
@@ -48,6 +54,8 @@ class KludgeReader {
   bool in_kludge_ = false;  // a kludge line is being read
   bool watch_text_ = false;
   bool has_text_ = false;
+  bool keep_addresses_ = false;
+  AddressKludges addresses_;
   char line_[kKludgeKeep];
   size_t line_size_ = 0;
 };

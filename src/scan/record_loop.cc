@@ -15,6 +15,9 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
   Text savedSubject;
   Text sender;      // of a record that may be a high-water mark
   size_t file = 0;  // the file of the record, counted from 0
+  JsonLines* const json = marks ? marks->json : nullptr;
+  std::string numbers;  // the numeric fields, for a JSON line
+  std::string_view name;
   while (true) {
     MarkStep(kStepStartUp);
     // The last line is whole: a request to stop is honoured here.
@@ -28,9 +31,10 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
       state.messageLeft = bounds.sizes.front();
       bounds.sizes.pop_front();
       may_be_mark = file++ == 0 && MayBeHighWaterMark(bounds.first_name);
+      name = bounds.TakeName();
       if (state.messageLeft == 0) continue;  // an empty file
     }
-    kludges.Begin(may_be_mark);
+    kludges.Begin(may_be_mark, json != nullptr);
     report.record.Begin();
     // The log gets the line only once it is known to be a message's.
     if (may_be_mark) report.log.Hold();
@@ -60,7 +64,11 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
     // The numeric fields, then the text up to and including its zero byte,
     // and whatever its file holds after that.
     MarkStep(kStepPassOver);
-    SkipBytes(state, stream, kNumericFieldsSize);
+    if (json) {
+      ReadBytes(state, stream, kNumericFieldsSize, numbers);
+    } else {
+      SkipBytes(state, stream, kNumericFieldsSize);
+    }
     state.delimiter = zero;
     SkipPastDelimiter(state, stream, &kludges);
     kludges.End();
@@ -79,6 +87,21 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
         marks->personal->IsPersonal(report.record.columns(), kludges.found())) {
       report.record.Mark();
       ++marks->to_you;
+    }
+    if (json) {
+      // The line goes to standard output as JSON, not to the screen.
+      RecordFacts facts;
+      facts.area = marks->area;
+      facts.folder = marks->folder;
+      if (bounds.known && bounds.keep_names) facts.file = name;
+      facts.columns = report.record.columns();
+      facts.numbers = numbers;
+      facts.charset = &kludges.found();
+      facts.addresses = &kludges.addresses();
+      facts.personal = report.record.marked();
+      json->Write(facts);
+      report.record.Drop();
+      continue;
     }
     // Now the character set is known: the line can be shown.
     report.record.Draw(report.screen, kludges.found());

@@ -8,6 +8,7 @@
 #include "scan/log_lines.h"
 #include "scan/personal.h"
 #include "scan/scanner.h"
+#include "screen/json_lines.h"
 #include "text/layout.h"
 
 namespace msgscan {
@@ -16,6 +17,11 @@ namespace msgscan {
 struct RecordMarks {
   PersonalMail* personal = nullptr;  // tells mail to the sysop
   int64_t to_you = 0;                // records to the sysop, so far
+  // Takes each record's line as JSON, in place of the screen, naming the
+  // area and the folder.
+  JsonLines* json = nullptr;
+  std::string_view area;
+  std::string_view folder;
 };
 
 // The record loop: one report line per stored message of `stream`, until

@@ -67,7 +67,8 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
         "the same time would not be kept out\n");
   }
   Gathered gathered =
-      GatherMessages(commands, platform, screen, run.options.quiet);
+      GatherMessages(commands, platform, screen, run.options.quiet,
+                     run.options.json != nullptr);
   StreamBounds& bounds = gathered.bounds;
 
   open.stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
@@ -87,6 +88,9 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
     personal.emplace(run.options.names, platform.charsets, run.charset.name);
     run.marks.personal = &*personal;
   }
+  run.marks.json = run.options.json;
+  run.marks.area = run.options.json_area;
+  run.marks.folder = run.options.folder;
   ReportRecords(state, *open.stream, report, bounds, run.kludges, platform.stop,
                 &run.marks);
   run.marks.personal = nullptr;
@@ -169,14 +173,23 @@ AreaResult RunArea(Platform& platform, Screen& screen,
   return result;
 }
 
-int RunScanWith(Platform& platform, const AreaOptions& options) {
+int RunScanWith(Platform& platform, const AreaOptions& options, bool json) {
   MarkStep(kStepTrap);
   const DefaultCharset charset = RunCharset(platform);
-  Screen screen(platform.console, platform.environment.Utf8Locale(),
-                platform.charsets, charset.name);
+  // Under --json the screen shows nothing: standard output is the JSON.
+  SilentConsole silent(platform.console);
+  Screen screen(json ? static_cast<Console&>(silent) : platform.console,
+                platform.environment.Utf8Locale(), platform.charsets,
+                charset.name);
   screen.AllowMarks(TerminalCanClear(platform.environment.Get("TERM")));
+  std::optional<JsonLines> lines;
   AreaOptions with_names = options;
   with_names.names = SysopNames(platform.environment.Get("MSGSCAN_NAMES"), "");
+  if (json) {
+    lines.emplace(platform.console, platform.charsets, charset.name);
+    with_names.json = &*lines;
+    with_names.wait = false;
+  }
   return RunArea(platform, screen, charset, with_names).status;
 }
 

@@ -8,6 +8,7 @@
 #include "gather/gather.h"
 #include "platform/platform.h"
 #include "screen/charset.h"
+#include "screen/json_lines.h"
 #include "screen/screen.h"
 
 namespace msgscan {
@@ -30,6 +31,11 @@ struct AreaOptions {
   bool quiet = false;
   // The sysop's names: mail to them is marked and counted.
   std::vector<std::string> names;
+  // Takes each record as a JSON line in place of the screen, naming the
+  // area (the config's name; none when empty) and the folder.
+  JsonLines* json = nullptr;
+  std::string json_area;
+  std::string folder = ".";
 };
 
 // What an area's run came to.
@@ -53,8 +59,10 @@ AreaResult RunArea(Platform& platform, Screen& screen,
 
 // The whole run in the current folder. Returns the exit status.
 int RunScan(Platform& platform);
-// The same, quiet or not as `options` say.
-int RunScanWith(Platform& platform, const AreaOptions& options);
+// The same, quiet or not as `options` say; with `json`, the records go to
+// standard output as JSON lines and nothing else does.
+int RunScanWith(Platform& platform, const AreaOptions& options,
+                bool json = false);
 
 }  // namespace msgscan
 

@@ -158,6 +158,24 @@ void SkipBytes(ScanState& state, File& stream, int64_t count) {
   }
 }
 
+void ReadBytes(ScanState& state, File& stream, int32_t count,
+               std::string& out) {
+  StepScope step(kStepPassOver);
+  out.clear();
+  int64_t left = InMessage(state, count);
+  while (left > 0) {
+    if (state.needRefill) {
+      if (!state.endOfData) RefillBuffer(state, stream);
+      if (state.endOfData) return;
+    }
+    const int32_t take = static_cast<int32_t>(
+        std::min<int64_t>(left, state.buffer.size() - state.scanPos + 1));
+    out.append(state.buffer.view().substr(state.scanPos - 1, take));
+    Consume(state, take);
+    left -= take;
+  }
+}
+
 void SkipRestOfMessage(ScanState& state, File& stream) {
   if (state.messageLeft > 0) SkipBytes(state, stream, state.messageLeft);
 }

@@ -2,6 +2,7 @@
 #define MSGSCAN_SCAN_SCANNER_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/files.h"
@@ -79,6 +80,9 @@ void SkipPastDelimiter(ScanState& state, File& stream,
 // Passes over the next `count` bytes of the current message, or what is left
 // of it when that is less.
 void SkipBytes(ScanState& state, File& stream, int64_t count);
+
+// The same, keeping the bytes passed over in `out`, as they are.
+void ReadBytes(ScanState& state, File& stream, int32_t count, std::string& out);
 
 // Passes over what is left of the current message.
 void SkipRestOfMessage(ScanState& state, File& stream);

@@ -32,6 +32,7 @@ class HeldRecord {
   void Drop() { holding_ = false; }
   // Draws the line held in bold, for mail to the sysop.
   void Mark() { bold_ = true; }
+  bool marked() const { return bold_; }
   // The columns held so far.
   std::span<const RecordColumn> columns() const {
     return std::span(columns_.data(), count_);

@@ -1,0 +1,348 @@
+#include "screen/json_lines.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+#include "screen/utf8.h"
+#include "text/ascii.h"
+
+namespace msgscan {
+
+namespace {
+
+constexpr size_t kJsonBlock = 64 * 1024;
+
+constexpr std::string_view kAttributes[] = {"private",
+                                            "crash",
+                                            "received",
+                                            "sent",
+                                            "file attached",
+                                            "in transit",
+                                            "orphan",
+                                            "kill/sent",
+                                            "local",
+                                            "hold",
+                                            "",  // unused
+                                            "file request",
+                                            "return receipt request",
+                                            "is return receipt",
+                                            "audit request",
+                                            "file update request"};
+
+constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr",
+                                        "may", "jun", "jul", "aug",
+                                        "sep", "oct", "nov", "dec"};
+
+// The stored order of the numeric header fields.
+enum Number {
+  kTimesRead,
+  kDestNode,
+  kOrigNode,
+  kCost,
+  kOrigNet,
+  kDestNet,
+  kDestZone,
+  kOrigZone,
+  kDestPoint,
+  kOrigPoint,
+  kReplyTo,
+  kAttribute,
+};
+
+uint16_t NumberAt(std::string_view numbers, int index) {
+  const size_t at = static_cast<size_t>(index) * 2;
+  if (at + 2 > numbers.size()) return 0;
+  return static_cast<uint16_t>(static_cast<unsigned char>(numbers[at]) |
+                               static_cast<unsigned char>(numbers[at + 1])
+                                   << 8);
+}
+
+// Up to `N` words of `text`, split at blanks; how many there are (more
+// than N when there are more).
+template <size_t N>
+size_t Words(std::string_view text, std::array<std::string_view, N>& words) {
+  size_t count = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && IsBlank(text[at])) ++at;
+    size_t end = at;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    if (end > at) {
+      if (count < N) words[count] = text.substr(at, end - at);
+      ++count;
+    }
+    at = end;
+  }
+  return count;
+}
+
+std::optional<int> Number2(std::string_view digits) {
+  std::optional<int32_t> n = ParseNumber(digits);
+  if (!n || digits.empty() || digits.size() > 2) return std::nullopt;
+  return *n;
+}
+
+// The month of `name` (any case), 1 to 12.
+std::optional<int> Month(std::string_view name) {
+  for (int i = 0; i < 12; ++i) {
+    if (EqualsIgnoringCase(name, kMonths[i])) return i + 1;
+  }
+  return std::nullopt;
+}
+
+// "hh:mm" or "hh:mm:ss".
+bool Clock(std::string_view text, int& h, int& m, int& s) {
+  if (text.size() != 5 && text.size() != 8) return false;
+  std::optional<int> hh = Number2(text.substr(0, 2));
+  std::optional<int> mm = Number2(text.substr(3, 2));
+  std::optional<int> ss =
+      text.size() == 8 ? Number2(text.substr(6, 2)) : std::optional<int>(0);
+  if (text[2] != ':' || (text.size() == 8 && text[5] != ':') || !hh || !mm ||
+      !ss || *hh > 23 || *mm > 59 || *ss > 59) {
+    return false;
+  }
+  h = *hh;
+  m = *mm;
+  s = *ss;
+  return true;
+}
+
+// "zone:net/node" of an address word, or none.
+struct Address {
+  int zone = 0, net = 0, node = 0;
+};
+
+std::optional<Address> ParseAddress(std::string_view word) {
+  const size_t colon = word.find(':');
+  const size_t slash = word.find('/');
+  if (colon == std::string_view::npos || slash == std::string_view::npos ||
+      slash < colon) {
+    return std::nullopt;
+  }
+  std::string_view node = word.substr(slash + 1);
+  node = node.substr(0, node.find_first_of(".@"));
+  std::optional<int32_t> z = ParseNumber(word.substr(0, colon));
+  std::optional<int32_t> n =
+      ParseNumber(word.substr(colon + 1, slash - colon - 1));
+  std::optional<int32_t> f = ParseNumber(node);
+  if (!z || !n || !f) return std::nullopt;
+  return Address{*z, *n, *f};
+}
+
+void AppendNumber(std::string& out, int number) {
+  char digits[16];
+  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
+
+// The address as a JSON string: "zone:net/node", and ".point" when there is
+// one.
+void AppendAddress(std::string& out, const Address& a, int point) {
+  out += '"';
+  AppendNumber(out, a.zone);
+  out += ':';
+  AppendNumber(out, a.net);
+  out += '/';
+  AppendNumber(out, a.node);
+  if (point > 0) {
+    out += '.';
+    AppendNumber(out, point);
+  }
+  out += '"';
+}
+
+int PointOf(const std::string& kludge, int header) {
+  std::array<std::string_view, 1> words;
+  if (Words(kludge, words) == 0) return header;
+  std::optional<int32_t> point = ParseNumber(words[0]);
+  return point ? *point : header;
+}
+
+}  // namespace
+
+std::optional<std::string> IsoDate(std::string_view date) {
+  std::array<std::string_view, 5> all;
+  const size_t count = Words(date, all);
+  // "01 Jan 86  02:34:56", or "Mon  1 Jan 86 02:34" with its weekday.
+  if (count != 4 && count != 5) return std::nullopt;
+  const std::string_view* words = all.data() + (count == 5 ? 1 : 0);
+  std::optional<int> day = Number2(words[0]);
+  std::optional<int> month = Month(words[1]);
+  std::optional<int> year = Number2(words[2]);
+  int h, m, s;
+  if (!day || !month || !year || words[2].size() != 2 || *day < 1 ||
+      *day > 31 || !Clock(words[3], h, m, s)) {
+    return std::nullopt;
+  }
+  const int full_year = *year >= 80 ? 1900 + *year : 2000 + *year;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", full_year,
+                *month, *day, h, m, s);
+  return std::string(text);
+}
+
+std::vector<std::string_view> AttributeNames(uint16_t attribute) {
+  std::vector<std::string_view> names;
+  for (int bit = 0; bit < 16; ++bit) {
+    if ((attribute >> bit & 1) && !kAttributes[bit].empty()) {
+      names.push_back(kAttributes[bit]);
+    }
+  }
+  return names;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  size_t plain = 0;  // the start of the bytes that need no escape
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte != '"' && byte != '\\' && byte != 0x7F) continue;
+    out.append(text, plain, i - plain);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += static_cast<char>(byte);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    }
+    plain = i + 1;
+  }
+  out.append(text, plain, text.size() - plain);
+  out += '"';
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out;
+  AppendJsonString(out, text);
+  return out;
+}
+
+JsonLines::JsonLines(Console& console, Charsets& charsets,
+                     const std::string& default_charset)
+    : console_(console), charsets_(charsets, default_charset) {}
+
+void JsonLines::AppendDecoded(std::string& out, const std::string& charset,
+                              std::string_view bytes) {
+  // Printable ASCII reads the same in every charset the program shows.
+  bool printable = true;
+  for (char c : bytes) {
+    if (c < 0x20 || c > 0x7E) {
+      printable = false;
+      break;
+    }
+  }
+  if (printable) return AppendJsonString(out, bytes);
+  chars_.clear();
+  charsets_.Decode(charset, bytes, chars_);
+  utf8_.clear();
+  for (char32_t c : chars_) AppendUtf8(c, utf8_);
+  AppendJsonString(out, utf8_);
+}
+
+void JsonLines::AppendLine(const RecordFacts& record, std::string& line) {
+  static const CharsetKludges kNoCharset;
+  static const AddressKludges kNoAddresses;
+  const CharsetKludges& charset_kludges =
+      record.charset ? *record.charset : kNoCharset;
+  const AddressKludges& kludges =
+      record.addresses ? *record.addresses : kNoAddresses;
+  fields_.clear();
+  for (const RecordColumn& column : record.columns) {
+    fields_.push_back(column.field);
+  }
+  const std::string& charset = charsets_.Choose(charset_kludges, fields_);
+  auto field = [&](size_t i) -> std::string_view {
+    return i < record.columns.size() ? std::string_view(record.columns[i].field)
+                                     : std::string_view();
+  };
+  line += "{\"area\":";
+  if (record.area.empty()) {
+    line += "null";
+  } else {
+    AppendJsonString(line, record.area);
+  }
+  line += ",\"folder\":";
+  AppendJsonString(line, record.folder);
+  if (record.file) {
+    line += ",\"file\":";
+    AppendJsonString(line, *record.file);
+  }
+  line += ",\"from\":";
+  AppendDecoded(line, charset, field(0));
+  line += ",\"to\":";
+  AppendDecoded(line, charset, field(1));
+  line += ",\"subject\":";
+  AppendDecoded(line, charset, field(3));
+  line += ",\"date\":";
+  const size_t date_at = line.size();
+  AppendDecoded(line, charset, field(2));
+  // The date as decoded, without its quotes and escapes, is what parses.
+  std::optional<std::string> iso = IsoDate(
+      std::string_view(line).substr(date_at + 1, line.size() - date_at - 2));
+  line += ",\"date_iso\":";
+  if (iso) {
+    AppendJsonString(line, *iso);
+  } else {
+    line += "null";
+  }
+  // The header's addresses, with the zones of INTL and the points of FMPT
+  // and TOPT where the text has them.
+  const std::string_view n = record.numbers;
+  Address orig{NumberAt(n, kOrigZone), NumberAt(n, kOrigNet),
+               NumberAt(n, kOrigNode)};
+  Address dest{NumberAt(n, kDestZone), NumberAt(n, kDestNet),
+               NumberAt(n, kDestNode)};
+  if (!kludges.intl.empty()) {
+    std::array<std::string_view, 2> intl;
+    if (Words(kludges.intl, intl) >= 2) {
+      if (std::optional<Address> a = ParseAddress(intl[0])) dest = *a;
+      if (std::optional<Address> a = ParseAddress(intl[1])) orig = *a;
+    }
+  }
+  line += ",\"orig\":";
+  AppendAddress(line, orig, PointOf(kludges.fmpt, NumberAt(n, kOrigPoint)));
+  line += ",\"dest\":";
+  AppendAddress(line, dest, PointOf(kludges.topt, NumberAt(n, kDestPoint)));
+  line += ",\"msgid\":";
+  if (kludges.msgid.empty()) {
+    line += "null";
+  } else {
+    AppendDecoded(line, charset, kludges.msgid);
+  }
+  line += ",\"attributes\":[";
+  bool first = true;
+  for (std::string_view name : AttributeNames(NumberAt(n, kAttribute))) {
+    if (!first) line += ',';
+    first = false;
+    AppendJsonString(line, name);
+  }
+  line += "],\"charset\":";
+  AppendJsonString(line, charset);
+  line += ",\"new\":";
+  line += record.is_new ? (*record.is_new ? "true" : "false") : "null";
+  line += ",\"personal\":";
+  line += record.personal ? "true" : "false";
+  line += "}\n";
+}
+
+std::string JsonLines::Line(const RecordFacts& record) {
+  std::string line;
+  AppendLine(record, line);
+  return line;
+}
+
+void JsonLines::Write(const RecordFacts& record) {
+  AppendLine(record, pending_);
+  if (pending_.size() >= kJsonBlock) Flush();
+}
+
+void JsonLines::Flush() {
+  if (pending_.empty()) return;
+  console_.Write(pending_.data(), pending_.size());
+  pending_.clear();
+  console_.Flush();
+}
+
+}  // namespace msgscan

@@ -1,0 +1,95 @@
+#ifndef MSGSCAN_SCREEN_JSON_LINES_H_
+#define MSGSCAN_SCREEN_JSON_LINES_H_
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/charsets.h"
+#include "platform/console.h"
+#include "screen/charset.h"
+#include "screen/screen_writer.h"
+
+namespace msgscan {
+
+// The kludges of a message text that say who sent it where, and which
+// message it is; the last of each kind counts. Empty when absent.
+struct AddressKludges {
+  std::string msgid;
+  std::string intl;  // "dest-zone:net/node orig-zone:net/node"
+  std::string fmpt;  // the origin's point
+  std::string topt;  // the destination's point
+
+  void Reset() {
+    msgid.clear();
+    intl.clear();
+    fmpt.clear();
+    topt.clear();
+  }
+};
+
+// What is known of one reported message.
+struct RecordFacts {
+  std::string_view area;  // empty when the run has none
+  std::string_view folder;
+  std::optional<std::string_view> file;  // none when it cannot be told
+  // The columns as written: sender, addressee, date, subject.
+  std::span<const RecordColumn> columns;
+  // The numeric header fields as stored (26 bytes, fewer in a short file).
+  std::string_view numbers;
+  const CharsetKludges* charset = nullptr;
+  const AddressKludges* addresses = nullptr;
+  bool personal = false;
+  std::optional<bool> is_new;  // none when new messages are not tracked
+};
+
+// The ISO 8601 form of a FidoNet date, in either of its forms ("01 Jan 86
+// 02:34:56", and SEAdog's "Mon  1 Jan 86 02:34"); years 80 to 99 are 19xx,
+// 00 to 79 20xx. None when it does not parse.
+std::optional<std::string> IsoDate(std::string_view date);
+
+// The names of the attribute word's flags, in bit order.
+std::vector<std::string_view> AttributeNames(uint16_t attribute);
+
+// `text` as a JSON string, quotes included; valid UTF-8 in, valid JSON out.
+std::string JsonString(std::string_view text);
+
+// One JSON object per reported message, a line each, to standard output:
+// the area and folder, the file, from, to and subject decoded to UTF-8 as
+// the terminal decodes them, the date as written and in ISO 8601, the
+// addresses, the MSGID, the attribute flags by name, the charset used, and
+// whether it is new and personal.
+class JsonLines {
+ public:
+  JsonLines(Console& console, Charsets& charsets,
+            const std::string& default_charset);
+  ~JsonLines() { Flush(); }
+  JsonLines(const JsonLines&) = delete;
+  JsonLines& operator=(const JsonLines&) = delete;
+
+  // The line of `record`, with its line end.
+  std::string Line(const RecordFacts& record);
+  // Writes the line of `record`; lines go out in large blocks.
+  void Write(const RecordFacts& record);
+  void Flush();
+
+ private:
+  void AppendLine(const RecordFacts& record, std::string& line);
+  // Appends `bytes`, decoded in `charset`, to `out` as a JSON string.
+  void AppendDecoded(std::string& out, const std::string& charset,
+                     std::string_view bytes);
+
+  Console& console_;
+  MessageCharsets charsets_;
+  std::string pending_;
+  std::u32string chars_;
+  std::string utf8_;
+  std::vector<std::string_view> fields_;
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCREEN_JSON_LINES_H_

@@ -228,7 +228,12 @@ TEST(GatherEndToEnd, ClosedStandardDescriptorsTakeNoFileOfTheRun) {
 // A low limit of open files costs no copy that one copy after another
 // would have made: the readers keep within what the limit leaves.
 TEST(GatherEndToEnd, LowDescriptorLimitFailsNoCopy) {
-  for (int limit : {8, 12}) {
+#ifdef MSGSCAN_SANITIZED
+  constexpr int kSanitizerFiles = 8;  // the runtime's own
+#else
+  constexpr int kSanitizerFiles = 0;
+#endif
+  for (int limit : {8 + kSanitizerFiles, 12 + kSanitizerFiles}) {
     TempDir dir;
     std::string stream;
     for (int i = 1; i <= 400; ++i) {

@@ -226,14 +226,7 @@ JsonLines::JsonLines(Console& console, Charsets& charsets,
 void JsonLines::AppendDecoded(std::string& out, const std::string& charset,
                               std::string_view bytes) {
   // Printable ASCII reads the same in every charset the program shows.
-  bool printable = true;
-  for (char c : bytes) {
-    if (c < 0x20 || c > 0x7E) {
-      printable = false;
-      break;
-    }
-  }
-  if (printable) return AppendJsonString(out, bytes);
+  if (IsPrintableAscii(bytes)) return AppendJsonString(out, bytes);
   chars_.clear();
   charsets_.Decode(charset, bytes, chars_);
   utf8_.clear();

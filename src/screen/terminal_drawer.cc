@@ -7,6 +7,7 @@
 #include "screen/cp437.h"
 #include "screen/shown.h"
 #include "screen/utf8.h"
+#include "text/ascii.h"
 
 namespace msgscan {
 
@@ -33,6 +34,7 @@ void TerminalDrawer::Clear() {
 }
 
 void TerminalDrawer::Write(std::string_view item) {
+  if (IsPrintableAscii(item)) return DrawAscii(item);
   std::u32string& chars = shown_.Clear();
   for (char c : item) {
     chars.push_back(Cp437CodePoint(static_cast<unsigned char>(c)));
@@ -41,24 +43,54 @@ void TerminalDrawer::Write(std::string_view item) {
 }
 
 void TerminalDrawer::WriteName(std::string_view name) {
+  if (IsPrintableAscii(name)) return DrawAscii(name);
   DecodeUtf8(name, shown_.Clear());
   Draw(shown_.Shown());
 }
 
 void TerminalDrawer::WriteRecord(std::span<const RecordColumn> columns,
                                  const CharsetKludges& kludges, bool bold) {
-  std::vector<std::string_view> fields;
-  for (const RecordColumn& column : columns) fields.push_back(column.field);
-  const std::string charset = shown_.message_charsets().Choose(kludges, fields);
   // Only a terminal is marked; a file or a pipe reads as the log does.
   bold = bold && terminal_ && marks_;
   if (bold) pending_.append(kBold);
+  bool printable = true;
   for (const RecordColumn& column : columns) {
-    shown_.Clear();
-    shown_.Decode(charset, column.field);
-    Draw(shown_.Column(column.width));
+    printable = printable && IsPrintableAscii(column.field);
+  }
+  if (printable) {
+    // Printable ASCII reads the same in every character set, a byte a
+    // cell: each column shows as the log has it fitted.
+    for (const RecordColumn& column : columns) DrawAscii(column.fitted);
+  } else {
+    fields_.clear();
+    for (const RecordColumn& column : columns) fields_.push_back(column.field);
+    const std::string& charset =
+        shown_.message_charsets().Choose(kludges, fields_);
+    for (const RecordColumn& column : columns) {
+      shown_.Clear();
+      shown_.Decode(charset, column.field);
+      Draw(shown_.Column(column.width));
+    }
   }
   if (bold) pending_.append(kPlain);
+}
+
+void TerminalDrawer::DrawAscii(std::string_view bytes) {
+  const int cells = static_cast<int>(bytes.size());
+  FitItem(cells);
+  if (column_ - 1 + cells <= kScreenWidth) {
+    pending_.append(bytes);
+    column_ += cells;
+    if (column_ > kScreenWidth) NewLine();
+  } else {
+    for (char c : bytes) {
+      if (column_ > kScreenWidth) NewLine();
+      pending_.push_back(c);
+      ++column_;
+    }
+    if (column_ > kScreenWidth) NewLine();
+  }
+  FlushIfDue();
 }
 
 void TerminalDrawer::Draw(const std::u32string& chars) {

@@ -2,6 +2,8 @@
 #define MSGSCAN_SCREEN_TERMINAL_DRAWER_H_
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/charsets.h"
 #include "screen/charset.h"
@@ -40,9 +42,12 @@ class TerminalDrawer : public ScreenWriter {
   // Draws `chars` (as the terminal shows them) at the cursor under the fit
   // rule.
   void Draw(const std::u32string& chars);
+  // Draws printable ASCII `bytes`, a cell each, the same way.
+  void DrawAscii(std::string_view bytes);
 
   const bool terminal_;
   ShownText shown_;
+  std::vector<std::string_view> fields_;  // reused for every record
 };
 
 }  // namespace msgscan

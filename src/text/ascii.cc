@@ -26,6 +26,14 @@ bool HasControlByte(std::string_view bytes) {
   return has_one(bytes.size() - 8);
 }
 
+bool IsPrintableAscii(std::string_view bytes) {
+  for (char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E) return false;
+  }
+  return true;
+}
+
 bool IsAscii(std::string_view bytes) {
   for (char c : bytes) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;

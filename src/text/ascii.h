@@ -25,6 +25,10 @@ bool HasControlByte(std::string_view bytes);
 // Whether every byte of `bytes` is below 0x80.
 bool IsAscii(std::string_view bytes);
 
+// Whether every byte of `bytes` is a printable ASCII character (0x20 to
+// 0x7E).
+bool IsPrintableAscii(std::string_view bytes);
+
 // Whether `a` and `b` are the same but for the case of their letters.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 

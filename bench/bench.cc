@@ -325,10 +325,11 @@ int main(int argc, char** argv) {
   // Each row: msgscan with standard output to a file under LC_ALL=C (the
   // bytes path) against the bound, both on the same processors; then the
   // same run under C.UTF-8, and on a pseudo-terminal read at once, each
-  // against the run to a file.
-  std::printf("%-6s %-9s %5s %10s %10s %6s %8s %9s %9s %9s %6s %6s\n", "place",
-              "messages", "cpus", "msgscan", "bound", "ratio", "per msg", "cpu",
-              "peak RSS", "B/msg", "UTF-8", "pty");
+  // against the run before it, and the --json run against the run to a
+  // file.
+  std::printf("%-6s %-9s %5s %10s %10s %6s %8s %9s %9s %9s %6s %6s %6s\n",
+              "place", "messages", "cpus", "msgscan", "bound", "ratio",
+              "per msg", "cpu", "peak RSS", "B/msg", "UTF-8", "pty", "JSON");
   struct Place {
     const char* name;
     std::string data;
@@ -344,7 +345,7 @@ int main(int argc, char** argv) {
         if (cpus >= cores) continue;
         const How how{cpus, false};
         const bool all = cpus == 0;
-        std::vector<double> mw, bw, mc, uw, pw;
+        std::vector<double> mw, bw, mc, uw, pw, jw;
         long rss = 0;
         const int runs = count >= 1000000 ? 3 : kRuns;
         for (int run = 0; run <= runs; ++run) {  // run 0 warms up
@@ -352,13 +353,15 @@ int main(int argc, char** argv) {
           Sample m = Measure({msgscan}, dir, screen, {"LC_ALL=C"}, how);
           Sample b =
               Measure({"/bin/sh", "-c", kBound}, dir, "/dev/null", {}, how);
-          Sample u, p;
+          Sample u, p, j;
           if (all) {
             fs::remove(dir + "/echolog");
             u = Measure({msgscan}, dir, screen, {"LC_ALL=C.UTF-8"}, how);
             fs::remove(dir + "/echolog");
             p = Measure({msgscan}, dir, screen, {"LC_ALL=C.UTF-8"},
                         How{0, true});
+            fs::remove(dir + "/echolog");
+            j = Measure({msgscan, "--json"}, dir, screen, {"LC_ALL=C"}, how);
           }
           if (run == 0) continue;
           mw.push_back(m.wall);
@@ -366,12 +369,14 @@ int main(int argc, char** argv) {
           bw.push_back(b.wall);
           uw.push_back(u.wall);
           pw.push_back(p.wall);
+          jw.push_back(j.wall);
           rss = std::max(rss, m.max_rss_kb);
         }
         char extra[64] = "";
         if (all) {
-          std::snprintf(extra, sizeof extra, "%6.2f %6.2f",
-                        Median(uw) / Median(mw), Median(pw) / Median(uw));
+          std::snprintf(extra, sizeof extra, "%6.2f %6.2f %6.2f",
+                        Median(uw) / Median(mw), Median(pw) / Median(uw),
+                        Median(jw) / Median(mw));
         }
         std::printf(
             "%-6s %-9d %5s %9.3fs %9.3fs %6.2f %6.2fus %8.3fs %6ld KB %9.1f "

@@ -6,6 +6,7 @@
 
 #include "screen/utf8.h"
 #include "text/ascii.h"
+#include "text/layout.h"
 
 namespace msgscan {
 
@@ -34,23 +35,7 @@ constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr",
                                         "may", "jun", "jul", "aug",
                                         "sep", "oct", "nov", "dec"};
 
-// The stored order of the numeric header fields.
-enum Number {
-  kTimesRead,
-  kDestNode,
-  kOrigNode,
-  kCost,
-  kOrigNet,
-  kDestNet,
-  kDestZone,
-  kOrigZone,
-  kDestPoint,
-  kOrigPoint,
-  kReplyTo,
-  kAttribute,
-};
-
-uint16_t NumberAt(std::string_view numbers, int index) {
+uint16_t NumberAt(std::string_view numbers, HeaderNumber index) {
   const size_t at = static_cast<size_t>(index) * 2;
   if (at + 2 > numbers.size()) return 0;
   return static_cast<uint16_t>(static_cast<unsigned char>(numbers[at]) |

@@ -211,11 +211,16 @@ void ReadAhead::Work() {
       lock.Unlock();
       const size_t from = i;
       const long waits = VoluntaryWaits();
-      for (size_t bytes = 0; i < end && bytes < kRunBytes; ++i) {
+      long waited = 0;
+      for (size_t bytes = 0; i < end && bytes < kRunBytes;) {
         run[i - first] = ReadWhole(files_, names_[i]);
         bytes += run[i - first].size;
+        ++i;
+        // A read that waited on the disk is handed in at once: the copy
+        // may be waiting for it.
+        waited = VoluntaryWaits() - waits;
+        if (waited > 0) break;
       }
-      const long waited = VoluntaryWaits() - waits;
       lock.Lock();
       files_read_ += i - from;
       read_waits_ += waited;

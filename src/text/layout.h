@@ -20,6 +20,23 @@ inline constexpr int32_t kSubjectSlot = 72;
 inline constexpr int32_t kDateSlot = 20;
 inline constexpr int32_t kNumericFieldsSize = 26;
 
+// The numeric header fields, 16-bit little-endian words in this order.
+enum HeaderNumber : int {
+  kTimesRead,
+  kDestNode,
+  kOrigNode,
+  kCost,
+  kOrigNet,
+  kDestNet,
+  kDestZone,
+  kOrigZone,
+  kDestPoint,
+  kOrigPoint,
+  kReplyTo,
+  kAttribute,
+  kNextReply,
+};
+
 // Widths of the record line's columns, in the order they are written
 // (sender, addressee, date, subject: the subject comes after the date).
 inline constexpr int32_t kSenderWidth = 18;

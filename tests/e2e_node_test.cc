@@ -208,6 +208,30 @@ TEST(NodeEndToEnd, JsonLinesOverTwoAreas) {
   EXPECT_EQ(CountRecordLines(dir.Read("two/echolog")), 1);
 }
 
+// Under --json or -q, an interpreter named by COMSPEC says nothing on
+// standard output: it carries the JSON lines alone, or no copy lines.
+TEST(NodeEndToEnd, ComspecIsQuietUnderJsonAndQuiet) {
+  TempDir dir;
+  dir.Write("chatty.sh",
+            "#!/bin/sh\necho copying things\ncase \"$2\" in rem*) : > "
+            "echotxt ;; esac\n");
+  ::chmod(dir.Path("chatty.sh").c_str(), 0755);
+  for (const char* option : {"--json", "-q", "--"}) {
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = {option};
+    options.env = {{"COMSPEC", dir.Path("chatty.sh")}};
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << option;
+    const bool chatty = std::string(option) == "--";
+    EXPECT_EQ(run.out.find("copying things") != std::string::npos, chatty)
+        << option << ": " << run.out;
+    if (std::string(option) == "--json") {
+      EXPECT_EQ(run.out, "");
+    }
+  }
+}
+
 // An interpreter named by COMSPEC runs in each area's folder.
 TEST(NodeEndToEnd, ComspecRunsInTheAreasFolder) {
   TempDir dir;

@@ -360,9 +360,10 @@ bool FakeConsole::Write(const char* src, size_t n) {
 
 void FakeProgramStarter::Run(const std::string& program,
                              const std::vector<std::string>& args,
-                             const std::string& folder) {
+                             const std::string& folder, bool quiet) {
   if (fail_code) throw RunError(fail_code);
   folders.push_back(folder);
+  this->quiet.push_back(quiet);
   std::vector<std::string> run{program};
   run.insert(run.end(), args.begin(), args.end());
   runs.push_back(run);

@@ -161,7 +161,10 @@ class FakeEnvironment : public Environment {
 class FakeProgramStarter : public ProgramStarter {
  public:
   void Run(const std::string& program, const std::vector<std::string>& args,
-           const std::string& folder) override;
+           const std::string& folder, bool quiet) override;
+
+  // Whether each run's output was to go nowhere.
+  std::vector<bool> quiet;
 
   // The folder of each run.
   std::vector<std::string> folders;

@@ -68,8 +68,10 @@ std::optional<RunError> RunCommand(const Text& command, Platform& platform,
     screen.Flush();
     bounds.known = false;
     bounds.sizes.clear();
+    // A quiet run, or one whose standard output carries JSON, shows nothing
+    // of what the interpreter says.
     platform.programs.Run(*interpreter, {"/C", std::string(command.view())},
-                          platform.folder);
+                          platform.folder, quiet);
     screen.ResetColumn();
     return std::nullopt;
   }

@@ -1,8 +1,10 @@
 #include "platform/program.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -20,7 +22,7 @@ class PosixProgramStarterImpl : public ProgramStarter {
   explicit PosixProgramStarterImpl(StopFlag& stop) : stop_(stop) {}
 
   void Run(const std::string& program, const std::vector<std::string>& args,
-           const std::string& folder) override {
+           const std::string& folder, bool quiet) override {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) {
@@ -44,6 +46,10 @@ class PosixProgramStarterImpl : public ProgramStarter {
     posix_spawn_file_actions_init(&actions);
     if (!folder.empty()) {
       posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
+    if (quiet) {
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
+                                       O_WRONLY, 0);
     }
     pid_t pid;
     int err = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(),

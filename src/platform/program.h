@@ -15,11 +15,13 @@ class ProgramStarter {
   // Starts `program` (a path; no shell is involved) with `args`, the
   // process's environment, standard input and output, in the folder
   // `folder` (the current one when empty), and waits for it to end. Its
-  // exit status is not looked at. A program that cannot be started for lack
-  // of memory or processes raises error 7; for any other reason, error 5.
+  // exit status is not looked at. With `quiet`, its standard output goes to
+  // /dev/null (its standard error stays). A program that cannot be started
+  // for lack of memory or processes raises error 7; for any other reason,
+  // error 5.
   virtual void Run(const std::string& program,
                    const std::vector<std::string>& args,
-                   const std::string& folder = {}) = 0;
+                   const std::string& folder = {}, bool quiet = false) = 0;
 };
 
 // Starts programs; a SIGTERM or SIGHUP that raises `stop` while one runs is

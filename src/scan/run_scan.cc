@@ -67,7 +67,8 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
         "the same time would not be kept out\n");
   }
   Gathered gathered =
-      GatherMessages(commands, platform, screen, run.options.quiet,
+      GatherMessages(commands, platform, screen,
+                     run.options.quiet || run.options.json != nullptr,
                      run.options.json != nullptr);
   StreamBounds& bounds = gathered.bounds;
 

@@ -25,8 +25,9 @@ inline constexpr size_t kHeldWhole = 1 << 20;
 // Readers worth starting for the work of reading on `processors`.
 inline constexpr int kMaxReaders = 8;
 // Readers at most while reads wait on the disk (a cold folder): each keeps
-// one more request in the disk's queue.
-inline constexpr int kMaxWaitingReaders = 32;
+// one more request in the disk's queue. Measured on a cold folder of
+// 100,000 files, 64 came within 1.1 of the best plain reader, 32 within 1.2.
+inline constexpr int kMaxWaitingReaders = 64;
 
 // A file as reading it found it.
 struct AheadFile {
@@ -58,8 +59,8 @@ AheadFile ReadWhole(FileSystem& files, std::string_view name);
 // system would start), each file is read when it is taken.
 //
 // It starts `readers` readers and, each time the caller waits for a file
-// while most reads wait on the disk (a cold folder), one more, up to
-// `most_readers`.
+// while most reads wait on the disk (a cold folder), half as many again, up
+// to `most_readers`.
 class ReadAhead {
  public:
   // `names` must stay as it is while the read-ahead lives.

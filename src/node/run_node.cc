@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <new>
-#include <optional>
 
 #include "node/fidoconfig.h"
 #include "node/summary.h"
@@ -65,19 +64,11 @@ NodeAreaList NodeAreas(Platform& platform,
 int RunNode(Platform& platform, const std::vector<Area>& areas,
             const NodeOptions& options) {
   MarkStep(kStepTrap);
-  const DefaultCharset charset = RunCharset(platform);
-  // Under --json the screen shows nothing: standard output is the JSON.
-  SilentConsole silent(platform.console);
-  Screen screen(options.json ? static_cast<Console&>(silent) : platform.console,
-                platform.environment.Utf8Locale(), platform.charsets,
-                charset.name);
-  std::optional<JsonLines> lines;
-  if (options.json) {
-    lines.emplace(platform.console, platform.charsets, charset.name);
-  }
-  const bool escapes = TerminalCanClear(platform.environment.Get("TERM"));
-  if (escapes) screen.Clear();
-  screen.AllowMarks(escapes);
+  RunOutput output(platform, options.json);
+  const DefaultCharset& charset = output.charset();
+  Screen& screen = output.screen();
+  JsonLines* const lines = output.json();
+  if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
   if (charset.unknown_setting) {
     platform.console.WriteError(UnknownCharsetWarning(charset));
   }
@@ -92,7 +83,7 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
     run.wait = false;
     run.quiet = options.quiet;
     run.names = options.names;
-    run.json = lines ? &*lines : nullptr;
+    run.json = lines;
     run.json_area = area.name;
     run.folder = area.folder;
     AreaResult result;

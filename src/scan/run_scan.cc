@@ -174,24 +174,25 @@ AreaResult RunArea(Platform& platform, Screen& screen,
   return result;
 }
 
+RunOutput::RunOutput(Platform& platform, bool json)
+    : charset_(RunCharset(platform)),
+      silent_(platform.console),
+      screen_(json ? static_cast<Console&>(silent_) : platform.console,
+              platform.environment.Utf8Locale(), platform.charsets,
+              charset_.name) {
+  screen_.AllowMarks(TerminalCanClear(platform.environment.Get("TERM")));
+  if (json) json_.emplace(platform.console, platform.charsets, charset_.name);
+}
+
 int RunScanWith(Platform& platform, const AreaOptions& options, bool json) {
   MarkStep(kStepTrap);
-  const DefaultCharset charset = RunCharset(platform);
-  // Under --json the screen shows nothing: standard output is the JSON.
-  SilentConsole silent(platform.console);
-  Screen screen(json ? static_cast<Console&>(silent) : platform.console,
-                platform.environment.Utf8Locale(), platform.charsets,
-                charset.name);
-  screen.AllowMarks(TerminalCanClear(platform.environment.Get("TERM")));
-  std::optional<JsonLines> lines;
+  RunOutput output(platform, json);
   AreaOptions with_names = options;
   with_names.names = SysopNames(platform.environment.Get("MSGSCAN_NAMES"), "");
-  if (json) {
-    lines.emplace(platform.console, platform.charsets, charset.name);
-    with_names.json = &*lines;
-    with_names.wait = false;
-  }
-  return RunArea(platform, screen, charset, with_names).status;
+  with_names.json = output.json();
+  if (json) with_names.wait = false;
+  return RunArea(platform, output.screen(), output.charset(), with_names)
+      .status;
 }
 
 int RunScan(Platform& platform) { return RunScanWith(platform, {}); }

@@ -2,6 +2,7 @@
 #define MSGSCAN_SCAN_RUN_SCAN_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,28 @@ struct AreaResult {
 // The charset that messages without one of their own are shown in, from
 // MSGSCAN_CHARSET.
 DefaultCharset RunCharset(Platform& platform);
+
+// Where the report of a run goes: a screen on the console, or, under
+// --json, JSON lines on the console and a screen that shows nothing (its
+// errors still reach standard error). Marks go only to a terminal that
+// takes escapes.
+class RunOutput {
+ public:
+  RunOutput(Platform& platform, bool json);
+  RunOutput(const RunOutput&) = delete;
+  RunOutput& operator=(const RunOutput&) = delete;
+
+  const DefaultCharset& charset() const { return charset_; }
+  Screen& screen() { return screen_; }
+  // The JSON lines, under --json; null otherwise.
+  JsonLines* json() { return json_ ? &*json_ : nullptr; }
+
+ private:
+  const DefaultCharset charset_;
+  SilentConsole silent_;
+  Screen screen_;
+  std::optional<JsonLines> json_;
+};
 
 // One run in the folder of `platform`'s files: gathers the messages into
 // the stream, appends the header and one line per stored message to the

@@ -198,12 +198,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::string JsonString(std::string_view text) {
-  std::string out;
-  AppendJsonString(out, text);
-  return out;
-}
-
 JsonLines::JsonLines(Console& console, Charsets& charsets,
                      const std::string& default_charset)
     : console_(console), charsets_(charsets, default_charset) {}

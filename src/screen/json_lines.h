@@ -54,8 +54,9 @@ std::optional<std::string> IsoDate(std::string_view date);
 // The names of the attribute word's flags, in bit order.
 std::vector<std::string_view> AttributeNames(uint16_t attribute);
 
-// `text` as a JSON string, quotes included; valid UTF-8 in, valid JSON out.
-std::string JsonString(std::string_view text);
+// Appends `text` to `out` as a JSON string, quotes included; valid UTF-8
+// in, valid JSON out.
+void AppendJsonString(std::string& out, std::string_view text);
 
 // One JSON object per reported message, a line each, to standard output:
 // the area and folder, the file, from, to and subject decoded to UTF-8 as

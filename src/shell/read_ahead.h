@@ -77,9 +77,6 @@ class ReadAhead {
   // Gives back `bytes` of files taken, once they are written.
   void GiveBack(size_t bytes);
 
-  // Readers started so far.
-  int readers() const { return static_cast<int>(readers_.size()); }
-
   // The readers worth starting on `processors` processors: none on one,
   // where the copy itself reads.
   static int ThreadsFor(int processors);

@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   if (line.request == msgscan::Request::kRun) {
     msgscan::AreaOptions options;
     options.quiet = line.quiet;
+    options.new_only = line.new_only;
+    options.reset = line.reset;
     status = msgscan::RunScanWith(platform, options, line.json);
   } else {
     std::vector<msgscan::Area> areas;
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
     msgscan::NodeOptions options;
     options.quiet = line.quiet;
     options.json = line.json;
+    options.new_only = line.new_only;
+    options.reset = line.reset;
     options.names =
         msgscan::SysopNames(platform.environment.Get("MSGSCAN_NAMES"), sysop);
     status = msgscan::RunNode(platform, areas, options);

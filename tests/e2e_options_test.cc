@@ -10,8 +10,9 @@ namespace msgscan::testing {
 namespace {
 
 const std::string kUsage =
-    "usage: msgscan [-q] [--json] [FOLDER]...\n"
-    "       msgscan [-q] [--json] --areas[=CONFIG] [--area=GLOB]...\n"
+    "usage: msgscan [-q] [--json] [--new [--reset]] [FOLDER]...\n"
+    "       msgscan [-q] [--json] [--new [--reset]] --areas[=CONFIG]\n"
+    "               [--area=GLOB]...\n"
     "       msgscan --list-areas [--areas=CONFIG] [--area=GLOB]...\n"
     "       msgscan --help | --version | --show-log [FILE]\n";
 
@@ -42,6 +43,7 @@ TEST(OptionsEndToEnd, OptionsAndBadArgumentsTouchNothing) {
        2,
        "",
        "msgscan: --areas and FOLDERs do not go together\n" + kUsage},
+      {{"--reset"}, 2, "", "msgscan: --reset goes with --new\n" + kUsage},
   };
   for (const auto& row : table) {
     TempDir dir;

@@ -25,13 +25,13 @@ constexpr char kNotRegular[] = "Not a regular file";
 
 class FakeFile : public File {
  public:
-  FakeFile(FakeFileData& data, const std::string& name, std::mutex& lock,
-           int& descriptors)
+  FakeFile(FakeFileData& data, const std::string& name, FakeFileSystem& files)
       : data_(data),
         name_(name),
         length_(data.bytes.size()),
-        lock_(lock),
-        descriptors_(descriptors) {
+        files_(files),
+        lock_(*files.lock),
+        descriptors_(files.descriptors) {
     data_.open = true;
   }
   ~FakeFile() override {
@@ -82,6 +82,7 @@ class FakeFile : public File {
 
   void Truncate(int64_t length) override {
     std::lock_guard guard(lock_);
+    files_.CountChange();
     if (data_.fail_truncate) Fault(data_, data_.fail_truncate, name_);
     // What is cut away is room on the disk again.
     const int64_t size = static_cast<int64_t>(data_.bytes.size());
@@ -91,6 +92,7 @@ class FakeFile : public File {
 
   void Sync() override {
     std::lock_guard guard(lock_);
+    files_.CountChange();
     if (data_.fail_sync) Fault(data_, data_.fail_sync, name_);
     ++data_.syncs;
   }
@@ -117,6 +119,12 @@ class FakeFile : public File {
 
   // One write of `bytes`.
   void Write(std::string_view bytes) {
+    try {
+      files_.CountChange();
+    } catch (const FakeKill&) {
+      data_.bytes.append(bytes.substr(0, bytes.size() / 2));
+      throw;
+    }
     ++data_.writes;
     if (data_.room >= 0 && static_cast<int64_t>(bytes.size()) > data_.room) {
       std::string_view fits = bytes.substr(0, static_cast<size_t>(data_.room));
@@ -154,6 +162,7 @@ class FakeFile : public File {
   FakeFileData& data_;
   const std::string name_;
   const size_t length_;
+  FakeFileSystem& files_;
   std::mutex& lock_;
   int& descriptors_;
   bool open_ = true;  // holds its descriptor
@@ -214,13 +223,14 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& name,
   // The hook is the test's: it may look at the file system itself.
   if (on_open) on_open();
   std::lock_guard guard(*lock);
-  const bool creates = mode != OpenMode::kRead;
+  const bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadOwn;
   if (!creates && !Has(name)) RaiseErrno(ENOENT, name);
   FakeFileData& data = files_[name];
   if (data.fail_open) Fault(data, data.fail_open, name);
   if (data.link && mode != OpenMode::kRead) {
     RunError error = ErrnoError(ELOOP, name);
     error.code = kPathFileAccessError;
+    error.about = "is a symbolic link";
     throw error;
   }
   if (data.type != EntryType::kRegular) {
@@ -229,7 +239,62 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& name,
   TakeDescriptor();
   ++data.opens;
   opened.push_back(name);
-  return std::make_unique<FakeFile>(data, name, *lock, descriptors);
+  return std::make_unique<FakeFile>(data, name, *this);
+}
+
+void FakeFileSystem::CountChange() {
+  ++changes;
+  if (changes == kill_at) throw FakeKill{};
+  if (changes == fail_change_at) {
+    ++faults;
+    RaiseErrno(fail_change);
+  }
+}
+
+bool FakeFileSystem::Exists(const std::string& name) {
+  std::lock_guard guard(*lock);
+  return Has(name);
+}
+
+void FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+  std::lock_guard guard(*lock);
+  CountChange();
+  if (fail_rename) {
+    ++faults;
+    RaiseErrno(fail_rename, to);
+  }
+  if (!Has(from)) RaiseErrno(ENOENT, from);
+  // The file keeps its data where it is, for those who have it open.
+  auto node = files_.extract(from);
+  node.key() = to;
+  if (Has(to)) gone_.push_back(files_.extract(to));
+  files_.insert(std::move(node));
+}
+
+void FakeFileSystem::Remove(const std::string& name) {
+  std::lock_guard guard(*lock);
+  CountChange();
+  if (fail_remove) {
+    ++faults;
+    RaiseErrno(fail_remove, name);
+  }
+  if (Has(name)) gone_.push_back(files_.extract(name));
+}
+
+void FakeFileSystem::SyncDirectory() {
+  std::lock_guard guard(*lock);
+  CountChange();
+  if (fail_sync_directory) {
+    ++faults;
+    RaiseErrno(fail_sync_directory);
+  }
+  ++directory_syncs;
+}
+
+std::vector<std::string> FakeFileSystem::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, data] : files_) names.push_back(name);
+  return names;
 }
 
 void FakeFileSystem::TakeDescriptor() {
@@ -314,6 +379,12 @@ class FakeFolder : public FileSystem {
     return files_.RegularFileSize(name);
   }
   int FreeDescriptors() override { return files_.FreeDescriptors(); }
+  bool Exists(const std::string& name) override { return files_.Exists(name); }
+  void Rename(const std::string& from, const std::string& to) override {
+    files_.Rename(from, to);
+  }
+  void Remove(const std::string& name) override { files_.Remove(name); }
+  void SyncDirectory() override { files_.SyncDirectory(); }
   std::unique_ptr<FileSystem> OpenFolder(const std::string& path) override {
     return files_.OpenFolder(path);
   }

@@ -61,6 +61,10 @@ struct FakeFileData {
   bool open = false;
 };
 
+// What a fake file system throws where the process is killed: no handler
+// of the program takes it.
+struct FakeKill {};
+
 // A directory of files in memory, listed in the order of their names.
 class FakeFileSystem : public FileSystem {
  public:
@@ -69,6 +73,10 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<Directory> OpenDirectory() override;
   std::optional<int64_t> RegularFileSize(const std::string& name) override;
   int FreeDescriptors() override;
+  bool Exists(const std::string& name) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void Remove(const std::string& name) override;
+  void SyncDirectory() override;
   // A folder of `folders`; one that is not there raises ENOENT, or
   // `fail_folder` when that is set.
   std::unique_ptr<FileSystem> OpenFolder(const std::string& path) override;
@@ -81,6 +89,23 @@ class FakeFileSystem : public FileSystem {
 
   // Takes one descriptor, under `lock`: EMFILE when none is left.
   void TakeDescriptor();
+  // Counts one change to the files (a write, a truncation, a sync, a
+  // rename, a removal), under `lock`; throws FakeKill at the one numbered
+  // `kill_at`, and raises `fail_change` at the one numbered
+  // `fail_change_at`.
+  void CountChange();
+
+  // errno for renames, removals and syncs of the directory; 0 for none.
+  int fail_rename = 0;
+  int fail_remove = 0;
+  int fail_sync_directory = 0;
+  int directory_syncs = 0;
+  // The change at which the process is killed, counting from 1; 0 for
+  // none. A write killed has written half of its bytes.
+  int kill_at = 0;
+  int fail_change_at = 0;
+  int fail_change = 0;
+  int changes = 0;
 
   // errno for taking the directory lock; 0 for none.
   int fail_lock = 0;
@@ -111,11 +136,15 @@ class FakeFileSystem : public FileSystem {
   // while no other uses the file system.
   FakeFileData& operator[](const std::string& name) { return files_[name]; }
   bool Has(const std::string& name) const { return files_.count(name) > 0; }
+  // Names in the order of the listing.
+  std::vector<std::string> Names() const;
   // Names in the order they were opened.
   std::vector<std::string> opened;
 
  private:
   std::map<std::string, FakeFileData> files_;
+  // Files renamed over or removed, kept for those still open.
+  std::vector<std::map<std::string, FakeFileData>::node_type> gone_;
 };
 
 class FakeConsole : public Console {

@@ -50,6 +50,10 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
       line.quiet = true;
     } else if (arg == "--json") {
       line.json = true;
+    } else if (arg == "--new") {
+      line.new_only = true;
+    } else if (arg == "--reset") {
+      line.reset = true;
     } else if (arg == "--areas") {
       line.node_areas = true;
     } else if (view.starts_with("--areas=")) {
@@ -72,6 +76,7 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
   if (line.node_areas && !line.folders.empty()) {
     return Refused("--areas and FOLDERs do not go together");
   }
+  if (line.reset && !line.new_only) return Refused("--reset goes with --new");
   if (list) {
     line.request = Request::kListAreas;
   } else if (line.node_areas || !line.folders.empty()) {
@@ -81,8 +86,9 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string UsageLine() {
-  return "usage: msgscan [-q] [--json] [FOLDER]...\n"
-         "       msgscan [-q] [--json] --areas[=CONFIG] [--area=GLOB]...\n"
+  return "usage: msgscan [-q] [--json] [--new [--reset]] [FOLDER]...\n"
+         "       msgscan [-q] [--json] [--new [--reset]] --areas[=CONFIG]\n"
+         "               [--area=GLOB]...\n"
          "       msgscan --list-areas [--areas=CONFIG] [--area=GLOB]...\n"
          "       msgscan --help | --version | --show-log [FILE]\n";
 }
@@ -125,8 +131,15 @@ std::string HelpText() {
          "  --json             write one JSON object per message to standard\n"
          "                     output and nothing else (errors go to standard\n"
          "                     error; there is no key wait)\n"
+         "  --new              show and log only the messages that are new\n"
+         "                     since the last --new run in the folder, known\n"
+         "                     by their content, whatever their file names;\n"
+         "                     the folder's state is kept in echoseen\n"
+         "  --reset            with --new: forget echoseen, so that every\n"
+         "                     message is new once more\n"
          "\n"
          "Daily, from cron:  LANG=C.UTF-8 msgscan -q --areas\n"
+         "Hourly, new mail only:  msgscan -q --new --areas\n"
          "\n"
          "Exit status: 0 on success, 2 for a bad argument, otherwise the "
          "error\n"

@@ -26,6 +26,10 @@ struct CommandLine {
   bool quiet = false;
   // --json: one JSON object per message on standard output, nothing else.
   bool json = false;
+  // --new: only the messages new since the last --new run; --reset: every
+  // message is new once more.
+  bool new_only = false;
+  bool reset = false;
   // The folders named, in order.
   std::vector<std::string> folders;
   // --areas[=CONFIG]: the node's areas; the config when one is named.

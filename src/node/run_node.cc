@@ -86,6 +86,8 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
     run.json = lines;
     run.json_area = area.name;
     run.folder = area.folder;
+    run.new_only = options.new_only;
+    run.reset = options.reset;
     AreaResult result;
     try {
       MarkStep(kStepStartUp);
@@ -118,13 +120,13 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
       return result.status;
     }
     if (status == 0) status = result.status;
-    summaries.push_back(
-        {area.Title(), result.messages, result.to_you, result.status});
+    summaries.push_back({area.Title(), result.messages, result.fresh,
+                         result.to_you, result.status});
   }
   if (lines) lines->Flush();
   if (summaries.size() > 1 && !options.json) {
     for (const std::string& line :
-         SummaryLines(summaries, !options.names.empty())) {
+         SummaryLines(summaries, !options.names.empty(), options.new_only)) {
       screen.WriteName(line);
       screen.EndLine();
     }

@@ -17,6 +17,10 @@ struct NodeOptions {
   std::vector<std::string> names;
   // One JSON line per message on standard output, and nothing else.
   bool json = false;
+  // Only what is new in each area (see AreaOptions), and the summary says
+  // how much was.
+  bool new_only = false;
+  bool reset = false;
 };
 
 // One run in each area of `areas` that is scanned, in order, each the run

@@ -25,6 +25,8 @@ std::string Messages(int64_t count) {
 
 std::string ToYou(int64_t count) { return std::to_string(count) + " to you"; }
 
+std::string New(int64_t count) { return std::to_string(count) + " new"; }
+
 std::string PadTo(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -33,38 +35,43 @@ std::string PadTo(std::string text, size_t width) {
 }  // namespace
 
 std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
-                                      bool to_you) {
+                                      bool to_you, bool fresh) {
+  // The counts of an area (or of them all), a column each.
+  auto counts = [&](const AreaSummary& area) {
+    std::vector<std::string> cells{Messages(area.messages)};
+    if (fresh) cells.push_back(New(area.fresh));
+    if (to_you) cells.push_back(ToYou(area.to_you));
+    return cells;
+  };
   size_t title_width = 0;
-  size_t count_width = 0;
-  size_t personal_width = 0;
-  int64_t total = 0;
-  int64_t total_to_you = 0;
+  std::vector<size_t> widths;
+  AreaSummary total;
   int failed = 0;
   for (const AreaSummary& area : areas) {
     title_width = std::max(title_width, area.title.size());
-    count_width = std::max(count_width, Messages(area.messages).size());
-    personal_width = std::max(personal_width, ToYou(area.to_you).size());
-    total += area.messages;
-    total_to_you += area.to_you;
+    const std::vector<std::string> cells = counts(area);
+    widths.resize(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+      widths[i] = std::max(widths[i], cells[i].size());
+    }
+    total.messages += area.messages;
+    total.fresh += area.fresh;
+    total.to_you += area.to_you;
     if (area.status != 0) ++failed;
   }
   title_width = std::min(title_width, kTitleColumn);
   std::vector<std::string> lines{"Summary:"};
   for (const AreaSummary& area : areas) {
-    std::string count = Messages(area.messages);
-    count.insert(0, count_width - count.size(), ' ');
-    if (to_you) {
-      std::string personal = ToYou(area.to_you);
-      personal.insert(0, personal_width - personal.size(), ' ');
-      count += "  " + personal;
+    std::string line = "  " + PadTo(area.title, title_width);
+    const std::vector<std::string> cells = counts(area);
+    for (size_t i = 0; i < cells.size(); ++i) {
+      line += "  " + std::string(widths[i] - cells[i].size(), ' ') + cells[i];
     }
-    lines.push_back("  " + PadTo(area.title, title_width) + "  " + count +
-                    "  " + Status(area.status));
+    lines.push_back(line + "  " + Status(area.status));
   }
-  lines.push_back("  " + std::to_string(areas.size()) + " areas, " +
-                  Messages(total) +
-                  (to_you ? ", " + ToYou(total_to_you) : std::string()) + ", " +
-                  std::to_string(failed) + " failed");
+  std::string last = "  " + std::to_string(areas.size()) + " areas";
+  for (const std::string& cell : counts(total)) last += ", " + cell;
+  lines.push_back(last + ", " + std::to_string(failed) + " failed");
   return lines;
 }
 

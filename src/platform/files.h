@@ -64,6 +64,8 @@ class File : public Closable {
 enum class OpenMode {
   // Reading a file that must exist (a link to a regular file will do).
   kRead,
+  // Reading a file of the run's own that must exist; a link is refused.
+  kReadOwn,
   // Reading raw bytes; a missing file is created empty.
   kReadCreate,
   // Reading and appending; a missing file is created.
@@ -100,6 +102,17 @@ class FileSystem {
   // The size of the regular file `name`, not through a symbolic link; none
   // when there is no such file or it is not a regular one.
   virtual std::optional<int64_t> RegularFileSize(const std::string& name) = 0;
+  // Whether the directory has an entry `name` of any kind (a symbolic
+  // link is not followed).
+  virtual bool Exists(const std::string& name) = 0;
+  // Gives the file `from` the name `to`, in one step, in place of the file
+  // that had it.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Removes the entry `name`; one that is not there is no failure.
+  virtual void Remove(const std::string& name) = 0;
+  // Waits until the directory's entries (a rename, a new file) are on the
+  // disk.
+  virtual void SyncDirectory() = 0;
   // How many more files the process may have open at once, as far as it
   // can tell now (its limit less those open); at least 0.
   virtual int FreeDescriptors() = 0;

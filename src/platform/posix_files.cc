@@ -22,6 +22,7 @@ namespace {
 
 constexpr char kNotRegular[] = "Not a regular file";
 constexpr char kLocking[] = "locking the folder";
+constexpr char kSyncing[] = "syncing the folder";
 constexpr char kCannotRead[] = "cannot read this folder";
 constexpr char kAnotherRun[] = "another run is scanning this folder";
 constexpr char kSymbolicLink[] = "is a symbolic link";
@@ -192,6 +193,8 @@ int OpenFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::kRead:
       return kAlways | O_RDONLY;
+    case OpenMode::kReadOwn:
+      return kAlways | O_RDONLY | O_NOFOLLOW;
     case OpenMode::kReadCreate:
       return kAlways | O_RDONLY | O_CREAT | O_NOFOLLOW;
     case OpenMode::kReadAppendCreate:
@@ -274,6 +277,38 @@ class PosixFileSystemImpl : public FileSystem {
     }
     if (!S_ISREG(st.st_mode)) return std::nullopt;
     return st.st_size;
+  }
+
+  bool Exists(const std::string& name) override {
+    struct stat st;
+    if (::fstatat(dir_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      return true;
+    }
+    if (errno == ENOENT) return false;
+    RaiseErrno(errno, name);
+  }
+
+  void Rename(const std::string& from, const std::string& to) override {
+    if (::renameat(dir_fd_, from.c_str(), dir_fd_, to.c_str()) != 0) {
+      RaiseErrno(errno, to);
+    }
+  }
+
+  void Remove(const std::string& name) override {
+    if (::unlinkat(dir_fd_, name.c_str(), 0) != 0 && errno != ENOENT) {
+      RaiseErrno(errno, name);
+    }
+  }
+
+  void SyncDirectory() override {
+    int fd = RetryOnInterrupt([&] {
+      return ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
+    if (fd < 0) RaiseErrno(errno, kSyncing);
+    const int synced = RetryOnInterrupt([&] { return ::fsync(fd); });
+    const int err = errno;
+    ::close(fd);
+    if (synced != 0 && err != EINVAL && err != EROFS) RaiseErrno(err, kSyncing);
   }
 
   int FreeDescriptors() override { return FreeDescriptorCount(); }

@@ -79,9 +79,14 @@ void LogWriter::EndLine() { Write("\r\n"); }
 
 void LogWriter::Release(bool keep) {
   holding_ = false;
-  std::string held = std::move(held_);
+  // The held bytes keep their storage for the next record.
+  if (keep) Write(held_);
   held_.clear();
-  if (keep) Write(held);
+}
+
+std::unique_ptr<File> LogWriter::TakeFile() {
+  if (file_ && !buffer_.empty()) WriteBuffer();
+  return std::move(file_);
 }
 
 void LogWriter::Close() {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "seen/seen_state.h"
 
 namespace msgscan {
 
@@ -25,14 +26,14 @@ inline constexpr char kEndOfFileMark = 0x1A;
 // kill or a power loss can tear one. A last line that a killed run or a
 // crash left torn is ended (CR LF, or LF after a CR) before the first new
 // bytes.
-class LogWriter : public Closable {
+class LogWriter final : public CommitLog {
  public:
   // Takes an open log (readable and appendable) and looks for the run of
   // end-of-file marks at its end.
   explicit LogWriter(std::unique_ptr<File> file);
 
   // Adds `bytes` unchanged; a full buffer is written out at once.
-  void Write(std::string_view bytes);
+  void Write(std::string_view bytes) override;
   // Adds the line end 0x0D 0x0A.
   void EndLine();
   // From Hold until Release, what is added is held back, to be added then
@@ -42,6 +43,16 @@ class LogWriter : public Closable {
   // Writes out the buffer and closes the log. Later calls do nothing.
   void Close() override;
   bool is_open() const { return file_ != nullptr; }
+  // Writes out the buffer and hands the file back; the writer is closed.
+  std::unique_ptr<File> TakeFile();
+
+  FileId Id() override { return file_->Id(); }
+  // Before the first write: where the new bytes land (where the marks
+  // begin, if any), and what ends a torn last line before them.
+  int64_t AppendsAt() const override {
+    return marks_at_ >= 0 ? marks_at_ : size_;
+  }
+  std::string_view LineEnd() const override { return line_end_; }
 
  private:
   // Writes the whole buffer. On failure the log is cut back to the end of

@@ -3,7 +3,10 @@
 // date column is written, so keep that order.
 #include "scan/record_loop.h"
 
+#include <optional>
+
 #include "scan/high_water.h"
+#include "seen/identity.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -18,6 +21,9 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
   JsonLines* const json = marks ? marks->json : nullptr;
   std::string numbers;  // the numeric fields, for a JSON line
   std::string_view name;
+  std::optional<IdentityHasher> hasher;
+  if (marks && marks->seen) hasher.emplace();
+  IdentityHasher* const identity = hasher ? &*hasher : nullptr;
   while (true) {
     MarkStep(kStepStartUp);
     // The last line is whole: a request to stop is honoured here.
@@ -36,8 +42,11 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
     }
     kludges.Begin(may_be_mark, json != nullptr);
     report.record.Begin();
-    // The log gets the line only once it is known to be a message's.
-    if (may_be_mark) report.log.Hold();
+    if (identity) identity->Begin();
+    // The log gets the line only once it is known to be a message's (and,
+    // under --new, a new one's).
+    const bool held = may_be_mark || identity;
+    if (held) report.log.Hold();
 
     MarkStep(kStepSender);
     if (ReadField(state, stream, kSenderSlot) == 0) {
@@ -45,10 +54,12 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
       break;  // not one byte of a record is left
     }
     if (may_be_mark) sender = state.field;
+    if (identity) identity->AddField(state.field.view());
     EmitColumn(report, state.field, kSenderWidth);
 
     MarkStep(kStepAddressee);
     ReadField(state, stream, kAddresseeSlot);
+    if (identity) identity->AddField(state.field.view());
     EmitColumn(report, state.field, kAddresseeWidth);
 
     MarkStep(kStepSubject);
@@ -57,6 +68,10 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
 
     MarkStep(kStepDate);
     ReadField(state, stream, kDateSlot);
+    if (identity) {
+      identity->AddField(savedSubject.view());
+      identity->AddField(state.field.view());
+    }
     EmitColumn(report, state.field, kDateWidth);
     EmitColumn(report, savedSubject, kSubjectWidth);
     EndReportLine(report);
@@ -64,25 +79,31 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
     // The numeric fields, then the text up to and including its zero byte,
     // and whatever its file holds after that.
     MarkStep(kStepPassOver);
-    if (json) {
+    if (json || identity) {
       ReadBytes(state, stream, kNumericFieldsSize, numbers);
+      if (identity) identity->AddNumbers(numbers);
     } else {
       SkipBytes(state, stream, kNumericFieldsSize);
     }
     state.delimiter = zero;
-    SkipPastDelimiter(state, stream, &kludges);
+    SkipPastDelimiter(state, stream, &kludges, identity);
     kludges.End();
     SkipRestOfMessage(state, stream);
-    if (may_be_mark) {
-      const bool mark = IsHighWaterMark(sender.view(), savedSubject.view(),
-                                        kludges.has_text());
-      report.log.Release(!mark);
-      if (mark) {
-        report.record.Drop();
-        if (report.lines) --*report.lines;
-        continue;
-      }
+    if (may_be_mark && IsHighWaterMark(sender.view(), savedSubject.view(),
+                                       kludges.has_text())) {
+      report.log.Release(false);
+      report.record.Drop();
+      if (report.lines) --*report.lines;
+      continue;
     }
+    if (identity && !marks->seen->Meet(identity->End())) {
+      // Seen at the last run: counted, not reported.
+      report.log.Release(false);
+      report.record.Drop();
+      continue;
+    }
+    if (held) report.log.Release(true);
+    if (identity) ++marks->fresh;
     if (marks && marks->personal &&
         marks->personal->IsPersonal(report.record.columns(), kludges.found())) {
       report.record.Mark();
@@ -99,6 +120,7 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
       facts.charset = &kludges.found();
       facts.addresses = &kludges.addresses();
       facts.personal = report.record.marked();
+      if (identity) facts.is_new = true;
       json->Write(facts);
       report.record.Drop();
       continue;

@@ -9,6 +9,7 @@
 #include "scan/personal.h"
 #include "scan/scanner.h"
 #include "screen/json_lines.h"
+#include "seen/seen_set.h"
 #include "text/layout.h"
 
 namespace msgscan {
@@ -22,6 +23,10 @@ struct RecordMarks {
   JsonLines* json = nullptr;
   std::string_view area;
   std::string_view folder;
+  // Under --new: which records are new. Only those are shown, logged and
+  // looked at for mail to the sysop; every record is still counted.
+  SeenSet* seen = nullptr;
+  int64_t fresh = 0;  // new records, so far
 };
 
 // The record loop: one report line per stored message of `stream`, until

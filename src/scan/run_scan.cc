@@ -19,6 +19,8 @@
 #include "screen/charset.h"
 #include "screen/held_record.h"
 #include "screen/screen.h"
+#include "seen/seen_set.h"
+#include "seen/seen_state.h"
 #include "text/run_error.h"
 #include "trap/trap.h"
 
@@ -36,9 +38,22 @@ struct RunParts {
   const AreaOptions& options;
   int64_t messages = 0;
   RecordMarks marks;
+  LogWriter* log = nullptr;
+  // Under --new: what the folder held at the last run, and the commit with
+  // the log lines it holds until then.
+  std::optional<SeenSet> seen;
+  SeenCommit* commit = nullptr;
+  std::unique_ptr<LogWriter> pending;
 
   // Shows the record line that is held, if one is.
   void DrawHeld() { record.Draw(screen, kludges.found()); }
+
+  // Commits what the run has met (all the folder's messages when `whole`)
+  // with the lines it logged.
+  void Commit(bool whole) {
+    std::unique_ptr<LogWriter> lines = std::move(pending);
+    commit->Commit(lines->TakeFile(), *log, *seen, whole);
+  }
 };
 
 // Start-up, the record loop and shutdown; every failure leaves through an
@@ -66,6 +81,14 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
         "msgscan: the folder cannot be locked here; another run in it at "
         "the same time would not be kept out\n");
   }
+  if (run.options.new_only) {
+    if (run.options.reset) {
+      DropUnfinishedCommit(platform.files);
+      run.seen.emplace();
+    } else {
+      run.seen.emplace(LoadSeenState(platform.files, kLogName));
+    }
+  }
   Gathered gathered =
       GatherMessages(commands, platform, screen,
                      run.options.quiet || run.options.json != nullptr,
@@ -79,9 +102,19 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   state.streamLength = open.stream->Length();
   state.chunkSize = kChunkSize;
   std::unique_ptr<LogWriter> log = OpenLog(platform.files, kLogName);
-  LogWriter& log_writer = *log;
+  run.log = log.get();
   open.log = std::move(log);
-  Report report{screen, run.record, log_writer, {}, &run.messages};
+  LogWriter* report_log = run.log;
+  if (run.seen) {
+    // The lines wait in the temporary state until the commit.
+    auto commit = std::make_unique<SeenCommit>(platform.files);
+    run.commit = commit.get();
+    open.seen = std::move(commit);
+    run.pending = std::make_unique<LogWriter>(run.commit->TakePending());
+    report_log = run.pending.get();
+    run.marks.seen = &*run.seen;
+  }
+  Report report{screen, run.record, *report_log, {}, &run.messages};
   WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
 
   std::optional<PersonalMail> personal;
@@ -97,6 +130,8 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   run.marks.personal = nullptr;
 
   MarkStep(kStepPassOver);
+  // A message that could not be gathered was not met, but is still there.
+  if (run.pending) run.Commit(!gathered.failed_copy);
   open.Close();
   run.DrawHeld();
   screen.Flush();
@@ -118,12 +153,14 @@ const char* SignalName(int signal) {
 }
 
 // The end of a run that was asked to stop, at a safe point: the log gets
-// what its buffer holds (whole lines), the files are closed, and the status
-// is the signal's. A failure while closing is reported as any other.
+// what its buffer holds (whole lines), under --new with the state of what
+// the run met, the files are closed, and the status is the signal's. A
+// failure while closing is reported as any other.
 int EndStoppedRun(int signal, RunParts& run, Console& console) {
   MarkStep(kStepPassOver);
   run.DrawHeld();
   try {
+    if (run.pending) run.Commit(false);
     run.open.Close();
   } catch (const RunError& error) {
     return TrapError(error, run.screen, console, run.open, run.options.wait,
@@ -150,7 +187,8 @@ AreaResult RunArea(Platform& platform, Screen& screen,
   HeldRecord record;
   KludgeReader kludges;
   OpenFiles open;
-  RunParts run{screen, record, kludges, open, charset, options, 0, {}};
+  RunParts run{screen, record, kludges, open, charset, options,
+               0,      {},     nullptr, {},   nullptr, {}};
   AreaResult result;
   // The trap: from here on every failure ends in TrapError, after the record
   // line it interrupted.
@@ -170,6 +208,7 @@ AreaResult RunArea(Platform& platform, Screen& screen,
                               options.wait, options.area);
   }
   result.messages = run.messages;
+  result.fresh = run.marks.fresh;
   result.to_you = run.marks.to_you;
   return result;
 }

@@ -37,13 +37,20 @@ struct AreaOptions {
   JsonLines* json = nullptr;
   std::string json_area;
   std::string folder = ".";
+  // --new: only the messages that are new since the last such run in the
+  // folder are shown and logged, and the folder's state is committed with
+  // the log; with `reset`, the last state is not read, so every message is
+  // new.
+  bool new_only = false;
+  bool reset = false;
 };
 
 // What an area's run came to.
 struct AreaResult {
   int status = 0;        // its exit status
-  int64_t messages = 0;  // record lines reported
-  int64_t to_you = 0;    // of them, mail to the sysop
+  int64_t messages = 0;  // messages of the area
+  int64_t fresh = 0;     // of them, new ones (under --new)
+  int64_t to_you = 0;    // of those reported, mail to the sysop
 };
 
 // The charset that messages without one of their own are shown in, from

@@ -103,9 +103,14 @@ int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
   return static_cast<int32_t>(slot.size());
 }
 
-void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges) {
+void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges,
+                       IdentityHasher* identity) {
   StepScope step(kStepPassOver);
   const int32_t length = state.delimiter.size();
+  auto feed = [&](std::string_view bytes) {
+    if (kludges) kludges->Feed(bytes);
+    if (identity) identity->Feed(bytes);
+  };
   while (state.messageLeft != 0) {
     if (state.needRefill) {
       if (!state.endOfData) RefillBuffer(state, stream);
@@ -119,14 +124,14 @@ void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges) {
     size_t found = length == 1 ? FindByte(window, state.delimiter.at(1))
                                : window.find(state.delimiter.view());
     if (found != std::string_view::npos) {
-      if (kludges) kludges->Feed(window.substr(0, found));
+      feed(window.substr(0, found));
       Consume(state, static_cast<int32_t>(found) + length);
       return;
     }
     if (state.messageLeft >= 0 &&
         static_cast<int64_t>(reach) == state.messageLeft) {
       // The message ends before its delimiter.
-      if (kludges) kludges->Feed(window);
+      feed(window);
       Consume(state, static_cast<int32_t>(reach));
       return;
     }
@@ -134,7 +139,7 @@ void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges) {
     // boundary.
     const int32_t keep =
         std::clamp(length - 1, 0, static_cast<int32_t>(window.size()));
-    if (kludges) kludges->Feed(window.substr(0, window.size() - keep));
+    feed(window.substr(0, window.size() - keep));
     if (state.messageLeft >= 0) {
       state.messageLeft -= static_cast<int64_t>(window.size()) - keep;
     }

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "scan/kludges.h"
+#include "seen/identity.h"
 #include "text/text.h"
 
 namespace msgscan {
@@ -73,9 +74,11 @@ int32_t ReadField(ScanState& state, File& stream, int32_t slotSize);
 // Passes over the stream up to and including the next `delimiter`, or to the
 // end of the current message when that comes first, keeping no more of what
 // it passes than a delimiter split between two chunks needs. The bytes
-// passed over, the delimiter left out, go to `kludges` when it is given.
+// passed over, the delimiter left out, go to `kludges` and to `identity`
+// when they are given.
 void SkipPastDelimiter(ScanState& state, File& stream,
-                       KludgeReader* kludges = nullptr);
+                       KludgeReader* kludges = nullptr,
+                       IdentityHasher* identity = nullptr);
 
 // Passes over the next `count` bytes of the current message, or what is left
 // of it when that is less.

@@ -12,7 +12,8 @@ namespace msgscan {
 
 void OpenFiles::Close() {
   std::optional<RunError> failure;
-  for (Closable* file : {static_cast<Closable*>(stream.get()), log.get()}) {
+  for (Closable* file :
+       {static_cast<Closable*>(stream.get()), log.get(), seen.get()}) {
     if (!file) continue;
     try {
       file->Close();

@@ -21,9 +21,12 @@ struct OpenFiles {
   std::unique_ptr<File> stream;
   // The log, which writes out what it holds when it is closed.
   std::unique_ptr<Closable> log;
+  // Under --new, the commit of the folder's state: closed without its
+  // commit, it drops what it began.
+  std::unique_ptr<Closable> seen;
 
-  // Closes the stream, then the log, whatever the first does; raises the
-  // first failure.
+  // Closes the stream, the log, then the commit, whatever the others do;
+  // raises the first failure.
   void Close();
 };
 

@@ -1,0 +1,337 @@
+// Runs under --new on the fakes: what each run reports over a history of
+// the folder, and what a kill or a failure at any change to the files
+// leaves for the next run.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fakes.h"
+#include "msgwrite/message_writer.h"
+#include "scan/run_scan.h"
+#include "seen/seen_state.h"
+
+namespace msgscan {
+namespace {
+
+using msgwrite::StoredMessage;
+using testing::FakeFileSystem;
+using testing::FakePlatform;
+
+// A message told apart from the others by its subject and sender.
+StoredMessage Msg(const std::string& subject, const std::string& from = "Ann",
+                  const std::string& body = "Hello") {
+  StoredMessage m =
+      msgwrite::MakeMessage(from, "All", subject, "22 Dec 26  10:00:00",
+                            msgwrite::EchomailText("TEST", body, "2:250/1"));
+  m.numbers[msgwrite::kOrigNet] = 250;
+  m.numbers[msgwrite::kOrigNode] = 1;
+  return m;
+}
+
+// The record line of `m`, as the log has it.
+std::string LineOf(const StoredMessage& m) {
+  auto fit = [](const std::string& s, size_t w) {
+    if (s.size() > w) return s.substr(0, w - 1) + "*";
+    return s + std::string(w - s.size(), ' ');
+  };
+  return fit(m.from, 18) + fit(m.to, 18) + fit(m.date, 20) + fit(m.subject, 23);
+}
+
+std::vector<std::string> LinesOf(const std::vector<StoredMessage>& messages) {
+  std::vector<std::string> lines;
+  for (const StoredMessage& m : messages) lines.push_back(LineOf(m));
+  return lines;
+}
+
+// The lines of `text` that are not header lines, each without its CR LF;
+// a last line without one is kept as it is.
+std::vector<std::string> RecordLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    std::string line =
+        text.substr(at, end == std::string::npos ? end : end - at);
+    if (!line.starts_with("From:")) lines.push_back(line);
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return lines;
+}
+
+// Puts these messages in the folder in place of its message files.
+void SetFolder(FakeFileSystem& files,
+               const std::vector<std::pair<int, StoredMessage>>& messages) {
+  for (const std::string& name : files.Names()) {
+    if (name.ends_with(".msg")) files.Remove(name);
+  }
+  for (const auto& [number, m] : messages) {
+    files[std::to_string(number) + ".msg"].bytes = msgwrite::WriteMessage(m);
+  }
+}
+
+int RunNew(FakePlatform& fakes, bool reset = false) {
+  AreaOptions options;
+  options.quiet = true;
+  options.new_only = true;
+  options.reset = reset;
+  Platform platform = fakes.platform();
+  return RunScanWith(platform, options);
+}
+
+TEST(NewRunsTest, EachRunReportsWhatArrivedSinceTheLast) {
+  const StoredMessage a = Msg("A"), b = Msg("B"), c = Msg("C"), d = Msg("D");
+  StoredMessage a_read = a;  // as a reader and a tosser leave it
+  a_read.numbers[msgwrite::kTimesRead] = 3;
+  a_read.numbers[msgwrite::kCost] = 12;
+  a_read.numbers[msgwrite::kReplyTo] = 7;
+  a_read.numbers[msgwrite::kNextReply] = 9;
+  a_read.numbers[msgwrite::kAttribute] = 0x0104;
+  StoredMessage a_routed = a;  // as a scanner passes it on
+  const std::string seen_by = "SEEN-BY: 250/1 2 5 10\r";
+  const std::string path = "\x01PATH: 250/1\r";
+  a_routed.text.replace(a_routed.text.find(seen_by), seen_by.size(),
+                        "SEEN-BY: 250/1 2 5 10 20\r\nSEEN-BY: 251/1\r");
+  a_routed.text.replace(a_routed.text.find(path), path.size(),
+                        "\x01PATH: 250/1 251/1\r\x01Via 2:251/1 @20261222\r");
+  const StoredMessage a_edited = Msg("A", "Ann", "Hello again");
+  const StoredMessage a_other = Msg("A", "Bob");  // the text under a name
+
+  using Files = std::vector<std::pair<int, StoredMessage>>;
+  struct Run {
+    Files files;
+    std::vector<StoredMessage> reported;
+  };
+  const struct {
+    const char* name;
+    std::vector<Run> runs;
+  } table[] = {
+      {"add", {{{{1, a}, {2, b}}, {a, b}}, {{{1, a}, {2, b}, {3, c}}, {c}}}},
+      {"renumber everything",
+       {{{{5, a}, {6, b}, {7, c}}, {a, b, c}},
+        {{{1, a}, {2, b}, {3, c}}, {}},
+        {{{1, c}, {2, b}, {3, a}}, {}}}},
+      {"purge then add",
+       {{{{1, a}, {2, b}, {3, c}}, {a, b, c}},
+        {{{1, b}, {2, c}}, {}},
+        {{{1, b}, {2, c}, {3, d}}, {d}},
+        {{{1, a}, {2, b}, {3, c}, {4, d}}, {a}}}},
+      {"a duplicate pair",
+       {{{{1, a}, {2, a}}, {a, a}},
+        {{{1, a}, {2, a}, {3, b}}, {b}},
+        {{{1, a}, {3, b}}, {}},
+        {{{1, a}, {2, a}, {3, b}}, {a}}}},
+      {"attributes changed", {{{{1, a}}, {a}}, {{{1, a_read}}, {}}}},
+      {"SEEN-BY and PATH changed", {{{{1, a}}, {a}}, {{{1, a_routed}}, {}}}},
+      {"the text edited", {{{{1, a}}, {a}}, {{{1, a_edited}}, {a_edited}}}},
+      {"the same text under two names",
+       {{{{1, a}}, {a}}, {{{1, a}, {2, a_other}}, {a_other}}}},
+  };
+  for (const auto& history : table) {
+    FakePlatform fakes;
+    for (size_t i = 0; i < history.runs.size(); ++i) {
+      const Run& run = history.runs[i];
+      const std::string name = history.name + (" run " + std::to_string(i));
+      SetFolder(fakes.files, run.files);
+      const size_t logged = fakes.files["echolog"].bytes.size();
+      const size_t shown = fakes.console.output.size();
+      ASSERT_EQ(RunNew(fakes), 0) << name << fakes.console.errors;
+      EXPECT_EQ(RecordLines(fakes.files["echolog"].bytes.substr(logged)),
+                LinesOf(run.reported))
+          << name;
+      EXPECT_EQ(RecordLines(fakes.console.output.substr(shown)),
+                LinesOf(run.reported))
+          << name;
+      EXPECT_FALSE(fakes.files.Has(kSeenTempName)) << name;
+    }
+  }
+}
+
+TEST(NewRunsTest, ResetReportsEverythingAgainAndPlainRunsLeaveTheStateAlone) {
+  FakePlatform fakes;
+  const StoredMessage a = Msg("A"), b = Msg("B");
+  SetFolder(fakes.files, {{1, a}, {2, b}});
+  ASSERT_EQ(RunNew(fakes), 0);
+  const std::string state = fakes.files[kSeenName].bytes;
+
+  Platform platform = fakes.platform();
+  ASSERT_EQ(RunScanWith(platform, {}), 0);  // a plain run reports all
+  EXPECT_EQ(fakes.files[kSeenName].bytes, state);
+
+  size_t logged = fakes.files["echolog"].bytes.size();
+  ASSERT_EQ(RunNew(fakes), 0);
+  EXPECT_EQ(RecordLines(fakes.files["echolog"].bytes.substr(logged)),
+            std::vector<std::string>{});
+
+  logged = fakes.files["echolog"].bytes.size();
+  ASSERT_EQ(RunNew(fakes, /*reset=*/true), 0);
+  EXPECT_EQ(RecordLines(fakes.files["echolog"].bytes.substr(logged)),
+            LinesOf({a, b}));
+}
+
+// A stop commits what reached the log: the next run reports the rest, and
+// what the stopped run did not reach of the old messages stays seen.
+TEST(NewRunsTest, StopCommitsWhatWasLogged) {
+  const StoredMessage o1 = Msg("old 1"), o2 = Msg("old 2");
+  const StoredMessage n1 = Msg("new 1"), n2 = Msg("new 2"), n3 = Msg("new 3");
+  FakePlatform fakes;
+  fakes.console = testing::FakeConsole(true);
+  SetFolder(fakes.files, {{1, o1}, {2, o2}});
+  ASSERT_EQ(RunNew(fakes), 0);
+  SetFolder(fakes.files, {{1, n1}, {2, o1}, {3, n2}, {4, n3}, {5, o2}});
+  fakes.console.on_write = [&] {
+    if (fakes.console.output.find(LineOf(n1)) != std::string::npos) {
+      fakes.stop.signal = SIGTERM;
+    }
+  };
+  size_t logged = fakes.files["echolog"].bytes.size();
+  EXPECT_EQ(RunNew(fakes), 128 + SIGTERM);
+  EXPECT_EQ(RecordLines(fakes.files["echolog"].bytes.substr(logged)),
+            LinesOf({n1}));
+  EXPECT_FALSE(fakes.files.Has(kSeenTempName));
+
+  fakes.console.on_write = nullptr;
+  fakes.stop.signal = 0;
+  logged = fakes.files["echolog"].bytes.size();
+  ASSERT_EQ(RunNew(fakes), 0);
+  EXPECT_EQ(RecordLines(fakes.files["echolog"].bytes.substr(logged)),
+            LinesOf({n2, n3}));
+}
+
+// Ten messages arrive while two that were there are renumbered and one is
+// purged: across a run that ends at the change numbered `at` and the clean
+// run after it, each arrives in the log exactly once, and no line is torn.
+class CommitFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 3; ++i) old_.push_back(Msg("old " + std::to_string(i)));
+    for (int i = 0; i < 10; ++i) {
+      arriving_.push_back(Msg("new " + std::to_string(i), "Bob"));
+    }
+  }
+
+  // The run that fails or is killed: false when it ran to its end.
+  template <typename Break>
+  bool BrokenThenClean(FakePlatform& fakes, Break arm) {
+    SetFolder(fakes.files, {{1, old_[0]}, {2, old_[1]}, {3, old_[2]}});
+    EXPECT_EQ(RunNew(fakes), 0);
+    std::vector<std::pair<int, StoredMessage>> now{{1, old_[1]}, {2, old_[2]}};
+    for (size_t i = 0; i < arriving_.size(); ++i) {
+      now.push_back({static_cast<int>(i) + 3, arriving_[i]});
+    }
+    SetFolder(fakes.files, now);
+    fakes.files.changes = 0;
+    arm(fakes.files);
+    bool broken = false;
+    try {
+      broken = RunNew(fakes) != 0;
+    } catch (const testing::FakeKill&) {
+      broken = true;
+    }
+    fakes.files.kill_at = 0;
+    fakes.files.fail_change_at = 0;
+    EXPECT_EQ(RunNew(fakes), 0) << fakes.console.errors;
+    return broken;
+  }
+
+  void ExpectEachOnce(FakePlatform& fakes, const std::string& name) {
+    std::map<std::string, int> count;
+    for (const std::string& line : RecordLines(fakes.files["echolog"].bytes)) {
+      ++count[line];
+    }
+    std::map<std::string, int> want;
+    for (const StoredMessage& m : old_) want[LineOf(m)] = 1;
+    for (const StoredMessage& m : arriving_) want[LineOf(m)] = 1;
+    EXPECT_EQ(count, want) << name;
+    EXPECT_FALSE(fakes.files.Has(kSeenTempName)) << name;
+    const size_t logged = fakes.files["echolog"].bytes.size();
+    EXPECT_EQ(RunNew(fakes), 0) << name;
+    EXPECT_EQ(RecordLines(fakes.files["echolog"].bytes.substr(logged)),
+              std::vector<std::string>{})
+        << name;
+  }
+
+  std::vector<StoredMessage> old_;
+  std::vector<StoredMessage> arriving_;
+};
+
+TEST_F(CommitFaultTest, KillAtAnyChange) {
+  for (int at = 1;; ++at) {
+    FakePlatform fakes;
+    const bool killed = BrokenThenClean(
+        fakes, [at](FakeFileSystem& files) { files.kill_at = at; });
+    ExpectEachOnce(fakes, "killed at change " + std::to_string(at));
+    if (!killed) break;
+  }
+}
+
+TEST_F(CommitFaultTest, FailureAtAnyChange) {
+  for (int err : {ENOSPC, EIO}) {
+    for (int at = 1;; ++at) {
+      FakePlatform fakes;
+      const bool failed = BrokenThenClean(fakes, [=](FakeFileSystem& files) {
+        files.fail_change_at = at;
+        files.fail_change = err;
+      });
+      ExpectEachOnce(fakes, "errno " + std::to_string(err) + " at change " +
+                                std::to_string(at));
+      if (!failed) break;
+    }
+  }
+}
+
+TEST(NewRunsTest, DamagedStateIsAnErrorAndIsLeftAsItIs) {
+  const StoredMessage a = Msg("A");
+  FakePlatform good;
+  SetFolder(good.files, {{1, a}});
+  ASSERT_EQ(RunNew(good), 0);
+  const std::string state = good.files[kSeenName].bytes;
+  std::string flipped = state;
+  flipped[flipped.size() - 30] ^= 0x01;  // in the trailer's sizes
+  std::string entry_flipped = state;
+  entry_flipped[entry_flipped.size() - 90] ^= 0x40;  // in an entry
+  std::string future = state;
+  future[state.size() - 80 + 12] = 2;  // the format version
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool link;
+    int status;
+    std::string reason;
+  } table[] = {
+      {"an entry changed", entry_flipped, false, 72,
+       "msgscan: echoseen is damaged: its checksum is wrong"},
+      {"the sizes changed", flipped, false, 72, "msgscan: echoseen is damaged"},
+      {"cut short", state.substr(0, state.size() - 1), false, 72,
+       "msgscan: echoseen is damaged"},
+      {"empty", "", false, 72, "msgscan: echoseen is damaged: it is cut short"},
+      {"another version", future, false, 72,
+       "msgscan: echoseen is of a format this version of msgscan does not "
+       "know"},
+      {"a symbolic link", state, true, 75,
+       "msgscan: echoseen is a symbolic link"},
+  };
+  for (const auto& row : table) {
+    FakePlatform fakes;
+    SetFolder(fakes.files, {{1, a}});
+    fakes.files[kSeenName].bytes = row.bytes;
+    fakes.files[kSeenName].link = row.link;
+    EXPECT_EQ(RunNew(fakes), row.status) << row.name;
+    EXPECT_EQ(fakes.console.errors.rfind(row.reason, 0), 0u)
+        << row.name << ": " << fakes.console.errors;
+    EXPECT_EQ(fakes.files[kSeenName].bytes, row.bytes) << row.name;
+    EXPECT_EQ(fakes.files["echolog"].bytes, "") << row.name;
+    EXPECT_FALSE(fakes.files.Has(kSeenTempName)) << row.name;
+    // Starting afresh is the sysop's call.
+    EXPECT_EQ(RunNew(fakes, /*reset=*/true), 0) << row.name;
+    EXPECT_EQ(RunNew(fakes), 0) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace msgscan

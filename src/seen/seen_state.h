@@ -1,0 +1,76 @@
+#ifndef MSGSCAN_SEEN_SEEN_STATE_H_
+#define MSGSCAN_SEEN_SEEN_STATE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "seen/seen_set.h"
+
+namespace msgscan {
+
+// The state of a folder's --new runs, and the state a run is committing.
+inline constexpr char kSeenName[] = "echoseen";
+inline constexpr char kSeenTempName[] = "echoseen.new";
+
+// The log as a commit appends to it.
+class CommitLog : public Closable {
+ public:
+  virtual FileId Id() = 0;
+  // Where the next byte written lands, and what the log writes before it
+  // (the end of a last line an earlier run left torn).
+  virtual int64_t AppendsAt() const = 0;
+  virtual std::string_view LineEnd() const = 0;
+  virtual void Write(std::string_view bytes) = 0;
+  // Close writes out what the log holds and waits until it is on the disk.
+};
+
+// The folder's state, as the last --new run left it; empty when there is
+// none. A commit that a killed run left unfinished is completed first
+// when the log `log_name` shows how far it got, and dropped otherwise (its
+// messages are new again). A state that is damaged, or of a version this
+// program does not know, is an error: never an empty state that would
+// report the whole folder again.
+SeenSet LoadSeenState(FileSystem& files, const std::string& log_name);
+
+// Drops an unfinished commit unread, for a run that starts afresh.
+void DropUnfinishedCommit(FileSystem& files);
+
+// The commit of a --new run. The temporary state takes the run's log lines
+// as they come; then
+//   1. the state follows them there, with the log it expects (its file
+//      and its size once this run's lines are in), and is synced;
+//   2. the lines are appended to the log, which is synced;
+//   3. the temporary state is renamed over the state, and the folder is
+//      synced.
+// A kill at any point leaves the old state, or the new one, or a
+// temporary state that the next run completes from the log or drops.
+class SeenCommit : public Closable {
+ public:
+  // Starts the temporary state afresh.
+  explicit SeenCommit(FileSystem& files);
+
+  // The temporary state, to take the run's log lines; once.
+  std::unique_ptr<File> TakePending();
+  // The commit, with the state after this run (see SeenSet::ForEachNext)
+  // and `pending` back with the run's log lines.
+  void Commit(std::unique_ptr<File> pending, CommitLog& log, SeenSet& seen,
+              bool whole);
+  // A run that ends without its commit: the temporary state goes, unless
+  // the commit reached the log, when it stays for the next run to
+  // complete. A failure to remove it is passed over.
+  void Close() override;
+
+ private:
+  enum class Phase { kPending, kSynced, kDone };
+
+  FileSystem& files_;
+  std::unique_ptr<File> pending_;
+  Phase phase_ = Phase::kPending;
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SEEN_SEEN_STATE_H_

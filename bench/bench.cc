@@ -7,6 +7,8 @@
 // reading the same stream with read(2) in 64 KB blocks and writing the same
 // log bytes to a file in 512-byte writes.
 //
+// It times a --new run where nothing is new against the plain run.
+//
 // On the disk it also times a cold run, the folder's pages dropped from the
 // cache before each run, against the best plain reader of the same files:
 // 32 threads that open, read and close them.
@@ -429,6 +431,40 @@ int main(int argc, char** argv) {
     }
     for (size_t a = 1; a < args.size(); ++a) fs::remove(args[a] + "/echotxt");
     fs::remove(one + "/echotxt");
+  }
+
+  // --new where nothing is new: 100,000 messages seen by the run before,
+  // against the plain run, both to a file; and the memory it takes beyond
+  // the plain run's, per message.
+  if (std::find(counts.begin(), counts.end(), 100000) != counts.end()) {
+    const std::string dir = MakeFolder(data, 100000);
+    fs::remove(dir + "/echoseen");
+    Measure({msgscan, "--new"}, dir, screen, {"LC_ALL=C"});
+    for (int cpus : {0, 2}) {
+      std::vector<double> pw, nw;
+      long plain_rss = 0, new_rss = 0;
+      for (int run = 0; run <= kRuns; ++run) {
+        fs::remove(dir + "/echolog");
+        Sample p = Measure({msgscan}, dir, screen, {"LC_ALL=C"}, How{cpus});
+        Sample n =
+            Measure({msgscan, "--new"}, dir, screen, {"LC_ALL=C"}, How{cpus});
+        if (run == 0) continue;
+        pw.push_back(p.wall);
+        nw.push_back(n.wall);
+        plain_rss = std::max(plain_rss, p.max_rss_kb);
+        new_rss = std::max(new_rss, n.max_rss_kb);
+      }
+      std::printf(
+          "--new, nothing new, 100,000 messages on %s processors: %.3fs, "
+          "plain %.3fs, ratio %.2f; peak RSS %ld KB, %.1f B/msg above the "
+          "plain run\n",
+          cpus == 0 ? "all" : "2", Median(nw), Median(pw),
+          Median(nw) / Median(pw), new_rss,
+          (new_rss - plain_rss) * 1024.0 / 100000);
+      std::fflush(stdout);
+    }
+    fs::remove(dir + "/echoseen");
+    fs::remove(dir + "/echotxt");
   }
 
   // Cold: the disk's folder with its pages dropped before every run.

@@ -81,7 +81,10 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
     MarkStep(kStepPassOver);
     if (json || identity) {
       ReadBytes(state, stream, kNumericFieldsSize, numbers);
-      if (identity) identity->AddNumbers(numbers);
+      if (identity) {
+        identity->AddNumbers(numbers);
+        marks->seen->Expect(identity->header_hash());
+      }
     } else {
       SkipBytes(state, stream, kNumericFieldsSize);
     }

@@ -1,11 +1,19 @@
-// A text is looked at line by line only where a line could be one that is
-// left out: memchr finds each line end, and only a line that starts with
-// 'S', 0x01 or a line feed is looked at more closely. The rest goes to the
-// hash in as few pieces as the text arrived in.
+// A line that is left out starts with 'S' or 0x01, so the text is searched
+// for those two bytes (memchr finds them, and both are rare), and only where
+// one starts a line (after a CR, and any line feeds after it) is it looked
+// at more closely. Everything between goes to the hash in one piece. What a
+// piece ends in that may yet turn out to start such a line (line feeds
+// after a CR, the first bytes of "SEEN-BY:") is held until the next piece
+// tells, so the identity does not depend on where the pieces break.
 #include "seen/identity.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+// The same hashes, with the widest vector unit the processor has.
+#include <xxh_x86dispatch.h>
+#endif
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -21,12 +29,9 @@ constexpr char kLineFeed = 0x0A;
 // message is stored.
 constexpr std::string_view kLeftOut[] = {"SEEN-BY:", "\x01PATH:", "\x01Via"};
 
-// Whether a line may start with `c` and be left out.
-bool MayBeLeftOut(char c) { return c == 'S' || c == 0x01 || c == kLineFeed; }
-
 enum class Verdict { kUndecided, kKeep, kLeaveOut };
 
-// What the first bytes `head` of a line say of it.
+// What the first bytes `head` of a line (at least one) say of it.
 Verdict Judge(std::string_view head) {
   bool undecided = false;
   for (std::string_view start : kLeftOut) {
@@ -36,18 +41,27 @@ Verdict Judge(std::string_view head) {
   return undecided ? Verdict::kUndecided : Verdict::kKeep;
 }
 
+// The first of `byte` in [at, end), or `end`.
+const char* Find(const char* at, const char* end, char byte) {
+  const void* found = std::memchr(at, byte, end - at);
+  return found ? static_cast<const char*>(found) : end;
+}
+
 XXH3_state_t* State(void* state) { return static_cast<XXH3_state_t*>(state); }
 
 }  // namespace
 
 IdentityHasher::IdentityHasher() : state_(XXH3_createState()) {
   if (!state_) throw std::bad_alloc();
+  header_.reserve(256);
 }
 
 IdentityHasher::~IdentityHasher() { XXH3_freeState(State(state_)); }
 
 void IdentityHasher::Begin() {
-  XXH3_128bits_reset(State(state_));
+  XXH3_64bits_reset(State(state_));
+  header_.clear();
+  header_done_ = false;
   line_start_ = true;
   skipping_ = false;
   line_feeds_ = 0;
@@ -55,13 +69,13 @@ void IdentityHasher::Begin() {
 }
 
 void IdentityHasher::Add(const char* bytes, size_t n) {
-  XXH3_128bits_update(State(state_), bytes, n);
+  XXH3_64bits_update(State(state_), bytes, n);
 }
 
 void IdentityHasher::AddField(std::string_view field) {
   // A field holds no zero byte, so a zero ends each one unmistakably.
-  Add(field.data(), field.size());
-  Add("", 1);
+  header_.append(field);
+  header_.push_back('\0');
 }
 
 void IdentityHasher::AddNumbers(std::string_view numbers) {
@@ -69,25 +83,39 @@ void IdentityHasher::AddNumbers(std::string_view numbers) {
   constexpr size_t kNodesAt = 2, kNodesEnd = 6;
   constexpr size_t kNetsAt = 8, kPointsEnd = 20;
   auto part = [&](size_t from, size_t to) {
-    if (numbers.size() > from) {
-      std::string_view bytes = numbers.substr(from, to - from);
-      Add(bytes.data(), bytes.size());
-    }
+    if (numbers.size() > from) header_.append(numbers.substr(from, to - from));
   };
   part(kNodesAt, kNodesEnd);
   part(kNetsAt, kPointsEnd);
-  const char size = static_cast<char>(numbers.size());
-  Add(&size, 1);
+  header_.push_back(static_cast<char>(numbers.size()));
+  header_hash_ = XXH3_64bits(header_.data(), header_.size());
+  header_done_ = true;
 }
 
-void IdentityHasher::KeepHead() {
-  for (; line_feeds_ > 0; --line_feeds_) Add(&kLineFeed, 1);
+void IdentityHasher::KeepHeld() {
+  static constexpr char kFeeds[64] = {
+      kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
+      kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
+      kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
+      kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
+      kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
+      kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
+      kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
+      kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
+      kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
+      kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
+      kLineFeed, kLineFeed, kLineFeed, kLineFeed};
+  while (line_feeds_ > 0) {
+    const size_t n = std::min(line_feeds_, sizeof kFeeds);
+    Add(kFeeds, n);
+    line_feeds_ -= n;
+  }
   Add(head_, head_size_);
-  line_start_ = head_size_ > 0 && head_[head_size_ - 1] == kLineEnd;
+  line_start_ = head_size_ > 0 ? head_[head_size_ - 1] == kLineEnd : true;
   head_size_ = 0;
 }
 
-const char* IdentityHasher::JudgeLine(const char* at, const char* end) {
+const char* IdentityHasher::JudgeHeld(const char* at, const char* end) {
   while (at < end) {
     const char c = *at++;
     if (head_size_ == 0 && c == kLineFeed) {
@@ -99,12 +127,11 @@ const char* IdentityHasher::JudgeLine(const char* at, const char* end) {
       case Verdict::kUndecided:
         continue;
       case Verdict::kKeep:
-        KeepHead();
+        KeepHeld();
         return at;
       case Verdict::kLeaveOut:
         line_feeds_ = 0;
         head_size_ = 0;
-        line_start_ = false;
         skipping_ = true;
         return at;
     }
@@ -115,45 +142,81 @@ const char* IdentityHasher::JudgeLine(const char* at, const char* end) {
 void IdentityHasher::Feed(std::string_view bytes) {
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
-  while (at < end) {
+  // What the last piece left undecided, or a line being left out.
+  while (at < end && (skipping_ || holding())) {
     if (skipping_) {
-      const void* line_end = std::memchr(at, kLineEnd, end - at);
-      if (!line_end) return;
-      at = static_cast<const char*>(line_end) + 1;
+      at = Find(at, end, kLineEnd);
+      if (at == end) return;
+      ++at;
       skipping_ = false;
       line_start_ = true;
-      continue;
-    }
-    if (line_start_) {
-      if (head_size_ > 0 || line_feeds_ > 0 || MayBeLeftOut(*at)) {
-        at = JudgeLine(at, end);
-        continue;
-      }
-      line_start_ = false;
-    }
-    // Whole lines that count, up to the start of one that may not.
-    const char* const from = at;
-    while (true) {
-      const void* line_end = std::memchr(at, kLineEnd, end - at);
-      if (!line_end) {
-        Add(from, end - from);
-        return;
-      }
-      at = static_cast<const char*>(line_end) + 1;
-      if (at == end || MayBeLeftOut(*at)) {
-        Add(from, at - from);
-        line_start_ = true;
-        break;
-      }
+    } else {
+      at = JudgeHeld(at, end);
     }
   }
+  if (at == end) return;
+
+  const char* span = at;  // the bytes from here on count, so far
+  bool span_starts = line_start_;
+  // The next of each byte that may start a line that is left out.
+  const char* next_s = Find(at, end, 'S');
+  const char* next_mark = Find(at, end, 0x01);
+  while (true) {
+    const char* const candidate = std::min(next_s, next_mark);
+    if (candidate == end) break;
+    auto pass = [&] {
+      if (candidate == next_s) next_s = Find(candidate + 1, end, 'S');
+      if (candidate == next_mark) next_mark = Find(candidate + 1, end, 0x01);
+    };
+    // A line starts after a CR and the line feeds that follow it.
+    const char* line = candidate;
+    while (line > span && line[-1] == kLineFeed) --line;
+    if (!(line == span ? span_starts : line[-1] == kLineEnd)) {
+      pass();
+      continue;
+    }
+    const size_t seen = std::min<size_t>(end - candidate, kHeadSize);
+    const Verdict verdict = Judge(std::string_view(candidate, seen));
+    if (verdict == Verdict::kKeep) {
+      pass();
+      continue;
+    }
+    Add(span, line - span);
+    if (verdict == Verdict::kUndecided) {
+      // The piece ends in the first bytes of the line.
+      line_feeds_ = candidate - line;
+      std::memcpy(head_, candidate, seen);
+      head_size_ = seen;
+      return;
+    }
+    const char* const line_end = Find(candidate, end, kLineEnd);
+    if (line_end == end) {
+      skipping_ = true;
+      return;
+    }
+    span = line_end + 1;
+    span_starts = true;
+    if (next_s < span) next_s = Find(span, end, 'S');
+    if (next_mark < span) next_mark = Find(span, end, 0x01);
+  }
+  // Line feeds that end the piece at a line start may belong to a line that
+  // is left out.
+  const char* feeds = end;
+  while (feeds > span && feeds[-1] == kLineFeed) --feeds;
+  if (feeds < end && (feeds == span ? span_starts : feeds[-1] == kLineEnd)) {
+    Add(span, feeds - span);
+    line_feeds_ = end - feeds;
+    return;
+  }
+  Add(span, end - span);
+  line_start_ = end > span ? end[-1] == kLineEnd : span_starts;
 }
 
 Identity IdentityHasher::End() {
   // A text that ends in the first bytes of a line keeps them.
-  if (!skipping_ && (head_size_ > 0 || line_feeds_ > 0)) KeepHead();
-  const XXH128_hash_t hash = XXH3_128bits_digest(State(state_));
-  return Identity{hash.high64, hash.low64};
+  if (!skipping_ && holding()) KeepHeld();
+  if (!header_done_) AddNumbers({});
+  return Identity{header_hash_, XXH3_64bits_digest(State(state_))};
 }
 
 }  // namespace msgscan

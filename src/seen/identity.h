@@ -4,12 +4,14 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace msgscan {
 
 // What makes a message the message it is, whatever its file is called: a
-// 128-bit hash of its content.
+// 64-bit hash of its header's parts (`high`) and one of its text (`low`),
+// both XXH3.
 struct Identity {
   uint64_t high = 0;
   uint64_t low = 0;
@@ -36,8 +38,11 @@ class IdentityHasher {
   void Begin();
   // A text field of the header: its bytes before the zero.
   void AddField(std::string_view field);
-  // The numeric fields as stored (fewer bytes in a message cut short).
+  // The numeric fields as stored (fewer bytes in a message cut short),
+  // which end the header: its hash, the identity's high half, is known from
+  // here on (header_hash).
   void AddNumbers(std::string_view numbers);
+  uint64_t header_hash() const { return header_hash_; }
   // The next bytes of the text.
   void Feed(std::string_view bytes);
   // The message's identity.
@@ -49,16 +54,22 @@ class IdentityHasher {
   static constexpr size_t kHeadSize = 8;
 
   void Add(const char* bytes, size_t n);
-  // Takes the bytes at the start of a line, up to `end`, until the line is
-  // known to count or not; returns where it stopped.
-  const char* JudgeLine(const char* at, const char* end);
+  // Takes the bytes of the line held, from `at` up to `end`, until the line
+  // is known to count or not; returns where it stopped.
+  const char* JudgeHeld(const char* at, const char* end);
   // The line feeds and first bytes held, which count.
-  void KeepHead();
+  void KeepHeld();
+  bool holding() const { return line_feeds_ > 0 || head_size_ > 0; }
 
-  void* state_;
-  bool line_start_ = true;
-  bool skipping_ = false;  // in a line that is left out
-  size_t line_feeds_ = 0;  // line feeds held before the line's first byte
+  void* state_;  // the text's
+  std::string header_;
+  uint64_t header_hash_ = 0;
+  bool header_done_ = false;
+  bool line_start_ = true;  // the next byte fed starts a line
+  bool skipping_ = false;   // in a line that is left out
+  // The start of a line that the last piece ended in, not added yet: line
+  // feeds, then the first bytes of what may be a line that is left out.
+  size_t line_feeds_ = 0;
   char head_[kHeadSize];
   size_t head_size_ = 0;
 };

@@ -60,7 +60,8 @@ TEST(IdentityTest, LinesThatTossersChangeAreLeftOut) {
 TEST(IdentityTest, PiecesMakeNoDifference) {
   const std::string text =
       "AREA:TEST\r\x01MSGID: 2:250/1 5f3a9c21\rHello\r\nSEEN\rSEEN-BY:\r"
-      "Sx\r--- x\r\nSEEN-BY: 250/1 2\r\x01PATH: 250/1\r\x01Vi\r\x01";
+      "Sx\r--- x\r\nSEEN-BY: 250/1 2\r\n\n\x01PATH: 250/1\r\x01Vi\r\n\n"
+      "S\r\x01";
   const Identity whole = OfText(text);
   std::vector<std::string> bytes;
   for (char c : text) bytes.push_back(std::string(1, c));

@@ -1,38 +1,37 @@
-// Identities are hashes, so their top bits spread evenly: a table of where
-// each run of top bits begins in the sorted entries finds an identity with
-// one or two comparisons, in less memory than a hash table.
+// Identities are hashes, so they spread evenly: each known one is kept at
+// the slot its top bits point to (out of a quarter more slots than there
+// are identities), or just after the identity before it. The slots stay in
+// ascending order, and an identity is found with one look at memory, most
+// often, where a sorted array and a table of where to look take two.
 #include "seen/seen_set.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace msgscan {
 
-SeenSet::SeenSet(std::vector<SeenEntry> known) : known_(std::move(known)) {
-  const int bits =
-      std::max(1, static_cast<int>(std::bit_width(
-                      known_.size() > 0 ? known_.size() - 1 : size_t{0})));
-  shift_ = 64 - bits;
-  const size_t count = size_t{1} << bits;
-  buckets_.assign(count + 1, static_cast<uint32_t>(known_.size()));
-  size_t at = 0;
-  for (size_t b = 0; b < count; ++b) {
-    while (at < known_.size() && (known_[at].identity.high >> shift_) < b) {
-      ++at;
-    }
-    buckets_[b] = static_cast<uint32_t>(at);
-  }
+SeenSet::SeenSet(size_t known) : homes_(known + known / 4 + 1) {
+  // A few identities may spill past the last home slot.
+  slots_.reserve(homes_ + homes_ / 64 + 16);
+  slots_.resize(homes_);
+}
+
+void SeenSet::AddKnown(const Identity& identity, uint32_t count) {
+  const size_t at = std::max(Home(identity), next_free_);
+  if (at >= slots_.size()) slots_.resize(at + 1);
+  slots_[at] = SeenEntry{identity, count, 0};
+  next_free_ = at + 1;
 }
 
 SeenEntry* SeenSet::Find(const Identity& identity) {
-  const size_t b = identity.high >> shift_;
-  auto first = known_.begin() + buckets_[b];
-  auto last = known_.begin() + buckets_[b + 1];
-  auto found = std::lower_bound(first, last, identity,
-                                [](const SeenEntry& entry, const Identity& id) {
-                                  return entry.identity < id;
-                                });
-  return found != last && found->identity == identity ? &*found : nullptr;
+  if (slots_.empty()) return nullptr;
+  // From its home slot on, the slots up to an identity's own are all
+  // taken, by smaller identities.
+  for (size_t at = Home(identity); at < slots_.size(); ++at) {
+    SeenEntry& slot = slots_[at];
+    if (slot.count == 0 || identity < slot.identity) return nullptr;
+    if (slot.identity == identity) return &slot;
+  }
+  return nullptr;
 }
 
 bool SeenSet::Meet(const Identity& identity) {
@@ -46,18 +45,20 @@ bool SeenSet::Meet(const Identity& identity) {
 void SeenSet::ForEachNext(
     bool whole, const std::function<void(const Identity&, uint32_t)>& take) {
   std::sort(unknown_.begin(), unknown_.end());
-  auto known = known_.begin();
+  auto known = slots_.begin();
   auto unknown = unknown_.begin();
-  while (known != known_.end() || unknown != unknown_.end()) {
+  while (true) {
+    while (known != slots_.end() && known->count == 0) ++known;
+    if (known == slots_.end() && unknown == unknown_.end()) break;
     if (unknown == unknown_.end() ||
-        (known != known_.end() && known->identity < *unknown)) {
+        (known != slots_.end() && known->identity < *unknown)) {
       const uint32_t count =
           whole ? known->met : std::max(known->met, known->count);
       if (count > 0) take(known->identity, count);
       ++known;
       continue;
     }
-    // An identity the last run did not know is in no known entry.
+    // An identity the last run did not know is in no known slot.
     auto same = std::upper_bound(unknown, unknown_.end(), *unknown);
     take(*unknown, static_cast<uint32_t>(same - unknown));
     unknown = same;

@@ -1,6 +1,7 @@
 #ifndef MSGSCAN_SEEN_SEEN_SET_H_
 #define MSGSCAN_SEEN_SEEN_SET_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -13,7 +14,7 @@ namespace msgscan {
 // it then, and how many this run has met.
 struct SeenEntry {
   Identity identity;
-  uint32_t count = 0;
+  uint32_t count = 0;  // 0 for a slot that holds none
   uint32_t met = 0;
 };
 
@@ -22,12 +23,22 @@ struct SeenEntry {
 // count, and a copy beyond the count is new.
 class SeenSet {
  public:
-  // `known` is in ascending order of identity, each once, with counts of
-  // at least 1; empty for a folder never scanned so.
-  explicit SeenSet(std::vector<SeenEntry> known = {});
+  // A folder never scanned so: every message is new.
+  SeenSet() = default;
+  // Room for `known` identities of the last run, added with AddKnown.
+  explicit SeenSet(size_t known);
+
+  // Adds an identity of the last run, with its count (at least 1); each
+  // once, in ascending order, before any message is met.
+  void AddKnown(const Identity& identity, uint32_t count);
 
   // Meets the next message: whether it is new.
   bool Meet(const Identity& identity);
+  // Says that the next message met has this `high` half: its slot is
+  // fetched from memory while the rest of its identity is worked out.
+  void Expect(uint64_t high) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(Identity{high, 0})]);
+  }
 
   // Calls `take` with each identity the state holds after this run, in
   // ascending order, and its count. After a whole run that is what the run
@@ -36,15 +47,19 @@ class SeenSet {
   void ForEachNext(bool whole,
                    const std::function<void(const Identity&, uint32_t)>& take);
 
-  int64_t known_size() const { return static_cast<int64_t>(known_.size()); }
-
  private:
+  // The slot where an identity's search begins.
+  size_t Home(const Identity& identity) const {
+    return static_cast<size_t>(
+        (static_cast<unsigned __int128>(identity.high) * homes_) >> 64);
+  }
   SeenEntry* Find(const Identity& identity);
 
-  std::vector<SeenEntry> known_;
-  // Where the known identities whose top bits are b begin, for each b.
-  std::vector<uint32_t> buckets_;
-  int shift_ = 63;
+  // The known identities in ascending order, each in its home slot or
+  // just after the one before it, with empty slots between.
+  std::vector<SeenEntry> slots_;
+  size_t homes_ = 0;
+  size_t next_free_ = 0;
   // Identities met that the last run did not know, one per message.
   std::vector<Identity> unknown_;
 };

@@ -11,6 +11,9 @@
 #include "seen/seen_state.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -117,7 +120,7 @@ bool ReadExactly(File& file, uint64_t offset, char* dst, size_t n) {
 
 // Reads the trailer and the entries of `file` (into `entries`, when given)
 // and checks them.
-Flaw ReadState(File& file, Trailer& t, std::vector<SeenEntry>* entries) {
+Flaw ReadState(File& file, Trailer& t, SeenSet* entries) {
   const int64_t length = file.Length();
   if (length < static_cast<int64_t>(kTrailerSize)) return Flaw::kShort;
   const uint64_t room = static_cast<uint64_t>(length) - kTrailerSize;
@@ -150,7 +153,7 @@ Flaw ReadState(File& file, Trailer& t, std::vector<SeenEntry>* entries) {
   }
 
   Checksum sum;
-  if (entries) entries->reserve(t.entry_count);
+  if (entries) *entries = SeenSet(static_cast<size_t>(t.entry_count));
   constexpr size_t kPerBlock = kBlock / kEntrySize;
   std::vector<char> block(kPerBlock * kEntrySize);
   bool ordered = true;
@@ -165,12 +168,11 @@ Flaw ReadState(File& file, Trailer& t, std::vector<SeenEntry>* entries) {
     sum.Add(block.data(), count * kEntrySize);
     for (size_t i = 0; i < count; ++i) {
       const char* entry = block.data() + i * kEntrySize;
-      SeenEntry e;
-      e.identity = Identity{Get(entry, 8), Get(entry + 8, 8)};
-      e.count = static_cast<uint32_t>(Get(entry + 16, 4));
-      if ((last && !(*last < e.identity)) || e.count == 0) ordered = false;
-      last = e.identity;
-      if (entries) entries->push_back(e);
+      const Identity identity{Get(entry, 8), Get(entry + 8, 8)};
+      const uint32_t count = static_cast<uint32_t>(Get(entry + 16, 4));
+      if ((last && !(*last < identity)) || count == 0) ordered = false;
+      last = identity;
+      if (entries && ordered) entries->AddKnown(identity, count);
     }
     done += count;
   }
@@ -297,12 +299,12 @@ SeenSet LoadSeenState(FileSystem& files, const std::string& log_name) {
   if (!files.Exists(kSeenName)) return SeenSet();
   std::unique_ptr<File> file = files.Open(kSeenName, OpenMode::kReadOwn);
   Trailer t;
-  std::vector<SeenEntry> entries;
-  if (Flaw flaw = ReadState(*file, t, &entries); flaw != Flaw::kNone) {
+  SeenSet seen;
+  if (Flaw flaw = ReadState(*file, t, &seen); flaw != Flaw::kNone) {
     throw Damaged(flaw);
   }
   file->Close();
-  return SeenSet(std::move(entries));
+  return seen;
 }
 
 void DropUnfinishedCommit(FileSystem& files) { files.Remove(kSeenTempName); }

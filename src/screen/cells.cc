@@ -2,38 +2,40 @@
 
 namespace msgscan {
 
-std::u32string FitCells(const std::u32string& chars, int32_t width,
-                        const CellWidthFn& cells) {
-  std::u32string out;
-  if (width < 1) return out;
-  // The field as it would be shown whole, with its widths.
-  std::u32string shown;
-  std::basic_string<int8_t> widths;
-  int32_t total = 0;
-  for (char32_t c : chars) {
-    int w = cells(c);
-    if (w == 0 && shown.empty()) {
-      shown.push_back(U' ');
-      widths.push_back(1);
-      ++total;
-    }
-    shown.push_back(c);
-    widths.push_back(static_cast<int8_t>(w));
-    total += w;
-  }
+void FitCellsInto(const std::u32string& chars, int32_t width,
+                  const CellWidthFn& cells, std::u32string& out) {
+  out.clear();
+  if (width < 1) return;
+  // A zero-width mark with nothing before it is set on a space.
+  const bool lead_space = !chars.empty() && cells(chars.front()) == 0;
+  int32_t total = lead_space ? 1 : 0;
+  for (char32_t c : chars) total += cells(c);
   if (total <= width) {
-    out = shown;
+    if (lead_space) out.push_back(U' ');
+    out.append(chars);
     out.append(static_cast<size_t>(width - total), U' ');
-    return out;
+    return;
   }
   const int32_t limit = width - 1;
   int32_t used = 0;
-  for (size_t i = 0; i < shown.size() && used + widths[i] <= limit; ++i) {
-    out.push_back(shown[i]);
-    used += widths[i];
+  if (lead_space) {
+    out.push_back(U' ');
+    used = 1;
+  }
+  for (char32_t c : chars) {
+    const int w = cells(c);
+    if (used + w > limit) break;
+    out.push_back(c);
+    used += w;
   }
   out.append(static_cast<size_t>(limit - used), U' ');
   out.push_back(U'*');
+}
+
+std::u32string FitCells(const std::u32string& chars, int32_t width,
+                        const CellWidthFn& cells) {
+  std::u32string out;
+  FitCellsInto(chars, width, cells, out);
   return out;
 }
 

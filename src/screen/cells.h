@@ -18,6 +18,9 @@ using CellWidthFn = std::function<int(char32_t)>;
 // must have a width of 0 to 2.
 std::u32string FitCells(const std::u32string& chars, int32_t width,
                         const CellWidthFn& cells);
+// The same, into `out`, which keeps its storage.
+void FitCellsInto(const std::u32string& chars, int32_t width,
+                  const CellWidthFn& cells, std::u32string& out);
 
 }  // namespace msgscan
 

@@ -177,7 +177,13 @@ std::string ShownRecord(bool terminal, const std::string& from,
       {from, 18}, {"All", 18}, {"22 Dec 26  10:00:00", 20}, {subject, 23}};
   for (const auto& column : columns) {
     Text field(column.field);
-    record.Column(field, "(the log's bytes)", column.width);
+    // The column as the log has it: the raw bytes, padded or cut.
+    const size_t width = static_cast<size_t>(column.width);
+    std::string fitted = column.field.size() > width
+                             ? column.field.substr(0, width - 1) + "*"
+                             : column.field;
+    fitted.resize(width, ' ');
+    record.Column(field, fitted, column.width);
   }
   record.EndLine();
   EXPECT_EQ(console.output, "");  // held until the text has been read

@@ -27,12 +27,13 @@ int CellsOf(char32_t c, bool utf8, Charsets& charsets) {
   return std::clamp(charsets.CellWidth(c), 0, 2);
 }
 
-std::u32string ShownColumn(std::u32string& chars, int32_t width, bool utf8,
-                           Charsets& charsets) {
+void ShownColumn(std::u32string& chars, int32_t width, bool utf8,
+                 Charsets& charsets, std::u32string& out) {
   ToShown(chars, utf8, charsets);
-  return FitCells(chars, width, [utf8, &charsets](char32_t c) {
-    return CellsOf(c, utf8, charsets);
-  });
+  FitCellsInto(
+      chars, width,
+      [utf8, &charsets](char32_t c) { return CellsOf(c, utf8, charsets); },
+      out);
 }
 
 }  // namespace msgscan

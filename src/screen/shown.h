@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/charsets.h"
+#include "screen/cell_cache.h"
 #include "screen/charset.h"
 
 namespace msgscan {
@@ -20,9 +21,9 @@ void ToShown(std::u32string& chars, bool utf8, Charsets& charsets);
 int CellsOf(char32_t c, bool utf8, Charsets& charsets);
 
 // A decoded column as the terminal shows it: `chars` made shown (in place)
-// and fitted to exactly `width` cells.
-std::u32string ShownColumn(std::u32string& chars, int32_t width, bool utf8,
-                           Charsets& charsets);
+// and fitted to exactly `width` cells, into `out`.
+void ShownColumn(std::u32string& chars, int32_t width, bool utf8,
+                 Charsets& charsets, std::u32string& out);
 
 // Text as a terminal shows it, decoded piece by piece into one buffer that
 // is reused from one piece to the next: what the terminal drawer and the
@@ -35,6 +36,8 @@ class ShownText {
       : utf8_(utf8),
         charsets_(charsets),
         message_charsets_(charsets, default_charset) {}
+  ShownText(const ShownText&) = delete;
+  ShownText& operator=(const ShownText&) = delete;
 
   MessageCharsets& message_charsets() { return message_charsets_; }
   // The buffer, emptied.
@@ -51,17 +54,20 @@ class ShownText {
     ToShown(chars_, utf8_, charsets_);
     return chars_;
   }
-  // The buffer as a column of `width` cells (ShownColumn).
-  std::u32string Column(int32_t width) {
-    return ShownColumn(chars_, width, utf8_, charsets_);
+  // The buffer as a column of `width` cells (ShownColumn), valid until the
+  // next call.
+  const std::u32string& Column(int32_t width) {
+    ShownColumn(chars_, width, utf8_, charsets_, column_);
+    return column_;
   }
-  int Cells(char32_t c) const { return CellsOf(c, utf8_, charsets_); }
+  int Cells(char32_t c) { return CellsOf(c, utf8_, charsets_); }
 
  private:
   const bool utf8_;
-  Charsets& charsets_;
+  CellCache charsets_;
   MessageCharsets message_charsets_;
   std::u32string chars_;
+  std::u32string column_;
 };
 
 }  // namespace msgscan

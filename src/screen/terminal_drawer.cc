@@ -53,24 +53,23 @@ void TerminalDrawer::WriteRecord(std::span<const RecordColumn> columns,
   // Only a terminal is marked; a file or a pipe reads as the log does.
   bold = bold && terminal_ && marks_;
   if (bold) pending_.append(kBold);
-  bool printable = true;
+  // Printable ASCII reads the same in every character set, a byte a cell:
+  // such a column shows as the log has it fitted. The others are decoded in
+  // the character set that the record's kludges and fields say.
+  const std::string* charset = nullptr;
   for (const RecordColumn& column : columns) {
-    printable = printable && IsPrintableAscii(column.field);
-  }
-  if (printable) {
-    // Printable ASCII reads the same in every character set, a byte a
-    // cell: each column shows as the log has it fitted.
-    for (const RecordColumn& column : columns) DrawAscii(column.fitted);
-  } else {
-    fields_.clear();
-    for (const RecordColumn& column : columns) fields_.push_back(column.field);
-    const std::string& charset =
-        shown_.message_charsets().Choose(kludges, fields_);
-    for (const RecordColumn& column : columns) {
-      shown_.Clear();
-      shown_.Decode(charset, column.field);
-      Draw(shown_.Column(column.width));
+    if (IsPrintableAscii(column.field)) {
+      DrawAscii(column.fitted);
+      continue;
     }
+    if (!charset) {
+      fields_.clear();
+      for (const RecordColumn& each : columns) fields_.push_back(each.field);
+      charset = &shown_.message_charsets().Choose(kludges, fields_);
+    }
+    shown_.Clear();
+    shown_.Decode(*charset, column.field);
+    Draw(shown_.Column(column.width), column.width);
   }
   if (bold) pending_.append(kPlain);
 }
@@ -96,6 +95,10 @@ void TerminalDrawer::DrawAscii(std::string_view bytes) {
 void TerminalDrawer::Draw(const std::u32string& chars) {
   int cells = 0;
   for (char32_t c : chars) cells += shown_.Cells(c);
+  Draw(chars, cells);
+}
+
+void TerminalDrawer::Draw(const std::u32string& chars, int cells) {
   FitItem(cells);
   for (char32_t c : chars) {
     int w = shown_.Cells(c);

@@ -42,6 +42,8 @@ class TerminalDrawer : public ScreenWriter {
   // Draws `chars` (as the terminal shows them) at the cursor under the fit
   // rule.
   void Draw(const std::u32string& chars);
+  // The same for `chars` known to take `cells` cells (a fitted column).
+  void Draw(const std::u32string& chars, int cells);
   // Draws printable ASCII `bytes`, a cell each, the same way.
   void DrawAscii(std::string_view bytes);
 

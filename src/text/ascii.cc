@@ -27,8 +27,22 @@ bool HasControlByte(std::string_view bytes) {
 }
 
 bool IsPrintableAscii(std::string_view bytes) {
-  for (char c : bytes) {
-    const unsigned char byte = static_cast<unsigned char>(c);
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  // Eight bytes at a time: a byte below 0x20, equal to 0x7F or from 0x80
+  // on sets its high bit here, and no other byte does.
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    const uint64_t del = word ^ (0x7F * kOnes);
+    if ((word | ((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del)) &
+        kHigh) {
+      return false;
+    }
+  }
+  for (; at < bytes.size(); ++at) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[at]);
     if (byte < 0x20 || byte > 0x7E) return false;
   }
   return true;

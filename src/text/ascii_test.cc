@@ -31,5 +31,23 @@ TEST(AsciiTest, HasControlByteSeesOneAnywhere) {
   EXPECT_FALSE(HasControlByte("\x21\x20\x80\xA0\x20\x21\x7F\x20\x20"));
 }
 
+// Every length up to two words and a half, every place: a byte that is
+// not printable ASCII anywhere makes the whole not so.
+TEST(AsciiTest, PrintableAsciiAtEveryPlace) {
+  for (size_t size = 0; size <= 20; ++size) {
+    const std::string plain(size, '~');
+    EXPECT_TRUE(IsPrintableAscii(plain)) << size;
+    EXPECT_TRUE(IsPrintableAscii(std::string(size, ' '))) << size;
+    for (size_t at = 0; at < size; ++at) {
+      for (unsigned char bad : {0x00, 0x01, 0x1F, 0x7F, 0x80, 0xA0, 0xFF}) {
+        std::string text = plain;
+        text[at] = static_cast<char>(bad);
+        EXPECT_FALSE(IsPrintableAscii(text))
+            << size << " " << at << " " << static_cast<int>(bad);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace msgscan

@@ -78,8 +78,12 @@ void WriteHeader(Report& report, const CivilTime& time) {
 void EmitColumn(Report& report, const Text& field, int32_t width) {
   StepScope step(kStepWriteColumn);
   FitColumnInto(field, width, report.column);
-  MaskLineEnds(report.column);
-  report.record.Column(field, report.column, width);
+  bool plain = !HasControlByte(report.column);
+  if (!plain) {
+    MaskLineEnds(report.column);
+    plain = !HasControlByte(report.column);
+  }
+  report.record.Column(field, report.column, width, plain);
   report.log.Write(report.column);
 }
 

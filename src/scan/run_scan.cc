@@ -122,6 +122,10 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
     personal.emplace(run.options.names, platform.charsets, run.charset.name);
     run.marks.personal = &*personal;
   }
+  // Only a screen that decodes them, the JSON lines and the sysop's names
+  // look at the fields themselves.
+  run.record.KeepFields(screen.DrawsFields() || run.options.json ||
+                        run.marks.personal);
   run.marks.json = run.options.json;
   run.marks.area = run.options.json_area;
   run.marks.folder = run.options.folder;

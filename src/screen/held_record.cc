@@ -12,12 +12,13 @@ void HeldRecord::Begin() {
 }
 
 void HeldRecord::Column(const Text& field, std::string_view fitted,
-                        int32_t width) {
+                        int32_t width, bool plain) {
   if (columns_.size() <= count_) columns_.resize(count_ + 1);
   RecordColumn& column = columns_[count_++];
-  column.field.assign(field.view());
+  if (keep_fields_) column.field.assign(field.view());
   column.fitted.assign(fitted);
   column.width = width;
+  column.plain = plain;
 }
 
 void HeldRecord::Draw(Screen& screen, const CharsetKludges& kludges) {

@@ -19,11 +19,17 @@ namespace msgscan {
 // screen while a record is held: whoever writes next draws it first.
 class HeldRecord {
  public:
+  // Whether the columns keep their fields (for a screen that draws them,
+  // the JSON lines and mail to the sysop); without, a column's field is
+  // left empty. They do until told otherwise.
+  void KeepFields(bool keep) { keep_fields_ = keep; }
   // Starts holding a new record line.
   void Begin();
   // A column of the record: the field's own bytes, and the same fitted to
-  // `width` bytes as the log has them.
-  void Column(const Text& field, std::string_view fitted, int32_t width);
+  // `width` bytes as the log has them; `plain` when those hold no control
+  // byte.
+  void Column(const Text& field, std::string_view fitted, int32_t width,
+              bool plain = false);
   void EndLine() { line_end_ = true; }
   // Shows what is held, if anything, in the character set that `kludges`
   // (what the record's text said) and the fields name.
@@ -40,6 +46,7 @@ class HeldRecord {
 
  private:
   bool holding_ = false;
+  bool keep_fields_ = true;
   std::vector<RecordColumn> columns_;  // kept to reuse their storage
   size_t count_ = 0;
   bool line_end_ = false;

@@ -29,9 +29,11 @@ bool OnlyCharacters(std::string_view bytes) {
 PassThrough::PassThrough(Console& console)
     : ScreenWriter(console, kRedirectedBlock) {}
 
-void PassThrough::Write(std::string_view item) {
+void PassThrough::Write(std::string_view item) { Write(item, false); }
+
+void PassThrough::Write(std::string_view item, bool plain) {
   FitItem(static_cast<int>(item.size()));
-  if (OnlyCharacters(item)) {
+  if (plain || OnlyCharacters(item)) {
     // Nothing but characters: one move of the column.
     pending_.append(item);
     column_ += static_cast<int>(item.size());
@@ -43,7 +45,9 @@ void PassThrough::Write(std::string_view item) {
 
 void PassThrough::WriteRecord(std::span<const RecordColumn> columns,
                               const CharsetKludges&, bool) {
-  for (const RecordColumn& column : columns) Write(column.fitted);
+  for (const RecordColumn& column : columns) {
+    Write(column.fitted, column.plain);
+  }
 }
 
 void PassThrough::PutRaw(unsigned char byte) {

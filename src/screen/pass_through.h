@@ -15,6 +15,7 @@ class PassThrough : public ScreenWriter {
   explicit PassThrough(Console& console);
 
   void Write(std::string_view item) override;
+  bool DrawsFields() const override { return false; }
   void WriteName(std::string_view name) override { Write(name); }
   // The fitted bytes of each column, as the log has them.
   // Nothing marks a line in a file or a pipe.
@@ -24,6 +25,8 @@ class PassThrough : public ScreenWriter {
   void Clear() override { column_ = 1; }
 
  private:
+  // Write, told whether `item` is known to hold no control byte.
+  void Write(std::string_view item, bool plain);
   // Writes `byte` and moves the column as the DOS screen did.
   void PutRaw(unsigned char byte);
 };

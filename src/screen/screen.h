@@ -49,6 +49,9 @@ class Screen {
   }
   // Whether a terminal may be sent the escapes that mark a line.
   void AllowMarks(bool allowed) { writer_->AllowMarks(allowed); }
+  // Whether WriteRecord draws the fields themselves, or only the columns
+  // as the log has them (the pass-through writer).
+  bool DrawsFields() const { return writer_->DrawsFields(); }
   void EndLine() { writer_->EndLine(); }
   // Sends what is held back. Output to a file or pipe is collected in large
   // blocks, and so is a terminal's, which gets them at least every 50 ms.

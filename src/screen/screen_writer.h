@@ -23,6 +23,7 @@ struct RecordColumn {
   std::string field;
   std::string fitted;
   int32_t width = 0;
+  bool plain = false;  // `fitted` holds no control byte
 };
 
 // Writes items at a cursor on an 80-column line, collecting the bytes for
@@ -46,6 +47,9 @@ class ScreenWriter {
                            const CharsetKludges& kludges, bool bold) = 0;
   // Clears the screen and puts the cursor at the top left.
   virtual void Clear() = 0;
+  // Whether WriteRecord draws the columns' fields, not only their fitted
+  // bytes.
+  virtual bool DrawsFields() const { return true; }
 
   // Ends the line, and sends it when it is due.
   void EndLine() {

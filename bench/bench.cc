@@ -325,10 +325,10 @@ int main(int argc, char** argv) {
   std::printf("peak RSS in an empty folder: %ld KB\n\n", baseline);
 
   // Each row: msgscan with standard output to a file under LC_ALL=C (the
-  // bytes path) against the bound, both on the same processors; then the
-  // same run under C.UTF-8, and on a pseudo-terminal read at once, each
-  // against the run before it, and the --json run against the run to a
-  // file.
+  // bytes path) against the bound, both on the same processors; then (on
+  // all processors and on two) the same run under C.UTF-8, and (on all) on
+  // a pseudo-terminal read at once, each against the run before it, and
+  // the --json run against the run to a file.
   std::printf("%-6s %-9s %5s %10s %10s %6s %8s %9s %9s %9s %6s %6s %6s\n",
               "place", "messages", "cpus", "msgscan", "bound", "ratio",
               "per msg", "cpu", "peak RSS", "B/msg", "UTF-8", "pty", "JSON");
@@ -356,9 +356,11 @@ int main(int argc, char** argv) {
           Sample b =
               Measure({"/bin/sh", "-c", kBound}, dir, "/dev/null", {}, how);
           Sample u, p, j;
-          if (all) {
+          if (all || cpus == 2) {
             fs::remove(dir + "/echolog");
             u = Measure({msgscan}, dir, screen, {"LC_ALL=C.UTF-8"}, how);
+          }
+          if (all) {
             fs::remove(dir + "/echolog");
             p = Measure({msgscan}, dir, screen, {"LC_ALL=C.UTF-8"},
                         How{0, true});
@@ -379,6 +381,8 @@ int main(int argc, char** argv) {
           std::snprintf(extra, sizeof extra, "%6.2f %6.2f %6.2f",
                         Median(uw) / Median(mw), Median(pw) / Median(uw),
                         Median(jw) / Median(mw));
+        } else if (cpus == 2) {
+          std::snprintf(extra, sizeof extra, "%6.2f", Median(uw) / Median(mw));
         }
         std::printf(
             "%-6s %-9d %5s %9.3fs %9.3fs %6.2f %6.2fus %8.3fs %6ld KB %9.1f "

@@ -14,6 +14,7 @@
 #include "msgwrite/message_writer.h"
 #include "scan/run_scan.h"
 #include "seen/seen_state.h"
+#include "text/run_error.h"
 
 namespace msgscan {
 namespace {
@@ -283,6 +284,27 @@ TEST_F(CommitFaultTest, FailureAtAnyChange) {
       if (!failed) break;
     }
   }
+}
+
+// A commit that failed on the log waits for the next run; a log rotated
+// meanwhile is no damage: those messages go to the new log.
+TEST(NewRunsTest, CommitLeftForARotatedLogIsDropped) {
+  const StoredMessage a = Msg("A"), b = Msg("B");
+  FakePlatform fakes;
+  SetFolder(fakes.files, {{1, a}});
+  ASSERT_EQ(RunNew(fakes), 0);
+  SetFolder(fakes.files, {{1, a}, {2, b}});
+  fakes.files["echolog"].fail_write = ENOSPC;
+  EXPECT_EQ(RunNew(fakes), kDiskFull);
+  EXPECT_TRUE(fakes.files.Has(kSeenTempName));
+  fakes.files["echolog"].fail_write = 0;
+  fakes.files.Rename("echolog", "echolog.1");
+  const std::string rotated = fakes.files["echolog.1"].bytes;
+
+  ASSERT_EQ(RunNew(fakes), 0) << fakes.console.errors;
+  EXPECT_EQ(RecordLines(fakes.files["echolog"].bytes), LinesOf({b}));
+  EXPECT_EQ(fakes.files["echolog.1"].bytes, rotated);
+  EXPECT_FALSE(fakes.files.Has(kSeenTempName));
 }
 
 TEST(NewRunsTest, DamagedStateIsAnErrorAndIsLeftAsItIs) {

@@ -1,11 +1,15 @@
 // Writes the fuzzer's seed streams, made with the message writer, into the
-// directory given as the argument.
+// directory given as the argument; with --seen, the states that --new runs
+// write (on the fakes), as the state fuzzer takes them.
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "fakes.h"
 #include "msgwrite/message_writer.h"
+#include "scan/run_scan.h"
+#include "seen/seen_state.h"
 
 namespace {
 
@@ -22,9 +26,38 @@ std::string Message(const std::string& from, const std::string& to,
 
 }  // namespace
 
+// The state after --new runs over folders of 1, 3 and 40 messages (two of
+// them the same), each as echoseen and as an unfinished commit.
+int WriteStates(const std::string& dir) {
+  int written = 0;
+  for (int count : {1, 3, 40}) {
+    msgscan::testing::FakePlatform fakes;
+    for (int i = 1; i <= count; ++i) {
+      const std::string text = msgwrite::EchomailText(
+          "TEST", "Text " + std::to_string(i % 39), "2:250/1");
+      fakes.files[std::to_string(i) + ".msg"].bytes =
+          Message("Sender", "All", "Subject " + std::to_string(i % 39), text);
+    }
+    msgscan::AreaOptions options;
+    options.quiet = true;
+    options.new_only = true;
+    msgscan::Platform platform = fakes.platform();
+    if (msgscan::RunScanWith(platform, options) != 0) return 1;
+    const std::string state = fakes.files[msgscan::kSeenName].bytes;
+    for (char how : {'\x00', '\x01'}) {
+      std::ofstream(dir + "/seen-" + std::to_string(written++),
+                    std::ios::binary)
+          << how << state;
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--seen")
+    return WriteStates(argv[2]);
   if (argc != 2) {
-    std::cerr << "usage: make_seeds DIR\n";
+    std::cerr << "usage: make_seeds [--seen] DIR\n";
     return 2;
   }
   const std::string echo = msgwrite::EchomailText("TEST", "Hello", "2:250/1");

@@ -118,6 +118,31 @@ bool ReadExactly(File& file, uint64_t offset, char* dst, size_t n) {
   return file.ReadAt(static_cast<int64_t>(offset), dst, n) == n;
 }
 
+// Reads the entries of the state `file` whose trailer is `t`, in blocks:
+// each block's bytes go to `block`, each entry to `entry`. False when the
+// file ends first.
+template <typename Block, typename Entry>
+bool ForEachEntry(File& file, const Trailer& t, Block block, Entry entry) {
+  constexpr size_t kPerBlock = kBlock / kEntrySize;
+  std::vector<char> bytes(kPerBlock * kEntrySize);
+  for (uint64_t done = 0; done < t.entry_count;) {
+    const size_t count = static_cast<size_t>(
+        std::min<uint64_t>(t.entry_count - done, kPerBlock));
+    if (!ReadExactly(file, t.lines_size + done * kEntrySize, bytes.data(),
+                     count * kEntrySize)) {
+      return false;
+    }
+    block(bytes.data(), count * kEntrySize);
+    for (size_t i = 0; i < count; ++i) {
+      const char* at = bytes.data() + i * kEntrySize;
+      entry(Identity{Get(at, 8), Get(at + 8, 8)},
+            static_cast<uint32_t>(Get(at + 16, 4)));
+    }
+    done += count;
+  }
+  return true;
+}
+
 // Reads the trailer and the entries of `file` (into `entries`, when given)
 // and checks them.
 Flaw ReadState(File& file, Trailer& t, SeenSet* entries) {
@@ -152,33 +177,32 @@ Flaw ReadState(File& file, Trailer& t, SeenSet* entries) {
     return Flaw::kShort;
   }
 
+  // The entries are checked whole before any memory is given to them, so
+  // that a damaged count costs nothing.
   Checksum sum;
-  if (entries) *entries = SeenSet(static_cast<size_t>(t.entry_count));
-  constexpr size_t kPerBlock = kBlock / kEntrySize;
-  std::vector<char> block(kPerBlock * kEntrySize);
   bool ordered = true;
   std::optional<Identity> last;
-  for (uint64_t done = 0; done < t.entry_count;) {
-    const size_t count = static_cast<size_t>(
-        std::min<uint64_t>(t.entry_count - done, kPerBlock));
-    if (!ReadExactly(file, t.lines_size + done * kEntrySize, block.data(),
-                     count * kEntrySize)) {
-      return Flaw::kShort;
-    }
-    sum.Add(block.data(), count * kEntrySize);
-    for (size_t i = 0; i < count; ++i) {
-      const char* entry = block.data() + i * kEntrySize;
-      const Identity identity{Get(entry, 8), Get(entry + 8, 8)};
-      const uint32_t count = static_cast<uint32_t>(Get(entry + 16, 4));
-      if ((last && !(*last < identity)) || count == 0) ordered = false;
-      last = identity;
-      if (entries && ordered) entries->AddKnown(identity, count);
-    }
-    done += count;
-  }
+  const bool read = ForEachEntry(
+      file, t, [&](const char* bytes, size_t n) { sum.Add(bytes, n); },
+      [&](const Identity& identity, uint32_t count) {
+        if ((last && !(*last < identity)) || count == 0) ordered = false;
+        last = identity;
+      });
+  if (!read) return Flaw::kShort;
   sum.Add(raw, kChecksummedTrailer);
   if (sum.Value() != t.checksum) return Flaw::kChecksum;
-  return ordered ? Flaw::kNone : Flaw::kOrder;
+  if (!ordered) return Flaw::kOrder;
+  if (entries) {
+    *entries = SeenSet(static_cast<size_t>(t.entry_count));
+    if (!ForEachEntry(
+            file, t, [](const char*, size_t) {},
+            [&](const Identity& identity, uint32_t count) {
+              entries->AddKnown(identity, count);
+            })) {
+      return Flaw::kShort;
+    }
+  }
+  return Flaw::kNone;
 }
 
 // Reads `n` bytes at `offset` of what the commit of `t` appends to the log:

@@ -35,7 +35,7 @@ Text BuildStamp(const CivilTime& time) {
          MidText(both, 11, 5);
 }
 
-void FitColumnInto(const Text& field, int32_t width, std::string& out) {
+void FitColumnInto(std::string_view field, int32_t width, std::string& out) {
   // A longer field keeps its first width - 1 bytes and gets "*"; any other
   // is padded with spaces to the width.
   if (width < 1) {
@@ -44,7 +44,7 @@ void FitColumnInto(const Text& field, int32_t width, std::string& out) {
   }
   const size_t w = static_cast<size_t>(width);
   out.resize(w);
-  if (TextLength(field) > width) {
+  if (field.size() > w) {
     std::memcpy(out.data(), field.data(), w - 1);
     out[w - 1] = '*';
   } else {
@@ -56,7 +56,7 @@ void FitColumnInto(const Text& field, int32_t width, std::string& out) {
 
 Text FitColumn(const Text& field, int32_t width) {
   std::string fitted;
-  FitColumnInto(field, width, fitted);
+  FitColumnInto(field.view(), width, fitted);
   return Text(fitted);
 }
 
@@ -75,7 +75,7 @@ void WriteHeader(Report& report, const CivilTime& time) {
   report.log.EndLine();
 }
 
-void EmitColumn(Report& report, const Text& field, int32_t width) {
+void EmitColumn(Report& report, std::string_view field, int32_t width) {
   StepScope step(kStepWriteColumn);
   FitColumnInto(field, width, report.column);
   bool plain = !HasControlByte(report.column);

@@ -33,7 +33,7 @@ Text BuildStamp(const CivilTime& time);
 // width - 1 bytes and "*" when longer than the column.
 Text FitColumn(const Text& field, int32_t width);
 // The same, into `out`.
-void FitColumnInto(const Text& field, int32_t width, std::string& out);
+void FitColumnInto(std::string_view field, int32_t width, std::string& out);
 
 // A line end inside a field would break its log line in two: each CR (0x0D)
 // and LF (0x0A) of `column` becomes "?", in place.
@@ -46,7 +46,7 @@ void WriteHeader(Report& report, const CivilTime& time);
 // the log, with its line-end bytes masked (MaskLineEnds). On a terminal the
 // screen shows the field itself, fitted to `width` cells in the record's
 // character set.
-void EmitColumn(Report& report, const Text& field, int32_t width);
+void EmitColumn(Report& report, std::string_view field, int32_t width);
 
 // Ends the record line on the screen, then in the log.
 void EndReportLine(Report& report);

@@ -73,7 +73,7 @@ std::string Report(bool terminal, bool utf8,
   if (header) WriteHeader(report, *header);
   record.Begin();
   for (const auto& [field, width] : fields) {
-    EmitColumn(report, Text(field), width);
+    EmitColumn(report, field, width);
   }
   EndReportLine(report);
   record.Draw(screen, CharsetKludges());

@@ -53,27 +53,27 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
       report.log.Release(false);
       break;  // not one byte of a record is left
     }
-    if (may_be_mark) sender = state.field;
-    if (identity) identity->AddField(state.field.view());
+    if (may_be_mark) sender.Assign(state.field);
+    if (identity) identity->AddField(state.field);
     EmitColumn(report, state.field, kSenderWidth);
 
     MarkStep(kStepAddressee);
     ReadField(state, stream, kAddresseeSlot);
-    if (identity) identity->AddField(state.field.view());
+    if (identity) identity->AddField(state.field);
     EmitColumn(report, state.field, kAddresseeWidth);
 
     MarkStep(kStepSubject);
     ReadField(state, stream, kSubjectSlot);
-    savedSubject = state.field;
+    savedSubject.Assign(state.field);
 
     MarkStep(kStepDate);
     ReadField(state, stream, kDateSlot);
     if (identity) {
       identity->AddField(savedSubject.view());
-      identity->AddField(state.field.view());
+      identity->AddField(state.field);
     }
     EmitColumn(report, state.field, kDateWidth);
-    EmitColumn(report, savedSubject, kSubjectWidth);
+    EmitColumn(report, savedSubject.view(), kSubjectWidth);
     EndReportLine(report);
 
     // The numeric fields, then the text up to and including its zero byte,

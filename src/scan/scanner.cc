@@ -76,18 +76,19 @@ int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
   const int32_t size = static_cast<int32_t>(InMessage(state, slotSize));
   if (size == 0) {
     // The message ended before this field.
-    state.field.Assign({});
+    state.field = {};
     return 0;
   }
   if (state.needRefill && !state.endOfData) RefillBuffer(state, stream);
   // Most slots lie inside one buffer: cut the field straight from it.
   if (!state.endOfData && state.buffer.size() - state.scanPos + 1 > size) {
     std::string_view slot = state.buffer.view().substr(state.scanPos - 1, size);
-    state.field.Assign(UpToZero(slot));
+    state.field = UpToZero(slot);
     Consume(state, size);
     return size;
   }
-  std::string slot;
+  std::string& slot = state.fieldStorage;
+  slot.clear();
   while (static_cast<int32_t>(slot.size()) < size) {
     if (state.needRefill) {
       if (!state.endOfData) RefillBuffer(state, stream);
@@ -99,7 +100,7 @@ int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
     slot.append(state.buffer.view().substr(state.scanPos - 1, take));
     Consume(state, take);
   }
-  state.field.Assign(UpToZero(slot));
+  state.field = UpToZero(slot);
   return static_cast<int32_t>(slot.size());
 }
 

@@ -52,8 +52,10 @@ struct ScanState {
   bool needRefill = true;
   // What SkipPastDelimiter looks for; set by the caller.
   Text delimiter;
-  // The last field read.
-  Text field;
+  // The last field read: in the buffer, or in `fieldStorage` when its slot
+  // was split between two chunks; valid until the next read of the stream.
+  std::string_view field;
+  std::string fieldStorage;
   // Bytes of the current message not read yet, when the stream says where
   // each message ends; -1 when a message ends at its zero byte.
   int64_t messageLeft = -1;

@@ -27,7 +27,7 @@ class ScannerTest : public ::testing::Test {
 
   std::string Slot(int32_t size) {
     ReadField(state_, *stream_, size);
-    return std::string(state_.field.view());
+    return std::string(state_.field);
   }
 
   void Skip(std::string delimiter) {
@@ -85,7 +85,7 @@ TEST_F(ScannerTest, ChunkEdges) {
 
 TEST_F(ScannerTest, EmptyStreamEndsAtTheFirstRead) {
   Start("");
-  state_.field = Text("old");
+  state_.field = "old";
   EXPECT_EQ(ReadField(state_, *stream_, 36), 0);
   EXPECT_TRUE(state_.endOfData);
   EXPECT_TRUE(data().read_sizes.empty());
@@ -122,7 +122,7 @@ TEST_F(ScannerTest, SlotsAcrossTheChunkBoundary) {
 TEST_F(ScannerTest, StreamEndingInsideASlot) {
   Start("Partial");
   EXPECT_EQ(ReadField(state_, *stream_, 36), 7);
-  EXPECT_EQ(std::string(state_.field.view()), "Partial");
+  EXPECT_EQ(std::string(state_.field), "Partial");
   EXPECT_EQ(ReadField(state_, *stream_, 36), 0);
   EXPECT_TRUE(state_.endOfData);
   EXPECT_TRUE(state_.field.empty());  // not a copy of the last field

@@ -1,8 +1,21 @@
 #include "screen/held_record.h"
 
+#include <cstring>
 #include <span>
+#include <string>
 
 namespace msgscan {
+
+namespace {
+
+// `to` becomes `bytes`, in the storage it has: the columns are short and of
+// the same size from one record to the next.
+void CopyInto(std::string& to, std::string_view bytes) {
+  to.resize(bytes.size());
+  if (!bytes.empty()) std::memcpy(to.data(), bytes.data(), bytes.size());
+}
+
+}  // namespace
 
 void HeldRecord::Begin() {
   holding_ = true;
@@ -11,12 +24,12 @@ void HeldRecord::Begin() {
   bold_ = false;
 }
 
-void HeldRecord::Column(const Text& field, std::string_view fitted,
+void HeldRecord::Column(std::string_view field, std::string_view fitted,
                         int32_t width, bool plain) {
   if (columns_.size() <= count_) columns_.resize(count_ + 1);
   RecordColumn& column = columns_[count_++];
-  if (keep_fields_) column.field.assign(field.view());
-  column.fitted.assign(fitted);
+  if (keep_fields_) CopyInto(column.field, field);
+  CopyInto(column.fitted, fitted);
   column.width = width;
   column.plain = plain;
 }

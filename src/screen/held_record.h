@@ -28,7 +28,7 @@ class HeldRecord {
   // A column of the record: the field's own bytes, and the same fitted to
   // `width` bytes as the log has them; `plain` when those hold no control
   // byte.
-  void Column(const Text& field, std::string_view fitted, int32_t width,
+  void Column(std::string_view field, std::string_view fitted, int32_t width,
               bool plain = false);
   void EndLine() { line_end_ = true; }
   // Shows what is held, if anything, in the character set that `kludges`

@@ -183,7 +183,7 @@ std::string ShownRecord(bool terminal, const std::string& from,
                              ? column.field.substr(0, width - 1) + "*"
                              : column.field;
     fitted.resize(width, ' ');
-    record.Column(field, fitted, column.width);
+    record.Column(field.view(), fitted, column.width);
   }
   record.EndLine();
   EXPECT_EQ(console.output, "");  // held until the text has been read
@@ -278,7 +278,7 @@ TEST(ScreenTest, HeldRecordRedirectedIsTheLogsBytes) {
   Screen screen(console, false);
   HeldRecord record;
   record.Begin();
-  record.Column(Text("Sysop"), "Sysop            ", 18);
+  record.Column("Sysop", "Sysop            ", 18);
   EXPECT_EQ(screen.column(), 1);
   record.Draw(screen, Chrs("CP866"));
   record.Draw(screen, Chrs("CP866"));  // drawn once

@@ -31,21 +31,25 @@ bool IsPrintableAscii(std::string_view bytes) {
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   // Eight bytes at a time: a byte below 0x20, equal to 0x7F or from 0x80
   // on sets its high bit here, and no other byte does.
-  size_t at = 0;
-  for (; at + 8 <= bytes.size(); at += 8) {
+  auto printable = [&](size_t at) {
     uint64_t word;
     std::memcpy(&word, bytes.data() + at, 8);
     const uint64_t del = word ^ (0x7F * kOnes);
-    if ((word | ((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del)) &
-        kHigh) {
-      return false;
+    return ((word | ((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del)) &
+            kHigh) == 0;
+  };
+  if (bytes.size() < 8) {
+    for (char c : bytes) {
+      const unsigned char byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte > 0x7E) return false;
     }
+    return true;
   }
-  for (; at < bytes.size(); ++at) {
-    const unsigned char byte = static_cast<unsigned char>(bytes[at]);
-    if (byte < 0x20 || byte > 0x7E) return false;
+  for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+    if (!printable(at)) return false;
   }
-  return true;
+  // The last word overlaps the one before it.
+  return printable(bytes.size() - 8);
 }
 
 bool IsAscii(std::string_view bytes) {

@@ -48,8 +48,9 @@ void FitColumnInto(std::string_view field, int32_t width, std::string& out) {
     std::memcpy(out.data(), field.data(), w - 1);
     out[w - 1] = '*';
   } else {
-    const size_t n = static_cast<size_t>(field.size());
-    std::memcpy(out.data(), field.data(), n);
+    // An empty field may have no bytes at all to point to.
+    const size_t n = field.size();
+    if (n > 0) std::memcpy(out.data(), field.data(), n);
     std::memset(out.data() + n, ' ', w - n);
   }
 }

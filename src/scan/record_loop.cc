@@ -89,7 +89,10 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
       SkipBytes(state, stream, kNumericFieldsSize);
     }
     state.delimiter = zero;
-    SkipPastDelimiter(state, stream, &kludges, identity);
+    SkipPastDelimiter(
+        state, stream,
+        !marks || marks->read_kludges || may_be_mark ? &kludges : nullptr,
+        identity);
     kludges.End();
     SkipRestOfMessage(state, stream);
     if (may_be_mark && IsHighWaterMark(sender.view(), savedSubject.view(),

@@ -27,6 +27,10 @@ struct RecordMarks {
   // looked at for mail to the sysop; every record is still counted.
   SeenSet* seen = nullptr;
   int64_t fresh = 0;  // new records, so far
+  // Whether anything looks at what the texts' kludges say (a screen that
+  // decodes the fields, the JSON lines, the sysop's names); without, the
+  // texts are read for them only where a high-water mark may be.
+  bool read_kludges = true;
 };
 
 // The record loop: one report line per stored message of `stream`, until

@@ -123,9 +123,10 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
     run.marks.personal = &*personal;
   }
   // Only a screen that decodes them, the JSON lines and the sysop's names
-  // look at the fields themselves.
-  run.record.KeepFields(screen.DrawsFields() || run.options.json ||
-                        run.marks.personal);
+  // look at the fields themselves, and at what the kludges say of them.
+  run.marks.read_kludges =
+      screen.DrawsFields() || run.options.json || run.marks.personal;
+  run.record.KeepFields(run.marks.read_kludges);
   run.marks.json = run.options.json;
   run.marks.area = run.options.json_area;
   run.marks.folder = run.options.folder;

@@ -7,6 +7,7 @@
 
 #include "scan/high_water.h"
 #include "seen/identity.h"
+#include "text/ascii.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -21,6 +22,15 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
   JsonLines* const json = marks ? marks->json : nullptr;
   std::string numbers;  // the numeric fields, for a JSON line
   std::string_view name;
+  const KludgeUse use = marks ? marks->kludges : KludgeUse::kAlways;
+  // Whether the record's fields so far are all printable ASCII, when that
+  // decides whether its kludges are read.
+  bool ascii = true;
+  auto note_field = [&] {
+    if (use == KludgeUse::kToDecode && ascii) {
+      ascii = IsPrintableAscii(state.field);
+    }
+  };
   std::optional<IdentityHasher> hasher;
   if (marks && marks->seen) hasher.emplace();
   IdentityHasher* const identity = hasher ? &*hasher : nullptr;
@@ -53,21 +63,26 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
       report.log.Release(false);
       break;  // not one byte of a record is left
     }
+    ascii = true;
+    note_field();
     if (may_be_mark) sender.Assign(state.field);
     if (identity) identity->AddField(state.field);
     EmitColumn(report, state.field, kSenderWidth);
 
     MarkStep(kStepAddressee);
     ReadField(state, stream, kAddresseeSlot);
+    note_field();
     if (identity) identity->AddField(state.field);
     EmitColumn(report, state.field, kAddresseeWidth);
 
     MarkStep(kStepSubject);
     ReadField(state, stream, kSubjectSlot);
+    note_field();
     savedSubject.Assign(state.field);
 
     MarkStep(kStepDate);
     ReadField(state, stream, kDateSlot);
+    note_field();
     if (identity) {
       identity->AddField(savedSubject.view());
       identity->AddField(state.field);
@@ -89,10 +104,10 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
       SkipBytes(state, stream, kNumericFieldsSize);
     }
     state.delimiter = zero;
-    SkipPastDelimiter(
-        state, stream,
-        !marks || marks->read_kludges || may_be_mark ? &kludges : nullptr,
-        identity);
+    const bool read_kludges = use == KludgeUse::kAlways || may_be_mark ||
+                              (use == KludgeUse::kToDecode && !ascii);
+    SkipPastDelimiter(state, stream, read_kludges ? &kludges : nullptr,
+                      identity);
     kludges.End();
     SkipRestOfMessage(state, stream);
     if (may_be_mark && IsHighWaterMark(sender.view(), savedSubject.view(),

@@ -14,6 +14,15 @@
 
 namespace msgscan {
 
+// Who looks at what a text's kludges say.
+enum class KludgeUse {
+  kAlways,  // the JSON lines, the sysop's names
+  // A screen that decodes the fields: only a record with a field that is
+  // not printable ASCII (which reads the same in every character set).
+  kToDecode,
+  kNever,  // a screen that shows the log's bytes
+};
+
 // What the record loop tells of the records beside their lines.
 struct RecordMarks {
   PersonalMail* personal = nullptr;  // tells mail to the sysop
@@ -27,10 +36,9 @@ struct RecordMarks {
   // looked at for mail to the sysop; every record is still counted.
   SeenSet* seen = nullptr;
   int64_t fresh = 0;  // new records, so far
-  // Whether anything looks at what the texts' kludges say (a screen that
-  // decodes the fields, the JSON lines, the sysop's names); without, the
-  // texts are read for them only where a high-water mark may be.
-  bool read_kludges = true;
+  // Who looks at what the texts' kludges say. The texts are read for them
+  // where a high-water mark may be in any case.
+  KludgeUse kludges = KludgeUse::kAlways;
 };
 
 // The record loop: one report line per stored message of `stream`, until

@@ -124,9 +124,13 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   }
   // Only a screen that decodes them, the JSON lines and the sysop's names
   // look at the fields themselves, and at what the kludges say of them.
-  run.marks.read_kludges =
-      screen.DrawsFields() || run.options.json || run.marks.personal;
-  run.record.KeepFields(run.marks.read_kludges);
+  if (run.options.json || run.marks.personal) {
+    run.marks.kludges = KludgeUse::kAlways;
+  } else {
+    run.marks.kludges =
+        screen.DrawsFields() ? KludgeUse::kToDecode : KludgeUse::kNever;
+  }
+  run.record.KeepFields(run.marks.kludges != KludgeUse::kNever);
   run.marks.json = run.options.json;
   run.marks.area = run.options.json_area;
   run.marks.folder = run.options.folder;

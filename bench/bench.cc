@@ -447,7 +447,8 @@ int main(int argc, char** argv) {
     for (int cpus : {0, 2}) {
       std::vector<double> pw, nw;
       long plain_rss = 0, new_rss = 0;
-      for (int run = 0; run <= kRuns; ++run) {
+      // The two differ by less than the machine's noise: more runs.
+      for (int run = 0; run <= 2 * kRuns; ++run) {
         fs::remove(dir + "/echolog");
         Sample p = Measure({msgscan}, dir, screen, {"LC_ALL=C"}, How{cpus});
         Sample n =

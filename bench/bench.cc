@@ -351,15 +351,18 @@ int main(int argc, char** argv) {
         long rss = 0;
         const int runs = count >= 1000000 ? 3 : kRuns;
         for (int run = 0; run <= runs; ++run) {  // run 0 warms up
+          // The UTF-8 run follows the bytes run at once, so that both find
+          // the stream as a run of msgscan leaves it (the bound's copy
+          // leaves 500 MB for the disk to write back behind it).
           fs::remove(dir + "/echolog");
           Sample m = Measure({msgscan}, dir, screen, {"LC_ALL=C"}, how);
-          Sample b =
-              Measure({"/bin/sh", "-c", kBound}, dir, "/dev/null", {}, how);
           Sample u, p, j;
           if (all || cpus == 2) {
             fs::remove(dir + "/echolog");
             u = Measure({msgscan}, dir, screen, {"LC_ALL=C.UTF-8"}, how);
           }
+          Sample b =
+              Measure({"/bin/sh", "-c", kBound}, dir, "/dev/null", {}, how);
           if (all) {
             fs::remove(dir + "/echolog");
             p = Measure({msgscan}, dir, screen, {"LC_ALL=C.UTF-8"},

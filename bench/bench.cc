@@ -448,8 +448,9 @@ int main(int argc, char** argv) {
     fs::remove(dir + "/echoseen");
     Measure({msgscan, "--new"}, dir, screen, {"LC_ALL=C"});
     for (int cpus : {0, 2}) {
-      std::vector<double> pw, nw;
-      long plain_rss = 0, new_rss = 0;
+      // Peak memory moves by some megabytes from run to run with the
+      // readers' timing: the medians are compared.
+      std::vector<double> pw, nw, prss, nrss;
       // The two differ by less than the machine's noise: more runs.
       for (int run = 0; run <= 2 * kRuns; ++run) {
         fs::remove(dir + "/echolog");
@@ -459,16 +460,16 @@ int main(int argc, char** argv) {
         if (run == 0) continue;
         pw.push_back(p.wall);
         nw.push_back(n.wall);
-        plain_rss = std::max(plain_rss, p.max_rss_kb);
-        new_rss = std::max(new_rss, n.max_rss_kb);
+        prss.push_back(static_cast<double>(p.max_rss_kb));
+        nrss.push_back(static_cast<double>(n.max_rss_kb));
       }
       std::printf(
           "--new, nothing new, 100,000 messages on %s processors: %.3fs, "
-          "plain %.3fs, ratio %.2f; peak RSS %ld KB, %.1f B/msg above the "
+          "plain %.3fs, ratio %.2f; peak RSS %.0f KB, %.1f B/msg above the "
           "plain run\n",
           cpus == 0 ? "all" : "2", Median(nw), Median(pw),
-          Median(nw) / Median(pw), new_rss,
-          (new_rss - plain_rss) * 1024.0 / 100000);
+          Median(nw) / Median(pw), Median(nrss),
+          (Median(nrss) - Median(prss)) * 1024.0 / 100000);
       std::fflush(stdout);
     }
     fs::remove(dir + "/echoseen");

@@ -51,7 +51,7 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
       if (state.messageLeft == 0) continue;  // an empty file
     }
     kludges.Begin(may_be_mark, json != nullptr);
-    report.record.Begin();
+    report.record.Begin(may_be_mark || identity);
     if (identity) identity->Begin();
     // The log gets the line only once it is known to be a message's (and,
     // under --new, a new one's).

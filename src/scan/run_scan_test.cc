@@ -664,5 +664,58 @@ TEST_F(RunScanTest, LogKeepsItsOldBytesWhateverFails) {
   }
 }
 
+// Outside a UTF-8 locale a file or a pipe gets the log's bytes, each record
+// as it comes; held until its text is read (as when the sysop's names are
+// looked for) it shows the same, failures and all.
+TEST_F(RunScanTest, RecordsAsTheyComeShowWhatHeldRecordsShow) {
+  const std::string date = "01 Feb 26  08:00:00";
+  const struct {
+    const char* name;
+    std::vector<StoredMessage> messages;
+    int fail_write, fail_read_at;
+  } table[] = {
+      {"plain",
+       {Message("Ann", "Bob", "s", date, kEcho),
+        Message("Ctl\x07\x0d", "\x1b[2J", "t\x0a", date, kNet)},
+       0,
+       0},
+      {"a high-water mark first",
+       {Message("", "", "HighWater mark", date, ""),
+        Message("Ann", "Bob", "s", date, kEcho)},
+       0,
+       0},
+      {"stream read error in a text",
+       {Message("Ann", "Bob", "s", date, std::string(10000, 't'))},
+       0,
+       2},
+      {"write error inside a column",
+       std::vector<StoredMessage>(6, Message("Ann", "Bob", "s", date, "t")),
+       EIO, 0},
+  };
+  for (const auto& row : table) {
+    std::string shown[2], logged[2];
+    int status[2];
+    for (int held = 0; held < 2; ++held) {
+      files_ = testing::FakeFileSystem();
+      console_ = testing::FakeConsole(false);
+      environment_.utf8 = false;
+      environment_.variables.erase("MSGSCAN_NAMES");
+      if (held) environment_.variables["MSGSCAN_NAMES"] = "Nobody Here";
+      Files(row.messages);
+      files_["echolog"].fail_write = row.fail_write;
+      files_["echotxt"].fail_read = row.fail_read_at ? EIO : 0;
+      files_["echotxt"].fail_read_at = row.fail_read_at;
+      status[held] = Run();
+      shown[held] = console_.output;
+      logged[held] = log();
+    }
+    EXPECT_EQ(status[0], status[1]) << row.name;
+    EXPECT_EQ(shown[0], shown[1]) << row.name;
+    EXPECT_EQ(logged[0], logged[1]) << row.name;
+    EXPECT_NE(shown[0].find(logged[0].substr(0, 80)), std::string::npos)
+        << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace msgscan

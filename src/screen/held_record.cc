@@ -17,8 +17,9 @@ void CopyInto(std::string& to, std::string_view bytes) {
 
 }  // namespace
 
-void HeldRecord::Begin() {
-  holding_ = true;
+void HeldRecord::Begin(bool may_drop) {
+  drawing_ = may_drop ? nullptr : at_once_;
+  holding_ = drawing_ == nullptr;
   count_ = 0;
   line_end_ = false;
   bold_ = false;
@@ -26,12 +27,18 @@ void HeldRecord::Begin() {
 
 void HeldRecord::Column(std::string_view field, std::string_view fitted,
                         int32_t width, bool plain) {
+  if (drawing_) return drawing_->WriteFitted(fitted, plain);
   if (columns_.size() <= count_) columns_.resize(count_ + 1);
   RecordColumn& column = columns_[count_++];
   if (keep_fields_) CopyInto(column.field, field);
   CopyInto(column.fitted, fitted);
   column.width = width;
   column.plain = plain;
+}
+
+void HeldRecord::EndLine() {
+  if (drawing_) return drawing_->EndLine();
+  line_end_ = true;
 }
 
 void HeldRecord::Draw(Screen& screen, const CharsetKludges& kludges) {

@@ -23,14 +23,19 @@ class HeldRecord {
   // the JSON lines and mail to the sysop); without, a column's field is
   // left empty. They do until told otherwise.
   void KeepFields(bool keep) { keep_fields_ = keep; }
-  // Starts holding a new record line.
-  void Begin();
+  // Where the screen shows the log's bytes (it does not draw the fields),
+  // a record that cannot be dropped goes to `screen` as it comes, the same
+  // bytes as when held; null to hold every record.
+  void DrawAtOnce(Screen* screen) { at_once_ = screen; }
+  // Starts holding a new record line; `may_drop` when it may turn out not
+  // to be shown.
+  void Begin(bool may_drop = true);
   // A column of the record: the field's own bytes, and the same fitted to
   // `width` bytes as the log has them; `plain` when those hold no control
   // byte.
   void Column(std::string_view field, std::string_view fitted, int32_t width,
               bool plain = false);
-  void EndLine() { line_end_ = true; }
+  void EndLine();
   // Shows what is held, if anything, in the character set that `kludges`
   // (what the record's text said) and the fields name.
   void Draw(Screen& screen, const CharsetKludges& kludges);
@@ -47,6 +52,8 @@ class HeldRecord {
  private:
   bool holding_ = false;
   bool keep_fields_ = true;
+  Screen* at_once_ = nullptr;
+  Screen* drawing_ = nullptr;          // where this record goes as it comes
   std::vector<RecordColumn> columns_;  // kept to reuse their storage
   size_t count_ = 0;
   bool line_end_ = false;

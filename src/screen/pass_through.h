@@ -16,6 +16,9 @@ class PassThrough : public ScreenWriter {
 
   void Write(std::string_view item) override;
   bool DrawsFields() const override { return false; }
+  void WriteFitted(std::string_view fitted, bool plain) override {
+    Write(fitted, plain);
+  }
   void WriteName(std::string_view name) override { Write(name); }
   // The fitted bytes of each column, as the log has them.
   // Nothing marks a line in a file or a pipe.

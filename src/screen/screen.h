@@ -52,6 +52,11 @@ class Screen {
   // Whether WriteRecord draws the fields themselves, or only the columns
   // as the log has them (the pass-through writer).
   bool DrawsFields() const { return writer_->DrawsFields(); }
+  // One column of a record line as the log has it, where the fields are
+  // not drawn (see ScreenWriter::WriteFitted).
+  void WriteFitted(std::string_view fitted, bool plain) {
+    writer_->WriteFitted(fitted, plain);
+  }
   void EndLine() { writer_->EndLine(); }
   // Sends what is held back. Output to a file or pipe is collected in large
   // blocks, and so is a terminal's, which gets them at least every 50 ms.

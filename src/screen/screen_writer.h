@@ -50,6 +50,16 @@ class ScreenWriter {
   // Whether WriteRecord draws the columns' fields, not only their fitted
   // bytes.
   virtual bool DrawsFields() const { return true; }
+  // One column of a record line, for a writer that does not draw the
+  // fields: its bytes as the log has them, `plain` when they hold no
+  // control byte.
+  virtual void WriteFitted(std::string_view fitted, bool plain) {
+    RecordColumn column;
+    column.fitted = fitted;
+    column.width = static_cast<int32_t>(fitted.size());
+    column.plain = plain;
+    WriteRecord(std::span(&column, 1), CharsetKludges(), false);
+  }
 
   // Ends the line, and sends it when it is due.
   void EndLine() {

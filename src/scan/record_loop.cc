@@ -51,12 +51,12 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
       if (state.messageLeft == 0) continue;  // an empty file
     }
     kludges.Begin(may_be_mark, json != nullptr);
-    report.record.Begin(may_be_mark || identity);
-    if (identity) identity->Begin();
-    // The log gets the line only once it is known to be a message's (and,
-    // under --new, a new one's).
+    // The line is shown and logged only once it is known to be a message's
+    // (and, under --new, a new one's).
     const bool held = may_be_mark || identity;
+    report.record.Begin(held);
     if (held) report.log.Hold();
+    if (identity) identity->Begin();
 
     MarkStep(kStepSender);
     if (ReadField(state, stream, kSenderSlot) == 0) {

@@ -130,7 +130,6 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
     run.marks.kludges =
         screen.DrawsFields() ? KludgeUse::kToDecode : KludgeUse::kNever;
   }
-  run.record.KeepFields(run.marks.kludges != KludgeUse::kNever);
   if (run.marks.kludges == KludgeUse::kNever) run.record.DrawAtOnce(&screen);
   run.marks.json = run.options.json;
   run.marks.area = run.options.json_area;

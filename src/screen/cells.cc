@@ -32,11 +32,4 @@ void FitCellsInto(const std::u32string& chars, int32_t width,
   out.push_back(U'*');
 }
 
-std::u32string FitCells(const std::u32string& chars, int32_t width,
-                        const CellWidthFn& cells) {
-  std::u32string out;
-  FitCellsInto(chars, width, cells, out);
-  return out;
-}
-
 }  // namespace msgscan

@@ -40,7 +40,8 @@ TEST(CellsTest, EachColumnIsExactlyItsWidthInCells) {
       {U"😀😀😀", 5, U"😀😀*"},
   };
   for (const auto& row : table) {
-    std::u32string fitted = FitCells(row.field, row.width, Width);
+    std::u32string fitted = U"left over";
+    FitCellsInto(row.field, row.width, Width, fitted);
     EXPECT_EQ(fitted, row.shown) << row.width;
     int cells = 0;
     for (char32_t c : fitted) cells += Width(c);

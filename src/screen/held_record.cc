@@ -30,7 +30,7 @@ void HeldRecord::Column(std::string_view field, std::string_view fitted,
   if (drawing_) return drawing_->WriteFitted(fitted, plain);
   if (columns_.size() <= count_) columns_.resize(count_ + 1);
   RecordColumn& column = columns_[count_++];
-  if (keep_fields_) CopyInto(column.field, field);
+  if (!at_once_) CopyInto(column.field, field);
   CopyInto(column.fitted, fitted);
   column.width = width;
   column.plain = plain;

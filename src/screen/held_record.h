@@ -19,13 +19,11 @@ namespace msgscan {
 // screen while a record is held: whoever writes next draws it first.
 class HeldRecord {
  public:
-  // Whether the columns keep their fields (for a screen that draws them,
-  // the JSON lines and mail to the sysop); without, a column's field is
-  // left empty. They do until told otherwise.
-  void KeepFields(bool keep) { keep_fields_ = keep; }
   // Where the screen shows the log's bytes (it does not draw the fields),
-  // a record that cannot be dropped goes to `screen` as it comes, the same
-  // bytes as when held; null to hold every record.
+  // and nothing else looks at the fields: a record that cannot be dropped
+  // goes to `screen` as it comes, the same bytes as when held, and a held
+  // one keeps only the columns as the log has them. Null (the default) to
+  // hold every record whole.
   void DrawAtOnce(Screen* screen) { at_once_ = screen; }
   // Starts holding a new record line; `may_drop` when it may turn out not
   // to be shown.
@@ -51,7 +49,6 @@ class HeldRecord {
 
  private:
   bool holding_ = false;
-  bool keep_fields_ = true;
   Screen* at_once_ = nullptr;
   Screen* drawing_ = nullptr;          // where this record goes as it comes
   std::vector<RecordColumn> columns_;  // kept to reuse their storage

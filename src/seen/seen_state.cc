@@ -118,6 +118,26 @@ bool ReadExactly(File& file, uint64_t offset, char* dst, size_t n) {
   return file.ReadAt(static_cast<int64_t>(offset), dst, n) == n;
 }
 
+// Calls `f(offset, n)` for each block of at most kBlock bytes of [from, to),
+// in order, until it returns false; whether none did.
+template <typename F>
+bool InBlocks(uint64_t from, uint64_t to, F f) {
+  for (uint64_t at = from; at < to;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(to - at, kBlock));
+    if (!f(at, n)) return false;
+    at += n;
+  }
+  return true;
+}
+
+// Reads `n` bytes of the lines of the temporary state `file` at `offset`;
+// its size was checked, so a file that ends first is damaged.
+void ReadLines(File& file, uint64_t offset, char* dst, size_t n) {
+  if (!ReadExactly(file, offset, dst, n)) {
+    throw FileError(kDiskMediaError, kSeenTempName, "cut short while read");
+  }
+}
+
 // Reads the entries of the state `file` whose trailer is `t`, in blocks:
 // each block's bytes go to `block`, each entry to `entry`. False when the
 // file ends first.
@@ -213,22 +233,18 @@ void ReadAppended(File& file, const Trailer& t, uint64_t offset, char* dst,
     *dst++ = t.line_end[offset++];
     --n;
   }
-  if (n > 0 && !ReadExactly(file, offset - t.line_end.size(), dst, n)) {
-    throw FileError(kDiskMediaError, kSeenTempName, "cut short while read");
-  }
+  if (n > 0) ReadLines(file, offset - t.line_end.size(), dst, n);
 }
 
 uint64_t LinesChecksum(File& file, uint64_t size) {
   Checksum sum;
   std::vector<char> block(kBlock);
-  for (uint64_t done = 0; done < size;) {
-    const size_t n =
-        static_cast<size_t>(std::min<uint64_t>(size - done, kBlock));
-    if (!ReadExactly(file, done, block.data(), n)) return ~uint64_t{0};
+  const bool read = InBlocks(0, size, [&](uint64_t at, size_t n) {
+    if (!ReadExactly(file, at, block.data(), n)) return false;
     sum.Add(block.data(), n);
-    done += n;
-  }
-  return sum.Value();
+    return true;
+  });
+  return read ? sum.Value() : ~uint64_t{0};
 }
 
 // Whether the log holds, at the place `t` names, the start of what the
@@ -244,25 +260,19 @@ bool CompleteInLog(File& temp, const Trailer& t, File& log) {
       std::min<uint64_t>(static_cast<uint64_t>(size) - t.log_base, total);
   std::vector<char> ours(kBlock);
   std::vector<char> theirs(kBlock);
-  for (uint64_t done = 0; done < present;) {
-    const size_t n =
-        static_cast<size_t>(std::min<uint64_t>(present - done, kBlock));
-    ReadAppended(temp, t, done, ours.data(), n);
-    if (!ReadExactly(log, t.log_base + done, theirs.data(), n) ||
-        std::memcmp(ours.data(), theirs.data(), n) != 0) {
-      return false;
-    }
-    done += n;
-  }
+  const bool same = InBlocks(0, present, [&](uint64_t at, size_t n) {
+    ReadAppended(temp, t, at, ours.data(), n);
+    return ReadExactly(log, t.log_base + at, theirs.data(), n) &&
+           std::memcmp(ours.data(), theirs.data(), n) == 0;
+  });
+  if (!same) return false;
   if (present == total) return true;
   try {
-    for (uint64_t done = present; done < total;) {
-      const size_t n =
-          static_cast<size_t>(std::min<uint64_t>(total - done, kBlock));
-      ReadAppended(temp, t, done, ours.data(), n);
+    InBlocks(present, total, [&](uint64_t at, size_t n) {
+      ReadAppended(temp, t, at, ours.data(), n);
       log.Append(ours.data(), n);
-      done += n;
-    }
+      return true;
+    });
     log.Sync();
   } catch (const RunError&) {
     try {
@@ -375,15 +385,11 @@ void SeenCommit::Commit(std::unique_ptr<File> pending, CommitLog& log,
 
   // 2. The lines to the log, synced as it closes.
   std::vector<char> lines(kBlock);
-  for (uint64_t done = 0; done < t.lines_size;) {
-    const size_t n =
-        static_cast<size_t>(std::min<uint64_t>(t.lines_size - done, kBlock));
-    if (!ReadExactly(temp, done, lines.data(), n)) {
-      throw FileError(kDiskMediaError, kSeenTempName, "cut short while read");
-    }
+  InBlocks(0, t.lines_size, [&](uint64_t at, size_t n) {
+    ReadLines(temp, at, lines.data(), n);
     log.Write(std::string_view(lines.data(), n));
-    done += n;
-  }
+    return true;
+  });
   log.Close();
 
   // 3. The state in place.

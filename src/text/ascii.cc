@@ -4,52 +4,51 @@
 
 namespace msgscan {
 
-bool HasControlByte(std::string_view bytes) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  // A byte below 0x20 sets its high bit here, and no other byte does.
-  auto has_one = [&](size_t at) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + at, 8);
-    return ((word - 0x20 * kOnes) & ~word & kHigh) != 0;
-  };
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+
+// Whether a byte of `bytes` is one that `byte_is` tells, eight bytes at a
+// time: `word_marks` sets a high bit in a word for such a byte, and for no
+// other. The last word overlaps the one before it.
+template <typename WordMarks, typename ByteIs>
+bool AnyByte(std::string_view bytes, WordMarks word_marks, ByteIs byte_is) {
   if (bytes.size() < 8) {
     for (char c : bytes) {
-      if (static_cast<unsigned char>(c) < 0x20) return true;
+      if (byte_is(static_cast<unsigned char>(c))) return true;
     }
     return false;
   }
+  auto marked = [&](size_t at) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    return (word_marks(word) & kHigh) != 0;
+  };
   for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
-    if (has_one(at)) return true;
+    if (marked(at)) return true;
   }
-  // The last word overlaps the one before it.
-  return has_one(bytes.size() - 8);
+  return marked(bytes.size() - 8);
+}
+
+}  // namespace
+
+bool HasControlByte(std::string_view bytes) {
+  // A byte below 0x20.
+  return AnyByte(
+      bytes, [](uint64_t word) { return (word - 0x20 * kOnes) & ~word; },
+      [](unsigned char byte) { return byte < 0x20; });
 }
 
 bool IsPrintableAscii(std::string_view bytes) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  // Eight bytes at a time: a byte below 0x20, equal to 0x7F or from 0x80
-  // on sets its high bit here, and no other byte does.
-  auto printable = [&](size_t at) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + at, 8);
-    const uint64_t del = word ^ (0x7F * kOnes);
-    return ((word | ((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del)) &
-            kHigh) == 0;
-  };
-  if (bytes.size() < 8) {
-    for (char c : bytes) {
-      const unsigned char byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || byte > 0x7E) return false;
-    }
-    return true;
-  }
-  for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
-    if (!printable(at)) return false;
-  }
-  // The last word overlaps the one before it.
-  return printable(bytes.size() - 8);
+  // A byte below 0x20, equal to 0x7F or from 0x80 on.
+  return !AnyByte(
+      bytes,
+      [](uint64_t word) {
+        const uint64_t del = word ^ (0x7F * kOnes);
+        return word | ((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del);
+      },
+      [](unsigned char byte) { return byte < 0x20 || byte > 0x7E; });
 }
 
 bool IsAscii(std::string_view bytes) {

@@ -1,5 +1,7 @@
 #include "scan/log_lines.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -35,6 +37,33 @@ Text BuildStamp(const CivilTime& time) {
          MidText(both, 11, 5);
 }
 
+namespace {
+
+// Where the first byte below 0x20 lies among the first `reach` bytes at
+// `at`, or `reach` when none does. It reads whole eight-byte words, as far
+// as `reach` rounded up to eight.
+size_t ControlWithin(const char* at, size_t reach) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  for (size_t word_at = 0; word_at < reach; word_at += 8) {
+    uint64_t word;
+    std::memcpy(&word, at + word_at, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+      word = __builtin_bswap64(word);
+    }
+    // The lowest high bit set marks the first such byte.
+    const uint64_t marks = (word - 0x20 * kOnes) & ~word & kHigh;
+    if (marks != 0) {
+      return std::min(reach, word_at + std::countr_zero(marks) / 8);
+    }
+  }
+  return reach;
+}
+
+constexpr size_t RoundUpToWord(size_t n) { return (n + 7) / 8 * 8; }
+
+}  // namespace
+
 void FitColumnInto(std::string_view field, int32_t width, std::string& out) {
   // A longer field keeps its first width - 1 bytes and gets "*"; any other
   // is padded with spaces to the width.
@@ -53,6 +82,80 @@ void FitColumnInto(std::string_view field, int32_t width, std::string& out) {
     if (n > 0) std::memcpy(out.data(), field.data(), n);
     std::memset(out.data() + n, ' ', w - n);
   }
+}
+
+bool FitRecordLine(std::string_view header, bool ascii, RecordLine& line) {
+  struct Column {
+    size_t slot;  // where its slot begins
+    size_t size;
+    size_t width;
+  };
+  // In the order they are written.
+  constexpr Column kColumns[] = {
+      {0, kSenderSlot, kSenderWidth},
+      {kSenderSlot, kAddresseeSlot, kAddresseeWidth},
+      {kSenderSlot + kAddresseeSlot + kSubjectSlot, kDateSlot, kDateWidth},
+      {kSenderSlot + kAddresseeSlot, kSubjectSlot, kSubjectWidth}};
+  // Control bytes are looked for in whole words, which stay in the header.
+  static_assert(std::all_of(
+      std::begin(kColumns), std::end(kColumns), [](const Column& column) {
+        return column.width <= column.size &&
+               column.slot + RoundUpToWord(column.size) <= kHeaderSize;
+      }));
+  char* at = line.data();
+  for (const Column& column : kColumns) {
+    const char* slot = header.data() + column.slot;
+    // A field one byte wider than its column is cut like any longer one, so
+    // the bytes past that do not change the column. They count where the
+    // whole field must be printable ASCII.
+    const size_t reach =
+        ascii ? column.size : std::min(column.size, column.width + 1);
+    // The field ends at its first zero byte. Any other control byte before
+    // that may change the column (FitColumnInto, MaskLineEnds): such a line
+    // is left to the columns.
+    const size_t length = ControlWithin(slot, reach);
+    if (length < reach && slot[length] != '\0') return false;
+    if (ascii && !IsPrintableAscii(std::string_view(slot, length))) {
+      return false;
+    }
+    // As FitColumnInto fits it.
+    std::memcpy(at, slot, column.width);
+    if (length > column.width) {
+      at[column.width - 1] = '*';
+    } else {
+      std::memset(at + length, ' ', column.width - length);
+    }
+    at += column.width;
+  }
+  std::memcpy(at, kReportLineEnd.data(), kReportLineEnd.size());
+  return true;
+}
+
+bool WriteRecordLine(Report& report, const RecordLine& line) {
+  const std::string_view columns(line.data(), kRecordLineLength);
+  if (!report.screen.TakesLine(columns.size())) return false;
+  if (!report.log.WouldWrite(line.size())) {
+    report.screen.WriteLineAsIs(std::string_view(line.data(), line.size()));
+    report.log.Write(std::string_view(line.data(), line.size()));
+  } else {
+    // Column by column, screen then log, as EmitColumn and EndReportLine
+    // go: the log's buffer fills in one of them, and a failed write is met
+    // at its step, with the screen showing what it would show then.
+    std::string_view rest = columns;
+    {
+      StepScope step(kStepWriteColumn);
+      for (int32_t width : kColumnWidths) {
+        const std::string_view column = rest.substr(0, width);
+        rest.remove_prefix(width);
+        report.screen.WriteAsIs(column);
+        report.log.Write(column);
+      }
+    }
+    report.screen.EndLine();
+    report.log.EndLine();
+  }
+  if (report.lines) ++*report.lines;
+  return true;
 }
 
 Text FitColumn(const Text& field, int32_t width) {

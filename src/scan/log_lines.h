@@ -1,6 +1,7 @@
 #ifndef MSGSCAN_SCAN_LOG_LINES_H_
 #define MSGSCAN_SCAN_LOG_LINES_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +35,28 @@ Text BuildStamp(const CivilTime& time);
 Text FitColumn(const Text& field, int32_t width);
 // The same, into `out`.
 void FitColumnInto(std::string_view field, int32_t width, std::string& out);
+
+// A message's header: its field slots, then the numeric fields.
+inline constexpr int32_t kHeaderSize = kSenderSlot + kAddresseeSlot +
+                                       kSubjectSlot + kDateSlot +
+                                       kNumericFieldsSize;
+
+// A record line's columns, fitted, and its line end, in one piece.
+using RecordLine = std::array<char, kRecordLineLength + kReportLineEnd.size()>;
+
+// Fits the fields of `header` (a message's header, kHeaderSize bytes) into
+// `line` as
+// EmitColumn writes them, when no column holds a control byte, and, with
+// `ascii`, every field (up to its zero byte) is printable ASCII. Returns
+// false otherwise; `line` is then of no use.
+bool FitRecordLine(std::string_view header, bool ascii, RecordLine& line);
+
+// Writes `line` (FitRecordLine) to the screen and the log, the same bytes as
+// EmitColumn for each column and EndReportLine, when the screen takes the
+// line as it stands (it shows the columns as the log has them, and sends
+// none of them before the line's end). Returns false, having written
+// nothing, otherwise.
+bool WriteRecordLine(Report& report, const RecordLine& line);
 
 // A line end inside a field would break its log line in two: each CR (0x0D)
 // and LF (0x0A) of `column` becomes "?", in place.

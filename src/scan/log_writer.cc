@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "text/layout.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -42,7 +43,7 @@ std::string_view LineEndFor(File& file, int64_t kept) {
   if (file.ReadAt(kept - 1, &last, 1) != 1) return {};
   if (last == '\n') return {};
   if (last == '\r') return "\n";
-  return "\r\n";
+  return kReportLineEnd;
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ void LogWriter::Write(std::string_view bytes) {
   }
 }
 
-void LogWriter::EndLine() { Write("\r\n"); }
+void LogWriter::EndLine() { Write(kReportLineEnd); }
 
 void LogWriter::Release(bool keep) {
   holding_ = false;

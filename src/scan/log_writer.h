@@ -36,6 +36,10 @@ class LogWriter final : public CommitLog {
   void Write(std::string_view bytes) override;
   // Adds the line end 0x0D 0x0A.
   void EndLine();
+  // Whether adding `n` bytes now would write to the file.
+  bool WouldWrite(size_t n) const {
+    return !holding_ && buffer_.size() + n >= kLogBufferSize;
+  }
   // From Hold until Release, what is added is held back, to be added then
   // (`keep`) or dropped, for a record that may turn out not to be one.
   void Hold() { holding_ = true; }

@@ -31,6 +31,11 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
       ascii = IsPrintableAscii(state.field);
     }
   };
+  // The lines of a screen that shows the fields as the log has them, or
+  // draws them only when they are not printable ASCII, need nothing but
+  // their bytes: they may go out in one piece.
+  const bool lines_at_once = use != KludgeUse::kAlways;
+  RecordLine line;
   std::optional<IdentityHasher> hasher;
   if (marks && marks->seen) hasher.emplace();
   IdentityHasher* const identity = hasher ? &*hasher : nullptr;
@@ -54,45 +59,65 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
     // The line is shown and logged only once it is known to be a message's
     // (and, under --new, a new one's).
     const bool held = may_be_mark || identity;
-    report.record.Begin(held);
-    if (held) report.log.Hold();
-    if (identity) identity->Begin();
-
-    MarkStep(kStepSender);
-    if (ReadField(state, stream, kSenderSlot) == 0) {
-      report.log.Release(false);
-      break;  // not one byte of a record is left
+    // A record that cannot be dropped, whose header lies in the buffer and
+    // whose line shows as the log has it, goes out in one piece.
+    bool whole = false;
+    if (lines_at_once && !held) {
+      MarkStep(kStepSender);
+      const std::string_view header = PeekWhole(state, stream, kHeaderSize);
+      if (!header.empty() &&
+          FitRecordLine(header, use == KludgeUse::kToDecode, line)) {
+        // The line ends under the date's step, as the columns leave it.
+        MarkStep(kStepDate);
+        whole = WriteRecordLine(report, line);
+      }
+      if (whole) {
+        PassPeeked(state, kHeaderSize);
+        ascii = true;
+      }
     }
-    ascii = true;
-    note_field();
-    if (may_be_mark) sender.Assign(state.field);
-    if (identity) identity->AddField(state.field);
-    EmitColumn(report, state.field, kSenderWidth);
+    if (!whole) {
+      report.record.Begin(held);
+      if (held) report.log.Hold();
+      if (identity) identity->Begin();
 
-    MarkStep(kStepAddressee);
-    ReadField(state, stream, kAddresseeSlot);
-    note_field();
-    if (identity) identity->AddField(state.field);
-    EmitColumn(report, state.field, kAddresseeWidth);
+      MarkStep(kStepSender);
+      if (ReadField(state, stream, kSenderSlot) == 0) {
+        report.log.Release(false);
+        break;  // not one byte of a record is left
+      }
+      ascii = true;
+      note_field();
+      if (may_be_mark) sender.Assign(state.field);
+      if (identity) identity->AddField(state.field);
+      EmitColumn(report, state.field, kSenderWidth);
 
-    MarkStep(kStepSubject);
-    ReadField(state, stream, kSubjectSlot);
-    note_field();
-    savedSubject.Assign(state.field);
+      MarkStep(kStepAddressee);
+      ReadField(state, stream, kAddresseeSlot);
+      note_field();
+      if (identity) identity->AddField(state.field);
+      EmitColumn(report, state.field, kAddresseeWidth);
 
-    MarkStep(kStepDate);
-    ReadField(state, stream, kDateSlot);
-    note_field();
-    if (identity) {
-      identity->AddField(savedSubject.view());
-      identity->AddField(state.field);
+      MarkStep(kStepSubject);
+      ReadField(state, stream, kSubjectSlot);
+      note_field();
+      savedSubject.Assign(state.field);
+
+      MarkStep(kStepDate);
+      ReadField(state, stream, kDateSlot);
+      note_field();
+      if (identity) {
+        identity->AddField(savedSubject.view());
+        identity->AddField(state.field);
+      }
+      EmitColumn(report, state.field, kDateWidth);
+      EmitColumn(report, savedSubject.view(), kSubjectWidth);
+      EndReportLine(report);
     }
-    EmitColumn(report, state.field, kDateWidth);
-    EmitColumn(report, savedSubject.view(), kSubjectWidth);
-    EndReportLine(report);
 
-    // The numeric fields, then the text up to and including its zero byte,
-    // and whatever its file holds after that.
+    // The numeric fields (passed over already with a whole line), then the
+    // text up to and including its zero byte, and whatever its file holds
+    // after that.
     MarkStep(kStepPassOver);
     if (json || identity) {
       ReadBytes(state, stream, kNumericFieldsSize, numbers);
@@ -100,7 +125,7 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
         identity->AddNumbers(numbers);
         marks->seen->Expect(identity->header_hash());
       }
-    } else {
+    } else if (!whole) {
       SkipBytes(state, stream, kNumericFieldsSize);
     }
     state.delimiter = zero;

@@ -664,56 +664,125 @@ TEST_F(RunScanTest, LogKeepsItsOldBytesWhateverFails) {
   }
 }
 
-// Outside a UTF-8 locale a file or a pipe gets the log's bytes, each record
-// as it comes; held until its text is read (as when the sysop's names are
-// looked for) it shows the same, failures and all.
-TEST_F(RunScanTest, RecordsAsTheyComeShowWhatHeldRecordsShow) {
+// A record line goes out in one piece where nothing but its bytes matter,
+// column by column where the fields are looked at (as when the sysop's names
+// are), and held until its text is read where a screen draws the fields.
+// Every way shows and logs the same, at the same moments, failures and all:
+// on a file or a pipe, in both kinds of locale, with the stream gathered by
+// the program or by an interpreter.
+TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
   const std::string date = "01 Feb 26  08:00:00";
-  const struct {
-    const char* name;
+  struct Row {
+    std::string name;
     std::vector<StoredMessage> messages;
-    int fail_write, fail_read_at;
-  } table[] = {
+    int fail_write = 0, fail_write_at = 0, fail_read_at = 0;
+    int64_t room = -1;
+  };
+  std::vector<Row> table = {
       {"plain",
        {Message("Ann", "Bob", "s", date, kEcho),
-        Message("Ctl\x07\x0d", "\x1b[2J", "t\x0a", date, kNet)},
-       0,
-       0},
+        Message("Ctl\x07\x0d", "\x1b[2J", "t\x0a", date, kNet)}},
       {"a high-water mark first",
        {Message("", "", "HighWater mark", date, ""),
-        Message("Ann", "Bob", "s", date, kEcho)},
-       0,
-       0},
+        Message("Ann", "Bob", "s", date, kEcho)}},
       {"stream read error in a text",
        {Message("Ann", "Bob", "s", date, std::string(10000, 't'))},
+       0,
        0,
        2},
       {"write error inside a column",
        std::vector<StoredMessage>(6, Message("Ann", "Bob", "s", date, "t")),
-       EIO, 0},
+       EIO},
   };
-  for (const auto& row : table) {
-    std::string shown[2], logged[2];
-    int status[2];
-    for (int held = 0; held < 2; ++held) {
-      files_ = testing::FakeFileSystem();
-      console_ = testing::FakeConsole(false);
-      environment_.utf8 = false;
-      environment_.variables.erase("MSGSCAN_NAMES");
-      if (held) environment_.variables["MSGSCAN_NAMES"] = "Nobody Here";
-      Files(row.messages);
-      files_["echolog"].fail_write = row.fail_write;
-      files_["echotxt"].fail_read = row.fail_read_at ? EIO : 0;
-      files_["echotxt"].fail_read_at = row.fail_read_at;
-      status[held] = Run();
-      shown[held] = console_.output;
-      logged[held] = log();
+  // Fields at, around and past their widths and slots, in code page 866
+  // and 437 bytes, with control bytes inside and past their columns.
+  std::vector<StoredMessage> fields;
+  const std::string cyrillic = "\x8f\xa5\xe2\xe0 \x88\xa2\xa0\xad\xae\xa2";
+  for (size_t n : {0, 1, 17, 18, 19, 20, 22, 23, 24, 35, 36}) {
+    const std::string a(n, 'a');
+    fields.push_back(Message(a, cyrillic + a, a + "\x01", a.substr(0, 20), ""));
+    fields.push_back(Message(a + "\x0d" + a, a, std::string(n, '\xb0'),
+                             date.substr(0, n % 21), kNet));
+  }
+  fields.push_back(
+      Message(std::string(40, 'x'), "y", std::string(80, 'z'), date, ""));
+  table.push_back({"fields of every length", fields});
+  // Texts of lengths that put the headers across the stream's chunks.
+  std::vector<StoredMessage> spread;
+  for (int i = 0; i < 40; ++i) {
+    spread.push_back(Message("From " + std::to_string(i), "All", "Spread", date,
+                             std::string(2900 + 97 * i, 't')));
+  }
+  table.push_back({"headers across chunks", spread});
+  for (int read = 2; read <= 8; read += 3) {
+    table.push_back(
+        {"read " + std::to_string(read) + " fails", spread, 0, 0, read});
+  }
+  // The log's buffer fills in every column and in the line end.
+  const std::vector<StoredMessage> many(
+      200, Message("Sender", "Addressee", "Subject", date, "t"));
+  // Writes 28 and 56 fill it with a line end.
+  for (int write : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 28, 56}) {
+    table.push_back(
+        {"log write " + std::to_string(write) + " fails", many, EIO, write});
+  }
+  for (int64_t room : {300, 700, 1001, 1500, 2222}) {
+    table.push_back(
+        {"the disk fills at " + std::to_string(room), many, 0, 0, 0, room});
+  }
+  // More than a block of output for a file.
+  table.push_back(
+      {"a block of output",
+       std::vector<StoredMessage>(
+           900, Message("Sender", "Addressee", "Subject", date, "t"))});
+
+  for (const Row& row : table) {
+    std::string stream;
+    for (const StoredMessage& message : row.messages) {
+      stream += WriteMessage(message);
     }
-    EXPECT_EQ(status[0], status[1]) << row.name;
-    EXPECT_EQ(shown[0], shown[1]) << row.name;
-    EXPECT_EQ(logged[0], logged[1]) << row.name;
-    EXPECT_NE(shown[0].find(logged[0].substr(0, 80)), std::string::npos)
-        << row.name;
+    for (bool utf8 : {false, true}) {
+      for (bool interpreter : {false, true}) {
+        std::string shown[2], logged[2];
+        std::vector<size_t> sent[2];
+        int status[2];
+        for (int looked_at = 0; looked_at < 2; ++looked_at) {
+          files_ = testing::FakeFileSystem();
+          console_ = testing::FakeConsole(false);
+          programs_ = testing::FakeProgramStarter();
+          environment_.utf8 = utf8;
+          environment_.variables.erase("MSGSCAN_NAMES");
+          environment_.variables.erase("COMSPEC");
+          if (looked_at) environment_.variables["MSGSCAN_NAMES"] = "Nobody";
+          if (interpreter) {
+            environment_.variables["COMSPEC"] = "/dos/command.com";
+            programs_.on_run = [&] {
+              files_["echotxt"].bytes =
+                  programs_.runs.size() == 1 ? "" : stream;
+            };
+          } else {
+            Files(row.messages);
+          }
+          files_["echolog"].fail_write = row.fail_write;
+          files_["echolog"].fail_write_at = row.fail_write_at;
+          files_["echolog"].room = row.room;
+          files_["echotxt"].fail_read = row.fail_read_at ? EIO : 0;
+          files_["echotxt"].fail_read_at = row.fail_read_at;
+          status[looked_at] = Run();
+          shown[looked_at] = console_.output;
+          sent[looked_at] = console_.write_sizes;
+          logged[looked_at] = log();
+        }
+        const std::string name = row.name + (utf8 ? ", UTF-8" : ", C") +
+                                 (interpreter ? ", interpreter" : "");
+        EXPECT_EQ(status[0], status[1]) << name;
+        EXPECT_EQ(shown[0], shown[1]) << name;
+        EXPECT_EQ(sent[0], sent[1]) << name;
+        EXPECT_EQ(logged[0], logged[1]) << name;
+        EXPECT_NE(shown[0].find(logged[0].substr(0, 80)), std::string::npos)
+            << name;
+      }
+    }
   }
 }
 

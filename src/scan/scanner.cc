@@ -32,10 +32,10 @@ void RefillBuffer(ScanState& state, File& stream) {
   } else {
     state.joined.AssignJoin(state.tail.view(), chunk);
     state.buffer = BufferView(state.joined.view());
+    state.tail.Assign({});
   }
   MarkStep(kStepAfterChunk);
   state.bytesRequested += state.chunkSize;
-  state.tail.Assign({});
   if (state.buffer.empty()) {
     state.endOfData = true;
     return;
@@ -104,6 +104,18 @@ int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
   return static_cast<int32_t>(slot.size());
 }
 
+std::string_view PeekWhole(ScanState& state, File& stream, int32_t count) {
+  StepScope step(kStepPassOver);
+  if (count <= 0 || InMessage(state, count) < count) return {};
+  if (state.needRefill && !state.endOfData) RefillBuffer(state, stream);
+  if (state.endOfData || state.buffer.size() - state.scanPos + 1 < count) {
+    return {};
+  }
+  return state.buffer.view().substr(state.scanPos - 1, count);
+}
+
+void PassPeeked(ScanState& state, int32_t count) { Consume(state, count); }
+
 void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges,
                        IdentityHasher* identity) {
   StepScope step(kStepPassOver);
@@ -144,7 +156,7 @@ void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges,
     if (state.messageLeft >= 0) {
       state.messageLeft -= static_cast<int64_t>(window.size()) - keep;
     }
-    state.tail.Assign(window.substr(window.size() - keep));
+    if (keep > 0) state.tail.Assign(window.substr(window.size() - keep));
     state.needRefill = true;
   }
 }

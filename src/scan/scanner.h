@@ -82,6 +82,14 @@ void SkipPastDelimiter(ScanState& state, File& stream,
                        KludgeReader* kludges = nullptr,
                        IdentityHasher* identity = nullptr);
 
+// The next `count` bytes of the current message, when they lie whole in the
+// buffer once the refill that reading them starts with is made; empty
+// otherwise. Nothing is passed over: PassPeeked does that.
+std::string_view PeekWhole(ScanState& state, File& stream, int32_t count);
+
+// Passes over the `count` bytes that PeekWhole gave.
+void PassPeeked(ScanState& state, int32_t count);
+
 // Passes over the next `count` bytes of the current message, or what is left
 // of it when that is less.
 void SkipBytes(ScanState& state, File& stream, int64_t count);

@@ -58,6 +58,11 @@ class Screen {
     writer_->WriteFitted(fitted, plain);
   }
   void EndLine() { writer_->EndLine(); }
+  // A record line as the log has it, in pieces (see ScreenWriter::TakesLine
+  // and WriteAsIs).
+  bool TakesLine(size_t length) const { return writer_->TakesLine(length); }
+  void WriteAsIs(std::string_view bytes) { writer_->WriteAsIs(bytes); }
+  void WriteLineAsIs(std::string_view line) { writer_->WriteLineAsIs(line); }
   // Sends what is held back. Output to a file or pipe is collected in large
   // blocks, and so is a terminal's, which gets them at least every 50 ms.
   void Flush() { writer_->Send(); }

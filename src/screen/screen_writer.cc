@@ -3,7 +3,7 @@
 namespace msgscan {
 
 void ScreenWriter::NewLine() {
-  pending_.append("\r\n");
+  pending_.append(kReportLineEnd);
   column_ = 1;
 }
 

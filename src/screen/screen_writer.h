@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "screen/charset.h"
+#include "text/layout.h"
 
 namespace msgscan {
 
@@ -59,6 +60,26 @@ class ScreenWriter {
     column.width = static_cast<int32_t>(fitted.size());
     column.plain = plain;
     WriteRecord(std::span(&column, 1), CharsetKludges(), false);
+  }
+
+  // Whether a line of `length` bytes may go out through WriteAsIs: the
+  // cursor is in column 1, the line is shorter than the screen is wide, and
+  // no block is due until it has ended.
+  bool TakesLine(size_t length) const {
+    return column_ == 1 && length < static_cast<size_t>(kScreenWidth) &&
+           pending_.size() + length + kReportLineEnd.size() < block_;
+  }
+  // Part of a record line that TakesLine allowed, whose columns show as the
+  // log has them (no control byte; printable ASCII, where the writer draws
+  // the fields): the same bytes as WriteRecord.
+  void WriteAsIs(std::string_view bytes) {
+    pending_.append(bytes);
+    column_ += static_cast<int>(bytes.size());
+  }
+  // The same, for a whole line with its end: WriteAsIs, then EndLine.
+  void WriteLineAsIs(std::string_view line) {
+    pending_.append(line);
+    column_ = 1;
   }
 
   // Ends the line, and sends it when it is due.

@@ -50,6 +50,9 @@ inline constexpr std::array<int32_t, 4> kColumnWidths = {
 inline constexpr size_t kRecordLineLength =
     kSenderWidth + kAddresseeWidth + kDateWidth + kSubjectWidth;
 
+// What ends every line on the screen and in the log.
+inline constexpr std::string_view kReportLineEnd = "\r\n";
+
 // The header line's title; its dashes mark the column widths. The stamp
 // "mm-dd-yy hh:mm" follows it.
 inline constexpr std::string_view kTitle =

@@ -131,8 +131,12 @@ void ReportRecords(ScanState& state, File& stream, Report& report,
     state.delimiter = zero;
     const bool read_kludges = use == KludgeUse::kAlways || may_be_mark ||
                               (use == KludgeUse::kToDecode && !ascii);
-    SkipPastDelimiter(state, stream, read_kludges ? &kludges : nullptr,
-                      identity);
+    // Where the message's end is known and nothing reads its text, the
+    // text's zero byte need not be looked for: the same chunks are read.
+    if (read_kludges || identity || state.messageLeft < 0) {
+      SkipPastDelimiter(state, stream, read_kludges ? &kludges : nullptr,
+                        identity);
+    }
     kludges.End();
     SkipRestOfMessage(state, stream);
     if (may_be_mark && IsHighWaterMark(sender.view(), savedSubject.view(),

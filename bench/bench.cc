@@ -78,6 +78,11 @@ void Pin(int cpus) {
 Sample Measure(const std::vector<std::string>& argv, const std::string& dir,
                const std::string& out,
                const std::vector<std::string>& extra_env = {}, How how = {}) {
+  // The last run's output is cut away before the clock starts: it is the
+  // shell's work, not the run's (13 MB of screen output take 10 ms).
+  const int to = how.pty ? -1
+                         : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                  0644);
   auto start = std::chrono::steady_clock::now();
   int master = -1;
   struct winsize size = {24, 80, 0, 0};
@@ -87,10 +92,7 @@ Sample Measure(const std::vector<std::string>& argv, const std::string& dir,
     if (::chdir(dir.c_str()) != 0) _exit(126);
     int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
-    if (!how.pty) {
-      int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(to, 1);
-    }
+    if (!how.pty) ::dup2(to, 1);
     for (const std::string& e : extra_env)
       ::putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> args;
@@ -100,6 +102,7 @@ Sample Measure(const std::vector<std::string>& argv, const std::string& dir,
     ::execv(args[0], args.data());
     _exit(127);
   }
+  if (to >= 0) ::close(to);
   if (how.pty) {
     static char block[64 * 1024];
     while (::read(master, block, sizeof block) > 0) {
@@ -516,6 +519,8 @@ int main(int argc, char** argv) {
                        {"COMSPEC=" + dir + "/keep.sh", "LC_ALL=C"});
     const std::string log_bytes =
         std::to_string(fs::file_size(dir + "/echolog"));
+    // Like the log before msgscan's run, the floor's is gone before its own.
+    fs::remove(dir + "/floor.log");
     Sample f = Measure({self, "--floor", stream, log_bytes, dir + "/floor.log"},
                        dir, "/dev/null");
     if (run == 0) continue;

@@ -80,9 +80,8 @@ Sample Measure(const std::vector<std::string>& argv, const std::string& dir,
                const std::vector<std::string>& extra_env = {}, How how = {}) {
   // The last run's output is cut away before the clock starts: it is the
   // shell's work, not the run's (13 MB of screen output take 10 ms).
-  const int to = how.pty ? -1
-                         : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                  0644);
+  const int to =
+      how.pty ? -1 : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   auto start = std::chrono::steady_clock::now();
   int master = -1;
   struct winsize size = {24, 80, 0, 0};

@@ -94,6 +94,25 @@ TEST(TrapEndToEnd, FullDiskUnderTheLog) {
   }
 }
 
+// Where the signal of a write past the largest file is not ignored, it ends
+// the run, whichever thread writes the log; the old bytes stay.
+TEST(TrapEndToEnd, WritePastTheFileSizeLimitEndsTheRun) {
+  constexpr long long kLimit = 1 << 20;
+  const std::string old_log = std::string(kLimit - 102, 'o') + "\r\n";
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    TempDir dir;
+    WriteMessages(dir, 6);
+    dir.Write("echolog", old_log);
+    RunOptions options;
+    options.dir = dir.path();
+    options.file_size_limit = kLimit;
+    options.env = {{"LC_ALL", locale}};
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 128 + SIGXFSZ) << locale;
+    EXPECT_EQ(dir.Read("echolog").substr(0, old_log.size()), old_log) << locale;
+  }
+}
+
 TEST(TrapEndToEnd, InterpreterThatCannotBeStarted) {
   for (bool stream_exists : {true, false}) {
     TempDir dir;

@@ -86,11 +86,13 @@ void LogWriter::Release(bool keep) {
 }
 
 std::unique_ptr<File> LogWriter::TakeFile() {
+  StopCarrying();
   if (file_ && !buffer_.empty()) WriteBuffer();
   return std::move(file_);
 }
 
 void LogWriter::Close() {
+  StopCarrying();
   if (!file_) return;
   if (!buffer_.empty()) WriteBuffer();
   std::unique_ptr<File> file = std::move(file_);
@@ -99,8 +101,73 @@ void LogWriter::Close() {
   file->Close();
 }
 
-void LogWriter::WriteBuffer() {
+void LogWriter::Carry(ThreadStarter& threads, LogUndo& undo,
+                      std::function<void(std::string&)> send) {
   if (!file_) return;
+  carrier_ = LogCarrier::Start(
+      threads,
+      [this, send = std::move(send)](LogCarrier::To to, std::string& block) {
+        if (to == LogCarrier::To::kScreen) {
+          send(block);
+        } else if (file_) {
+          WriteOut(block);
+        }
+      });
+  undo_ = &undo;
+}
+
+void LogWriter::Settle() {
+  LogCarrier::Failure failure;
+  if (!carrier_ || !carrier_->Settle(failure)) return;
+  // The log is closed: what the run adds from here on goes nowhere.
+  carrier_.reset();
+  buffer_.clear();
+  holding_ = false;
+  held_.clear();
+  undo_->PutBack(failure.block, failure.unsent);
+  try {
+    std::rethrow_exception(failure.error);
+  } catch (RunError& error) {
+    error.checkpoint = steps_[failure.block % kCarriedBlocks];
+    throw;
+  }
+}
+
+void LogWriter::StopCarrying() {
+  Settle();
+  carrier_.reset();
+}
+
+bool LogWriter::Hand(LogCarrier::To to, std::string& block) {
+  if (!undo_->Take()) {
+    // What cannot be kept is written at once, after what went before.
+    Settle();
+    return false;
+  }
+  const Checkpoint step = CurrentStep();
+  uint64_t number = 0;
+  if (!carrier_->Hand(to, block, number)) {
+    // A write has failed: it is met now.
+    Settle();
+    return false;
+  }
+  undo_->Keep(number);
+  steps_[number % kCarriedBlocks] = step;
+  return true;
+}
+
+bool LogWriter::Take(std::string& block) {
+  return carrier_ && Hand(LogCarrier::To::kScreen, block);
+}
+
+void LogWriter::WriteBuffer() {
+  if (carrier_ && Hand(LogCarrier::To::kLog, buffer_)) return;
+  if (!file_) return;
+  WriteOut(buffer_);
+  buffer_.clear();
+}
+
+void LogWriter::WriteOut(std::string& block) {
   const int64_t appended = file_->Appended();
   try {
     if (marks_at_ >= 0) {
@@ -111,23 +178,22 @@ void LogWriter::WriteBuffer() {
     if (!line_end_.empty()) {
       // The first bytes of a run end a line that an earlier run left torn,
       // in the same write as the header that follows them.
-      buffer_.insert(0, line_end_);
+      block.insert(0, line_end_);
       line_end_ = {};
     }
-    file_->Append(buffer_.data(), buffer_.size());
-    NoteWritten(file_->Appended() - appended);
-    buffer_.clear();
+    file_->Append(block.data(), block.size());
+    NoteWritten(block, file_->Appended() - appended);
   } catch (const RunError&) {
     std::unique_ptr<File> file = std::move(file_);
     try {
       // A failed write leaves the log ending in a whole line.
-      NoteWritten(file->Appended() - appended);
+      NoteWritten(block, file->Appended() - appended);
       if (size_ > whole_end_) file->Truncate(whole_end_);
     } catch (const RunError&) {
       // The torn line stays for the next run to end; the write failure is
       // the one to report.
     }
-    buffer_.clear();
+    block.clear();
     try {
       file->Close();
     } catch (const RunError&) {
@@ -137,8 +203,8 @@ void LogWriter::WriteBuffer() {
   }
 }
 
-void LogWriter::NoteWritten(int64_t reached) {
-  const std::string_view written(buffer_.data(), static_cast<size_t>(reached));
+void LogWriter::NoteWritten(std::string_view block, int64_t reached) {
+  const std::string_view written(block.data(), static_cast<size_t>(reached));
   const size_t last = written.rfind('\n');
   if (last != std::string_view::npos) {
     whole_end_ = size_ + static_cast<int64_t>(last) + 1;

@@ -56,6 +56,40 @@ struct RunParts {
   }
 };
 
+// What a failed log write finds of a run whose log is carried: the screen's
+// pending output and the count of lines, kept as each of the log's buffers
+// goes, so that a write that fails on the carrier's thread is met as it
+// would have been at once. A buffer that fills while a record line is held
+// is written at once.
+class KeptRun final : public LogUndo {
+ public:
+  KeptRun(Screen& screen, HeldRecord& record, int64_t& messages)
+      : screen_(screen), record_(record), messages_(messages) {}
+
+  bool Take() override {
+    taken_ = Kept{screen_.Here(), messages_};
+    return !record_.holding();
+  }
+  void Keep(uint64_t block) override { kept_[block % kCarriedBlocks] = taken_; }
+  void PutBack(uint64_t block, std::string_view unsent) override {
+    const Kept& kept = kept_[block % kCarriedBlocks];
+    screen_.Rewind(kept.screen, unsent);
+    messages_ = kept.messages;
+    record_.Drop();
+  }
+
+ private:
+  struct Kept {
+    ScreenWriter::Mark screen;
+    int64_t messages = 0;
+  };
+  Screen& screen_;
+  HeldRecord& record_;
+  int64_t& messages_;
+  Kept taken_;
+  Kept kept_[kCarriedBlocks];
+};
+
 // Start-up, the record loop and shutdown; every failure leaves through an
 // exception with the files still in `open`.
 int RunSteps(Platform& platform, const GatherCommands& commands,
@@ -134,8 +168,27 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   run.marks.json = run.options.json;
   run.marks.area = run.options.json_area;
   run.marks.folder = run.options.folder;
-  ReportRecords(state, *open.stream, report, bounds, run.kludges, platform.stop,
-                &run.marks);
+  // Where the screen shows the log's bytes and nothing else looks at the
+  // records, the log's buffers and the screen's blocks are written in
+  // their order on a thread of their own while the records are read.
+  KeptRun kept(screen, run.record, run.messages);
+  if (run.marks.kludges == KludgeUse::kNever && !run.seen) {
+    report_log->Carry(platform.threads, kept, [&screen](std::string& block) {
+      screen.SendToConsole(block);
+    });
+    screen.CarryBlocks(report_log);
+  }
+  try {
+    ReportRecords(state, *open.stream, report, bounds, run.kludges,
+                  platform.stop, &run.marks);
+  } catch (...) {
+    // A failed write that came first is the one to report.
+    screen.CarryBlocks(nullptr);
+    report_log->StopCarrying();
+    throw;
+  }
+  screen.CarryBlocks(nullptr);
+  report_log->StopCarrying();
   run.marks.personal = nullptr;
 
   MarkStep(kStepPassOver);

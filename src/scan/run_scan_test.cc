@@ -10,6 +10,7 @@
 
 #include "fakes.h"
 #include "msgwrite/message_writer.h"
+#include "scan/personal.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -667,9 +668,11 @@ TEST_F(RunScanTest, LogKeepsItsOldBytesWhateverFails) {
 // A record line goes out in one piece where nothing but its bytes matter,
 // column by column where the fields are looked at (as when the sysop's names
 // are), and held until its text is read where a screen draws the fields.
-// Every way shows and logs the same, at the same moments, failures and all:
-// on a file or a pipe, in both kinds of locale, with the stream gathered by
-// the program or by an interpreter.
+// Where the screen shows the log's bytes, the log and the screen are
+// written on a thread of their own. Every way shows, logs and counts the
+// same, at the same moments, failures and all: on a file or a pipe, in both
+// kinds of locale, with the stream gathered by the program or by an
+// interpreter.
 TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
   const std::string date = "01 Feb 26  08:00:00";
   struct Row {
@@ -726,15 +729,22 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
     table.push_back(
         {"log write " + std::to_string(write) + " fails", many, EIO, write});
   }
+  // The stream fails after the log did: the log's failure is the one met.
+  for (int write : {1, 3}) {
+    table.push_back({"log write " + std::to_string(write) +
+                         " fails, then a read of the stream",
+                     spread, EIO, write, 9});
+  }
   for (int64_t room : {300, 700, 1001, 1500, 2222}) {
     table.push_back(
         {"the disk fills at " + std::to_string(room), many, 0, 0, 0, room});
   }
-  // More than a block of output for a file.
-  table.push_back(
-      {"a block of output",
-       std::vector<StoredMessage>(
-           900, Message("Sender", "Addressee", "Subject", date, "t"))});
+  // More than a block of output for a file, and a log that fails before
+  // the block is sent.
+  const std::vector<StoredMessage> block(
+      900, Message("Sender", "Addressee", "Subject", date, "t"));
+  table.push_back({"a block of output", block});
+  table.push_back({"a block of output after a failed write", block, EIO, 5});
 
   for (const Row& row : table) {
     std::string stream;
@@ -745,7 +755,7 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
       for (bool interpreter : {false, true}) {
         std::string shown[2], logged[2];
         std::vector<size_t> sent[2];
-        int status[2];
+        AreaResult result[2];
         for (int looked_at = 0; looked_at < 2; ++looked_at) {
           files_ = testing::FakeFileSystem();
           console_ = testing::FakeConsole(false);
@@ -768,14 +778,23 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
           files_["echolog"].room = row.room;
           files_["echotxt"].fail_read = row.fail_read_at ? EIO : 0;
           files_["echotxt"].fail_read_at = row.fail_read_at;
-          status[looked_at] = Run();
+          {
+            Platform platform = fakes_.platform();
+            RunOutput output(platform, false);
+            AreaOptions options;
+            options.names =
+                SysopNames(platform.environment.Get("MSGSCAN_NAMES"), "");
+            result[looked_at] =
+                RunArea(platform, output.screen(), output.charset(), options);
+          }
           shown[looked_at] = console_.output;
           sent[looked_at] = console_.write_sizes;
           logged[looked_at] = log();
         }
         const std::string name = row.name + (utf8 ? ", UTF-8" : ", C") +
                                  (interpreter ? ", interpreter" : "");
-        EXPECT_EQ(status[0], status[1]) << name;
+        EXPECT_EQ(result[0].status, result[1].status) << name;
+        EXPECT_EQ(result[0].messages, result[1].messages) << name;
         EXPECT_EQ(shown[0], shown[1]) << name;
         EXPECT_EQ(sent[0], sent[1]) << name;
         EXPECT_EQ(logged[0], logged[1]) << name;

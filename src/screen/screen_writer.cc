@@ -9,6 +9,7 @@ void ScreenWriter::NewLine() {
 
 void ScreenWriter::Flush() {
   if (pending_.empty()) return;
+  if (carrier_ && carrier_->Take(pending_)) return;
   // Once the output is gone, the screen stays silent: the log still gets
   // every line.
   console_.Write(pending_.data(), pending_.size());
@@ -17,6 +18,7 @@ void ScreenWriter::Flush() {
 
 void ScreenWriter::Send() {
   Flush();
+  if (carrier_) carrier_->SendTaken();
   console_.Flush();
 }
 

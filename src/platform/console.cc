@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -201,6 +202,14 @@ class ProcessConsoleImpl : public Console {
   bool IsTerminal() override {
     static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     return terminal;
+  }
+
+  bool IsFile() override {
+    static const bool file = [] {
+      struct stat st;
+      return ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+    }();
+    return file;
   }
 
   bool Write(const char* src, size_t n) override {

@@ -16,6 +16,9 @@ class Console {
 
   // True when standard output is a terminal rather than a file or a pipe.
   virtual bool IsTerminal() = 0;
+  // True when standard output is a file, whose writes never wait for a
+  // reader (as a pipe's or a terminal's may).
+  virtual bool IsFile() { return false; }
   // Writes `n` bytes to standard output. Returns false once the output is
   // gone (a closed pipe, a failing device); nothing is raised for it. A
   // terminal gets its bytes in blocks: they go out at least every 50 ms
@@ -43,6 +46,7 @@ class SilentConsole : public Console {
  public:
   explicit SilentConsole(Console& real) : real_(real) {}
   bool IsTerminal() override { return false; }
+  bool IsFile() override { return true; }
   bool Write(const char*, size_t) override { return true; }
   void Flush() override {}
   void WriteError(std::string_view line) override { real_.WriteError(line); }

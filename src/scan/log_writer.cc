@@ -157,7 +157,12 @@ bool LogWriter::Hand(LogCarrier::To to, std::string& block) {
 }
 
 bool LogWriter::Take(std::string& block) {
-  return carrier_ && Hand(LogCarrier::To::kScreen, block);
+  if (!carrier_) return false;
+  if (!screen_carried_) {
+    Settle();
+    return false;
+  }
+  return Hand(LogCarrier::To::kScreen, block);
 }
 
 void LogWriter::WriteBuffer() {

@@ -67,7 +67,9 @@ class LogWriter final : public CommitLog, public BlockCarrier {
   void Release(bool keep);
   // From now until StopCarrying, a full buffer is written on a thread of
   // its own, when one starts, while the run goes on; `undo` keeps the run's
-  // state for each. Nothing else may use the file meanwhile.
+  // state for each. Nothing else may use the file meanwhile. With `send`,
+  // a screen's blocks (Take) go the same way, after the buffers before
+  // them; without it they go at once, once those are written.
   void Carry(ThreadStarter& threads, LogUndo& undo,
              std::function<void(std::string&)> send);
   // Waits until the buffers handed over are written. When one of them
@@ -78,9 +80,8 @@ class LogWriter final : public CommitLog, public BlockCarrier {
   // Settles, and writes at once from now on.
   void StopCarrying();
   // While carried, a screen's block goes to the carrier, to be sent with
-  // `send` (see Carry) after the buffers before it; false when the log is
-  // not carried, or the run's state cannot be kept now (it is settled
-  // then, and the block is sent at once).
+  // `send` (see Carry) after the buffers before it; false, having settled,
+  // where it is to be sent at once.
   bool Take(std::string& block) override;
   void SendTaken() override { Settle(); }
   // Writes out the buffer and closes the log. Later calls do nothing.
@@ -126,6 +127,7 @@ class LogWriter final : public CommitLog, public BlockCarrier {
   // that each buffer handed over filled in.
   std::unique_ptr<LogCarrier> carrier_;
   LogUndo* undo_ = nullptr;
+  bool screen_carried_ = false;
   Checkpoint steps_[kCarriedBlocks] = {};
 };
 

@@ -744,7 +744,24 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
   const std::vector<StoredMessage> block(
       900, Message("Sender", "Addressee", "Subject", date, "t"));
   table.push_back({"a block of output", block});
-  table.push_back({"a block of output after a failed write", block, EIO, 5});
+  for (int write : {5, 29}) {
+    table.push_back(
+        {"a block of output after failed write " + std::to_string(write), block,
+         EIO, write});
+  }
+  // The record line held when the log fails is drawn as its text says.
+  std::vector<StoredMessage> charsets;
+  for (int i = 0; i < 60; ++i) {
+    charsets.push_back(Message("\x8f\xa5\xe2\xe0 " + std::to_string(i), "All",
+                               "s", date,
+                               i % 2 ? "\x01"
+                                       "CHRS: CP866 2\x0dHi\x0d"
+                                     : "Hi"));
+  }
+  for (int write : {2, 3}) {
+    table.push_back({"kludges, log write " + std::to_string(write) + " fails",
+                     charsets, EIO, write});
+  }
 
   for (const Row& row : table) {
     std::string stream;
@@ -753,17 +770,30 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
     }
     for (bool utf8 : {false, true}) {
       for (bool interpreter : {false, true}) {
-        std::string shown[2], logged[2];
-        std::vector<size_t> sent[2];
-        AreaResult result[2];
-        for (int looked_at = 0; looked_at < 2; ++looked_at) {
+        // The first way writes everything at once, on the main thread.
+        const struct {
+          const char* name;
+          bool looked_at, threads, file;
+        } ways[] = {{"at once", false, false, true},
+                    {"carried", false, true, true},
+                    {"fields looked at, carried", true, true, true},
+                    {"carried, to a pipe", false, true, false}};
+        constexpr size_t kWays = std::size(ways);
+        std::string shown[kWays], logged[kWays];
+        std::vector<size_t> sent[kWays];
+        AreaResult result[kWays];
+        for (size_t way = 0; way < kWays; ++way) {
           files_ = testing::FakeFileSystem();
           console_ = testing::FakeConsole(false);
+          console_.file = ways[way].file;
           programs_ = testing::FakeProgramStarter();
+          fakes_.threads.refuse_after = ways[way].threads ? -1 : 0;
           environment_.utf8 = utf8;
           environment_.variables.erase("MSGSCAN_NAMES");
           environment_.variables.erase("COMSPEC");
-          if (looked_at) environment_.variables["MSGSCAN_NAMES"] = "Nobody";
+          if (ways[way].looked_at) {
+            environment_.variables["MSGSCAN_NAMES"] = "Nobody";
+          }
           if (interpreter) {
             environment_.variables["COMSPEC"] = "/dos/command.com";
             programs_.on_run = [&] {
@@ -784,20 +814,24 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
             AreaOptions options;
             options.names =
                 SysopNames(platform.environment.Get("MSGSCAN_NAMES"), "");
-            result[looked_at] =
+            result[way] =
                 RunArea(platform, output.screen(), output.charset(), options);
           }
-          shown[looked_at] = console_.output;
-          sent[looked_at] = console_.write_sizes;
-          logged[looked_at] = log();
+          shown[way] = console_.output;
+          sent[way] = console_.write_sizes;
+          logged[way] = log();
         }
-        const std::string name = row.name + (utf8 ? ", UTF-8" : ", C") +
-                                 (interpreter ? ", interpreter" : "");
-        EXPECT_EQ(result[0].status, result[1].status) << name;
-        EXPECT_EQ(result[0].messages, result[1].messages) << name;
-        EXPECT_EQ(shown[0], shown[1]) << name;
-        EXPECT_EQ(sent[0], sent[1]) << name;
-        EXPECT_EQ(logged[0], logged[1]) << name;
+        for (size_t way = 1; way < kWays; ++way) {
+          const std::string name = row.name + (utf8 ? ", UTF-8" : ", C") +
+                                   (interpreter ? ", interpreter, " : ", ") +
+                                   ways[way].name;
+          EXPECT_EQ(result[0].status, result[way].status) << name;
+          EXPECT_EQ(result[0].messages, result[way].messages) << name;
+          EXPECT_EQ(shown[0], shown[way]) << name;
+          EXPECT_EQ(sent[0], sent[way]) << name;
+          EXPECT_EQ(logged[0], logged[way]) << name;
+        }
+        const std::string name = row.name + (utf8 ? ", UTF-8" : ", C");
         EXPECT_NE(shown[0].find(logged[0].substr(0, 80)), std::string::npos)
             << name;
       }

@@ -104,6 +104,7 @@ void LogWriter::Close() {
 void LogWriter::Carry(ThreadStarter& threads, LogUndo& undo,
                       std::function<void(std::string&)> send) {
   if (!file_) return;
+  screen_carried_ = send != nullptr;
   carrier_ = LogCarrier::Start(
       threads,
       [this, send = std::move(send)](LogCarrier::To to, std::string& block) {

@@ -47,7 +47,13 @@ bool LogCarrier::Hand(To to, std::string& block, uint64_t& number) {
   number = handed_++;
   Slot& slot = slots_[number % kCarriedBlocks];
   slot.to = to;
-  slot.bytes.swap(block);
+  if (to == To::kScreen) {
+    // A screen's block is large and rare: the screen keeps its storage,
+    // and the carrier lets go of the copy once it is written.
+    slot.bytes = block;
+  } else {
+    slot.bytes.swap(block);
+  }
   block.clear();
   const bool wake = idle_ && handed_ - written_ >= kWakeAfter;
   lock.Unlock();
@@ -92,17 +98,18 @@ void LogCarrier::Run() {
       Slot& slot = slots[number % kCarriedBlocks];
       if (failed) {
         if (slot.to == To::kScreen) failure.unsent += slot.bytes;
-        continue;
+      } else {
+        try {
+          write_(slot.to, slot.bytes);
+        } catch (...) {
+          failed = true;
+          failure.block = number;
+          failure.error = std::current_exception();
+          // A screen's block that was not sent is still to be sent.
+          if (slot.to == To::kScreen) failure.unsent += slot.bytes;
+        }
       }
-      try {
-        write_(slot.to, slot.bytes);
-      } catch (...) {
-        failed = true;
-        failure.block = number;
-        failure.error = std::current_exception();
-        // A screen's block that was not sent is still to be sent.
-        if (slot.to == To::kScreen) failure.unsent += slot.bytes;
-      }
+      if (slot.to == To::kScreen) std::string().swap(slot.bytes);
     }
     lock.Lock();
     if (failure.error) {

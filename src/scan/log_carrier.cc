@@ -47,13 +47,7 @@ bool LogCarrier::Hand(To to, std::string& block, uint64_t& number) {
   number = handed_++;
   Slot& slot = slots_[number % kCarriedBlocks];
   slot.to = to;
-  if (to == To::kScreen) {
-    // A screen's block is large and rare: the screen keeps its storage,
-    // and the carrier lets go of the copy once it is written.
-    slot.bytes = block;
-  } else {
-    slot.bytes.swap(block);
-  }
+  slot.bytes.swap(block);
   block.clear();
   const bool wake = idle_ && handed_ - written_ >= kWakeAfter;
   lock.Unlock();
@@ -109,6 +103,8 @@ void LogCarrier::Run() {
           if (slot.to == To::kScreen) failure.unsent += slot.bytes;
         }
       }
+      // A screen's block is large and rare: its storage goes once it is
+      // written, so that the slots do not all come to hold one.
       if (slot.to == To::kScreen) std::string().swap(slot.bytes);
     }
     lock.Lock();

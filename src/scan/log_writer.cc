@@ -140,11 +140,7 @@ void LogWriter::StopCarrying() {
 }
 
 bool LogWriter::Hand(LogCarrier::To to, std::string& block) {
-  if (!undo_->Take()) {
-    // What cannot be kept is written at once, after what went before.
-    Settle();
-    return false;
-  }
+  undo_->Take();
   const Checkpoint step = CurrentStep();
   uint64_t number = 0;
   if (!carrier_->Hand(to, block, number)) {

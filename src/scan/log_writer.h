@@ -29,9 +29,8 @@ inline constexpr char kEndOfFileMark = 0x1A;
 class LogUndo {
  public:
   virtual ~LogUndo() = default;
-  // Takes what the run is now, for the next buffer to go; false when that
-  // cannot be kept, and the buffer is written at once.
-  virtual bool Take() = 0;
+  // Takes what the run is now, for the next buffer to go.
+  virtual void Take() = 0;
   // Keeps what was taken last for the buffer `block`.
   virtual void Keep(uint64_t block) = 0;
   // Puts back what was kept for `block`; `unsent` is what the screen's
@@ -102,7 +101,7 @@ class LogWriter final : public CommitLog, public BlockCarrier {
   // Writes the whole buffer, or hands it to the carrier.
   void WriteBuffer();
   // Hands `block` to the carrier with what the run is now; false, having
-  // settled, when that cannot be kept.
+  // met the failure, once a write has failed.
   bool Hand(LogCarrier::To to, std::string& block);
   // Writes `block`. On failure the log is cut back to the end of the last
   // whole line that reached it, closed at once, the bytes not yet written

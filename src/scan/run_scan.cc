@@ -43,14 +43,13 @@ class KeptRun final : public LogUndo {
         messages_(messages),
         marks_(marks) {}
 
-  bool Take() override {
+  void Take() override {
     taken_.screen = screen_.Here();
     taken_.record = record_;
     taken_.kludges = kludges_.found();
     taken_.messages = messages_;
     taken_.fresh = marks_.fresh;
     taken_.to_you = marks_.to_you;
-    return true;
   }
   void Keep(uint64_t block) override {
     std::swap(kept_[block % kCarriedBlocks], taken_);

@@ -39,7 +39,6 @@ class HeldRecord {
   void Draw(Screen& screen, const CharsetKludges& kludges);
   // Lets go of what is held, showing nothing.
   void Drop() { holding_ = false; }
-  bool holding() const { return holding_; }
   // Draws the line held in bold, for mail to the sysop.
   void Mark() { bold_ = true; }
   bool marked() const { return bold_; }

@@ -45,10 +45,9 @@ inline constexpr int32_t kHeaderSize = kSenderSlot + kAddresseeSlot +
 using RecordLine = std::array<char, kRecordLineLength + kReportLineEnd.size()>;
 
 // Fits the fields of `header` (a message's header, kHeaderSize bytes) into
-// `line` as
-// EmitColumn writes them, when no column holds a control byte, and, with
-// `ascii`, every field (up to its zero byte) is printable ASCII. Returns
-// false otherwise; `line` is then of no use.
+// `line` as EmitColumn writes them, when no column holds a control byte,
+// and, with `ascii`, every field (up to its zero byte) is printable ASCII.
+// Returns false otherwise; `line` is then of no use.
 bool FitRecordLine(std::string_view header, bool ascii, RecordLine& line);
 
 // Writes `line` (FitRecordLine) to the screen and the log, the same bytes as

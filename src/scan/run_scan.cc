@@ -200,8 +200,6 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   // Output to a file or a pipe: the log's buffers (and a file's blocks) are
   // written in their order on a thread of their own while the records are
   // read.
-  run.kept.emplace(screen, run.record, run.kludges, run.messages, run.marks);
-  KeptRun& kept = *run.kept;
   if (!run.options.json && !platform.console.IsTerminal()) {
     // A pipe may wait for its reader, and a stop must find the main thread
     // waiting for it: only a file's blocks go with the log's.
@@ -209,20 +207,23 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
     if (platform.console.IsFile()) {
       send = [&screen](std::string& block) { screen.SendToConsole(block); };
     }
-    report_log->Carry(platform.threads, kept, std::move(send));
+    run.kept.emplace(screen, run.record, run.kludges, run.messages, run.marks);
+    report_log->Carry(platform.threads, *run.kept, std::move(send));
     screen.CarryBlocks(report_log);
   }
+  auto stop_carrying = [&] {
+    screen.CarryBlocks(nullptr);
+    report_log->StopCarrying();
+  };
   try {
     ReportRecords(state, *open.stream, report, bounds, run.kludges,
                   platform.stop, &run.marks);
   } catch (...) {
     // A failed write that came first is the one to report.
-    screen.CarryBlocks(nullptr);
-    report_log->StopCarrying();
+    stop_carrying();
     throw;
   }
-  screen.CarryBlocks(nullptr);
-  report_log->StopCarrying();
+  stop_carrying();
   run.marks.personal = nullptr;
 
   MarkStep(kStepPassOver);

@@ -12,7 +12,7 @@ void ScreenWriter::Flush() {
   if (carrier_ && carrier_->Take(pending_)) return;
   // Once the output is gone, the screen stays silent: the log still gets
   // every line.
-  console_.Write(pending_.data(), pending_.size());
+  SendToConsole(pending_);
   pending_.clear();
 }
 

@@ -13,7 +13,9 @@
 // cache before each run, against the best plain reader of the same files:
 // 32 threads that open, read and close them.
 //
-//   bench MSGSCAN WORK_DIR [COUNT...]
+//   bench MSGSCAN WORK_DIR [--baseline MSGSCAN] [--report-only] [COUNT...]
+// With --baseline, each full run and report-alone row also times that
+// binary, alternately with msgscan; --report-only times the report alone.
 //   bench --floor STREAM LOG_BYTES OUT   (the floor, run by the bench)
 //   bench --read DIR THREADS             (the plain reader, run by the bench)
 #include <fcntl.h>
@@ -255,8 +257,22 @@ void MakeKeepingInterpreter(const std::string& dir) {
   fs::permissions(keep, fs::perms::owner_all);
 }
 
-std::string MakeStream(const std::string& work, size_t bytes) {
-  std::string dir = work + "/stream";
+// One small message: a text of about 150 bytes, some 340 bytes in all.
+std::string MakeSmallMessage(std::mt19937& random) {
+  msgwrite::StoredMessage m = msgwrite::MakeMessage(
+      kNames[random() % std::size(kNames)],
+      kNames[random() % std::size(kNames)],
+      kSubjects[random() % std::size(kSubjects)], "01 Dec 26  09:15:02",
+      msgwrite::EchomailText("FIDOTEST",
+                             std::string(60 + random() % 40, 'q'), "2:250/1"));
+  return msgwrite::WriteMessage(m);
+}
+
+// A prepared stream in `work`/`name`, made once: `size` bytes of the
+// bench's messages, or `size` small messages.
+std::string MakeStream(const std::string& work, const std::string& name,
+                       size_t size, bool small) {
+  std::string dir = work + "/" + name;
   std::string stamp = dir + "/.complete";
   if (fs::exists(stamp)) {
     MakeKeepingInterpreter(dir);
@@ -267,8 +283,8 @@ std::string MakeStream(const std::string& work, size_t bytes) {
   std::mt19937 random(500);
   std::ofstream out(dir + "/echotxt", std::ios::binary);
   size_t written = 0;
-  while (written < bytes) {
-    std::string m = MakeMessage(random);
+  for (size_t made = 0; small ? made < size : written < size; ++made) {
+    std::string m = small ? MakeSmallMessage(random) : MakeMessage(random);
     out << m;
     written += m.size();
   }
@@ -276,6 +292,44 @@ std::string MakeStream(const std::string& work, size_t bytes) {
   MakeKeepingInterpreter(dir);
   std::ofstream(stamp) << "ok\n";
   return dir;
+}
+
+// The report alone on the stream prepared in `dir`, for each of
+// `binaries` in turn, against its floor.
+void ReportAlone(const std::string& self,
+                 const std::vector<std::string>& binaries,
+                 const std::string& dir, const std::string& screen, int runs) {
+  const std::string stream = dir + "/echotxt";
+  double mb = static_cast<double>(fs::file_size(stream)) / (1 << 20);
+  std::vector<std::vector<double>> scan(binaries.size());
+  std::vector<long> rss(binaries.size());
+  std::vector<double> floor;
+  for (int run = 0; run <= runs; ++run) {
+    std::string log_bytes;
+    for (size_t bin = 0; bin < binaries.size(); ++bin) {
+      fs::remove(dir + "/echolog");
+      Sample s = Measure({binaries[bin]}, dir, screen,
+                         {"COMSPEC=" + dir + "/keep.sh", "LC_ALL=C"});
+      log_bytes = std::to_string(fs::file_size(dir + "/echolog"));
+      if (run == 0) continue;
+      scan[bin].push_back(s.wall);
+      rss[bin] = std::max(rss[bin], s.max_rss_kb);
+    }
+    // Like the log before msgscan's run, the floor's is gone before its own.
+    fs::remove(dir + "/floor.log");
+    Sample f = Measure({self, "--floor", stream, log_bytes, dir + "/floor.log"},
+                       dir, "/dev/null");
+    if (run > 0) floor.push_back(f.wall);
+  }
+  for (size_t bin = 0; bin < binaries.size(); ++bin) {
+    std::printf(
+        "\nreport alone on a %.0f MB stream (%s): msgscan%s %.3fs (%.0f "
+        "MB/s), floor %.3fs (%.0f MB/s), ratio %.2f, peak RSS %ld KB\n",
+        mb, fs::path(dir).filename().c_str(), bin == 0 ? "" : " (baseline)",
+        Median(scan[bin]), mb / Median(scan[bin]), Median(floor),
+        mb / Median(floor), Median(scan[bin]) / Median(floor), rss[bin]);
+  }
+  std::fflush(stdout);
 }
 
 // Where the folders go: a memory file system when there is one, so that
@@ -295,7 +349,8 @@ int main(int argc, char** argv) {
     return RunReader(argv[2], std::atoi(argv[3]));
   }
   if (argc < 3) {
-    std::cerr << "usage: bench MSGSCAN WORK_DIR [COUNT...]\n";
+    std::cerr << "usage: bench MSGSCAN WORK_DIR [--baseline MSGSCAN] "
+                 "[--report-only] [COUNT...]\n";
     return 2;
   }
   const std::string self = fs::canonical("/proc/self/exe");
@@ -304,11 +359,25 @@ int main(int argc, char** argv) {
   const std::string data = DataDir(work);
   fs::create_directories(work);
   fs::create_directories(data);
+  // The binaries timed: msgscan, and the baseline it is compared with.
+  std::vector<std::string> binaries{msgscan};
+  bool report_only = false;
   std::vector<int> counts;
-  for (int i = 3; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-  if (counts.empty()) counts = {1000, 100000, 1000000};
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--baseline" && i + 1 < argc) {
+      binaries.push_back(fs::absolute(argv[++i]));
+    } else if (arg == "--report-only") {
+      report_only = true;
+    } else {
+      counts.push_back(std::atoi(argv[i]));
+    }
+  }
+  const bool named = !counts.empty();
+  if (!named) counts = {1000, 100000, 1000000};
   // The disk gets the middle size only, unless the sizes were named.
-  std::vector<int> disk_counts = argc > 3 ? counts : std::vector<int>{100000};
+  std::vector<int> disk_counts = named ? counts : std::vector<int>{100000};
+  if (report_only) counts.clear(), disk_counts.clear();
   const bool on_disk = data == work;
   const int kRuns = 5;
   const std::string screen = work + "/screen.out";
@@ -349,53 +418,68 @@ int main(int argc, char** argv) {
         if (cpus >= cores) continue;
         const How how{cpus, false};
         const bool all = cpus == 0;
-        std::vector<double> mw, bw, mc, uw, pw, jw;
-        long rss = 0;
+        // One set of samples for each binary timed, run alternately.
+        struct Runs {
+          std::vector<double> mw, mc, uw, pw, jw;
+          long rss = 0;
+        };
+        std::vector<Runs> runs_of(binaries.size());
+        std::vector<double> bw;
         const int runs = count >= 1000000 ? 3 : kRuns;
         for (int run = 0; run <= runs; ++run) {  // run 0 warms up
-          // The UTF-8 run follows the bytes run at once, so that both find
-          // the stream as a run of msgscan leaves it (the bound's copy
-          // leaves 500 MB for the disk to write back behind it).
-          fs::remove(dir + "/echolog");
-          Sample m = Measure({msgscan}, dir, screen, {"LC_ALL=C"}, how);
-          Sample u, p, j;
-          if (all || cpus == 2) {
+          for (size_t bin = 0; bin < binaries.size(); ++bin) {
+            const std::string& program = binaries[bin];
+            // The UTF-8 run follows the bytes run at once, so that both
+            // find the stream as a run of msgscan leaves it (the bound's
+            // copy leaves 500 MB for the disk to write back behind it).
             fs::remove(dir + "/echolog");
-            u = Measure({msgscan}, dir, screen, {"LC_ALL=C.UTF-8"}, how);
+            Sample m = Measure({program}, dir, screen, {"LC_ALL=C"}, how);
+            Sample u, p, j;
+            if (all || cpus == 2) {
+              fs::remove(dir + "/echolog");
+              u = Measure({program}, dir, screen, {"LC_ALL=C.UTF-8"}, how);
+            }
+            if (all) {
+              fs::remove(dir + "/echolog");
+              p = Measure({program}, dir, screen, {"LC_ALL=C.UTF-8"},
+                          How{0, true});
+              fs::remove(dir + "/echolog");
+              j = Measure({program, "--json"}, dir, screen, {"LC_ALL=C"}, how);
+            }
+            if (run == 0) continue;
+            Runs& r = runs_of[bin];
+            r.mw.push_back(m.wall);
+            r.mc.push_back(m.cpu);
+            r.uw.push_back(u.wall);
+            r.pw.push_back(p.wall);
+            r.jw.push_back(j.wall);
+            r.rss = std::max(r.rss, m.max_rss_kb);
           }
           Sample b =
               Measure({"/bin/sh", "-c", kBound}, dir, "/dev/null", {}, how);
+          if (run > 0) bw.push_back(b.wall);
+        }
+        for (size_t bin = 0; bin < binaries.size(); ++bin) {
+          const Runs& r = runs_of[bin];
+          char extra[64] = "";
           if (all) {
-            fs::remove(dir + "/echolog");
-            p = Measure({msgscan}, dir, screen, {"LC_ALL=C.UTF-8"},
-                        How{0, true});
-            fs::remove(dir + "/echolog");
-            j = Measure({msgscan, "--json"}, dir, screen, {"LC_ALL=C"}, how);
+            std::snprintf(extra, sizeof extra, "%6.2f %6.2f %6.2f",
+                          Median(r.uw) / Median(r.mw),
+                          Median(r.pw) / Median(r.uw),
+                          Median(r.jw) / Median(r.mw));
+          } else if (cpus == 2) {
+            std::snprintf(extra, sizeof extra, "%6.2f",
+                          Median(r.uw) / Median(r.mw));
           }
-          if (run == 0) continue;
-          mw.push_back(m.wall);
-          mc.push_back(m.cpu);
-          bw.push_back(b.wall);
-          uw.push_back(u.wall);
-          pw.push_back(p.wall);
-          jw.push_back(j.wall);
-          rss = std::max(rss, m.max_rss_kb);
+          std::printf(
+              "%-6s %-9d %5s %9.3fs %9.3fs %6.2f %6.2fus %8.3fs %6ld KB "
+              "%9.1f %s%s\n",
+              place.name, count, all ? "all" : std::to_string(cpus).c_str(),
+              Median(r.mw), Median(bw), Median(r.mw) / Median(bw),
+              Median(r.mw) / count * 1e6, Median(r.mc), r.rss,
+              (r.rss - baseline) * 1024.0 / count, extra,
+              bin == 0 ? "" : " (baseline)");
         }
-        char extra[64] = "";
-        if (all) {
-          std::snprintf(extra, sizeof extra, "%6.2f %6.2f %6.2f",
-                        Median(uw) / Median(mw), Median(pw) / Median(uw),
-                        Median(jw) / Median(mw));
-        } else if (cpus == 2) {
-          std::snprintf(extra, sizeof extra, "%6.2f", Median(uw) / Median(mw));
-        }
-        std::printf(
-            "%-6s %-9d %5s %9.3fs %9.3fs %6.2f %6.2fus %8.3fs %6ld KB %9.1f "
-            "%s\n",
-            place.name, count, all ? "all" : std::to_string(cpus).c_str(),
-            Median(mw), Median(bw), Median(mw) / Median(bw),
-            Median(mw) / count * 1e6, Median(mc), rss,
-            (rss - baseline) * 1024.0 / count, extra);
         std::fflush(stdout);
       }
       fs::remove(dir + "/echotxt");
@@ -506,31 +590,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  const size_t kStream = 500u << 20;
-  std::string dir = MakeStream(data, kStream);
-  const std::string stream = dir + "/echotxt";
-  double mb = static_cast<double>(fs::file_size(stream)) / (1 << 20);
-  std::vector<double> scan, floor;
-  long rss = 0;
-  for (int run = 0; run <= kRuns; ++run) {
-    fs::remove(dir + "/echolog");
-    Sample s = Measure({msgscan}, dir, screen,
-                       {"COMSPEC=" + dir + "/keep.sh", "LC_ALL=C"});
-    const std::string log_bytes =
-        std::to_string(fs::file_size(dir + "/echolog"));
-    // Like the log before msgscan's run, the floor's is gone before its own.
-    fs::remove(dir + "/floor.log");
-    Sample f = Measure({self, "--floor", stream, log_bytes, dir + "/floor.log"},
-                       dir, "/dev/null");
-    if (run == 0) continue;
-    scan.push_back(s.wall);
-    floor.push_back(f.wall);
-    rss = std::max(rss, s.max_rss_kb);
-  }
-  std::printf(
-      "\nreport alone on a %.0f MB stream: msgscan %.3fs (%.0f MB/s), "
-      "floor %.3fs (%.0f MB/s), ratio %.2f, peak RSS %ld KB\n",
-      mb, Median(scan), mb / Median(scan), Median(floor), mb / Median(floor),
-      Median(scan) / Median(floor), rss);
+  ReportAlone(self, binaries, MakeStream(data, "stream", 500u << 20, false),
+              screen, kRuns);
+  ReportAlone(self, binaries, MakeStream(data, "small", 1000000, true), screen,
+              kRuns);
   return 0;
 }

@@ -97,9 +97,9 @@ TEST(NewEndToEnd, RenumberedAndPlainRunsChangeNothingResetStartsAfresh) {
   EXPECT_EQ(dir.Read("echoseen"), damaged);
 }
 
-// The largest file the program may write ends it (SIGXFSZ) in the middle of
-// appending its lines to the log: the next run completes that commit, and
-// every message is in the log once, on whole lines.
+// The largest file the program may write stops it (a disk full) in the
+// middle of appending its lines to the log: the next run completes that
+// commit, and every message is in the log once, on whole lines.
 TEST(NewEndToEnd, KilledWhileAppendingToTheLogThenACleanRun) {
   for (long long past : {0, 500, 1000, 3000}) {
     TempDir dir;
@@ -115,7 +115,7 @@ TEST(NewEndToEnd, KilledWhileAppendingToTheLogThenACleanRun) {
     const long long limit =
         static_cast<long long>(dir.Read("echolog").size()) + past;
     RunResult killed = RunIn(dir, {"--new", "-q"}, limit);
-    EXPECT_EQ(killed.status, 128 + SIGXFSZ) << past << killed.err;
+    EXPECT_EQ(killed.status, 61) << past << killed.err;
     EXPECT_TRUE(dir.Exists("echoseen.new")) << past;
 
     RunResult clean = RunIn(dir, {"--new", "-q"});

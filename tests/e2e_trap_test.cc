@@ -65,10 +65,10 @@ TEST(TrapEndToEnd, FullDiskUnderTheLog) {
   } table[] = {
       // The buffer is written out when the log is closed.
       {3, "Subject                \r\n 61  Disk full after  7 \r\n"},
-      // The buffer fills inside the sixth line's addressee column; the
-      // report continues that line.
-      {6,
-       "\r\nAnn               Bob                61  Disk full after  11 \r\n"},
+      // The buffer fills inside the sixth line's addressee column, and is
+      // written behind: its failure is met once the lines are read, and
+      // named by that column's step.
+      {6, "Subject                \r\n 61  Disk full after  11 \r\n"},
   };
   // The log may grow by 100 bytes before the file size limit stops it.
   constexpr long long kLimit = 1 << 20;
@@ -94,22 +94,27 @@ TEST(TrapEndToEnd, FullDiskUnderTheLog) {
   }
 }
 
-// Where the signal of a write past the largest file is not ignored, it ends
-// the run, whichever thread writes the log; the old bytes stay.
-TEST(TrapEndToEnd, WritePastTheFileSizeLimitEndsTheRun) {
+// A write past the file size limit is a failure like a full disk, whether
+// or not its signal was ignored when the run started, and whichever thread
+// writes the log: the old bytes stay and the log ends on a whole line.
+TEST(TrapEndToEnd, WritePastTheFileSizeLimitIsADiskFull) {
   constexpr long long kLimit = 1 << 20;
-  const std::string old_log = std::string(kLimit - 102, 'o') + "\r\n";
+  const std::string old_log = std::string(kLimit - 1002, 'o') + "\r\n";
   for (const char* locale : {"C", "C.UTF-8"}) {
     TempDir dir;
-    WriteMessages(dir, 6);
+    WriteMessages(dir, 60);
     dir.Write("echolog", old_log);
     RunOptions options;
     options.dir = dir.path();
     options.file_size_limit = kLimit;
     options.env = {{"LC_ALL", locale}};
     RunResult run = RunProgram(options);
-    EXPECT_EQ(run.status, 128 + SIGXFSZ) << locale;
-    EXPECT_EQ(dir.Read("echolog").substr(0, old_log.size()), old_log) << locale;
+    EXPECT_EQ(run.status, 61) << locale;
+    EXPECT_EQ(run.err, "msgscan: echolog: File too large\n") << locale;
+    const std::string log = dir.Read("echolog");
+    EXPECT_EQ(log.substr(0, old_log.size()), old_log) << locale;
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << locale;
+    EXPECT_GT(CountRecordLines(log.substr(old_log.size())), 0) << locale;
   }
 }
 

@@ -151,7 +151,6 @@ class FakeConsole : public Console {
  public:
   explicit FakeConsole(bool terminal = false) : terminal_(terminal) {}
   bool IsTerminal() override { return terminal_; }
-  bool IsFile() override { return !terminal_ && file; }
   bool Write(const char* src, size_t n) override;
   void Flush() override {}
   void WaitForKey() override { waits_at.push_back(output.size()); }
@@ -164,8 +163,6 @@ class FakeConsole : public Console {
   std::vector<size_t> write_sizes;
   // The one write that fails (counting from 1); 0 for none.
   int fail_at = 0;
-  // Not a terminal: a file (not a pipe).
-  bool file = true;
   // Called after each write that went out.
   std::function<void()> on_write;
 

@@ -8,11 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <deque>
 #include <memory>
 #include <string>
 
-#include "platform/mutex.h"
+#include "platform/ordered_writer.h"
 #include "platform/retry.h"
 
 namespace msgscan {
@@ -103,118 +102,69 @@ bool WriteAll(int fd, const char* src, size_t n, StopFlag& stop, bool& gone) {
   return true;
 }
 
-// A terminal's blocks are written by a thread of their own, in order, so
-// that the run goes on while a pseudo-terminal takes its time; a Flush
-// waits until every block is out. Where no thread can be started they are
-// written on the caller's.
-class TerminalWriter {
+// A terminal's or a file's blocks are written by a thread of their own, in
+// order, so that the run goes on while a pseudo-terminal or the system
+// takes its time; a Flush waits until every block is out. Where no thread
+// can be started they are written on the caller's. A pipe's are not: a
+// stop must find the run waiting on its reader.
+class BlockWriter {
  public:
-  TerminalWriter(StopFlag& stop, ThreadStarter& threads)
+  BlockWriter(StopFlag& stop, ThreadStarter& threads)
       : stop_(stop), threads_(threads) {}
-  ~TerminalWriter() {
-    {
-      MutexLock lock(mutex_);
-      closing_ = true;
-    }
-    work_.notify_one();
-    thread_.reset();
-  }
 
   // Hands `block` over to be written (taking its bytes); false once the
   // output is gone.
   bool Send(std::string& block) {
-    if (!started_) Start();
-    if (!thread_) {
-      bool gone = false;
-      WriteAll(STDOUT_FILENO, block.data(), block.size(), stop_, gone);
-      block.clear();
-      return !gone;
+    if (!writer_) {
+      writer_ = std::make_unique<OrderedWriter<Unnoted>>(
+          threads_, kQueuedBlocks, 1, [this](std::string& bytes) {
+            bool gone = false;
+            return WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), stop_,
+                            gone);
+          });
     }
-    MutexLock lock(mutex_);
-    while (queue_.size() >= kQueuedBlocks && !gone_) lock.Wait(done_);
-    if (gone_) {
-      block.clear();
-      return false;
-    }
-    queue_.push_back(std::move(block));
-    block.clear();
-    work_.notify_one();
-    return true;
+    return writer_->Hand(block, {});
   }
 
   // Waits until every block handed over is out; false once it is gone.
-  bool Drain() {
-    if (!thread_) return true;  // Send said so already
-    MutexLock lock(mutex_);
-    while ((!queue_.empty() || writing_) && !gone_) lock.Wait(done_);
-    return !gone_;
-  }
+  bool Drain() { return !writer_ || writer_->Drain(); }
 
  private:
   // Blocks waiting at most: the run is never far ahead of its screen.
   static constexpr size_t kQueuedBlocks = 4;
-
-  void Start() {
-    started_ = true;
-    thread_ = threads_.Start([this] { Work(); });
-  }
-
-  void Work() {
-    MutexLock lock(mutex_);
-    while (true) {
-      while (queue_.empty() && !closing_) lock.Wait(work_);
-      if (queue_.empty()) return;
-      std::string block = std::move(queue_.front());
-      queue_.pop_front();
-      writing_ = true;
-      lock.Unlock();
-      bool gone = false;
-      WriteAll(STDOUT_FILENO, block.data(), block.size(), stop_, gone);
-      lock.Lock();
-      writing_ = false;
-      if (gone) {
-        gone_ = true;
-        queue_.clear();
-      }
-      done_.notify_all();
-    }
-  }
+  struct Unnoted {};
 
   StopFlag& stop_;
   ThreadStarter& threads_;
-  bool started_ = false;  // the caller's alone
-  Mutex mutex_;
-  std::condition_variable work_;  // a block waits, or the writer may end
-  std::condition_variable done_;  // a block is out
-  std::deque<std::string> queue_ GUARDED_BY(mutex_);
-  bool writing_ GUARDED_BY(mutex_) = false;
-  bool gone_ GUARDED_BY(mutex_) = false;
-  bool closing_ GUARDED_BY(mutex_) = false;
-  // Last: it goes first, and the rest outlives it.
-  std::unique_ptr<QuietThread> thread_;
+  std::unique_ptr<OrderedWriter<Unnoted>> writer_;
 };
 
 class ProcessConsoleImpl : public Console {
  public:
   ProcessConsoleImpl(StopFlag& stop, ThreadStarter& threads)
-      : stop_(stop), terminal_writer_(stop, threads) {}
+      : stop_(stop), block_writer_(stop, threads) {}
 
   bool IsTerminal() override {
     static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     return terminal;
   }
 
-  bool IsFile() override {
-    static const bool file = [] {
-      struct stat st;
-      return ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
-    }();
-    return file;
+  bool WriteBlock(std::string& block) override {
+    if (IsTerminal() || !IsFile()) return Console::WriteBlock(block);
+    if (!gone_ && !block_writer_.Send(block)) gone_ = true;
+    block.clear();
+    return !gone_;
   }
 
   bool Write(const char* src, size_t n) override {
     if (gone_) return false;
-    if (!IsTerminal()) return WriteAll(STDOUT_FILENO, src, n, stop_, gone_);
+    if (!IsTerminal()) {
+      if (IsFile()) {
+        std::string block(src, n);
+        return WriteBlock(block);
+      }
+      return WriteAll(STDOUT_FILENO, src, n, stop_, gone_);
+    }
     // A terminal that is written item by item costs a write a line: the
     // bytes are held, and sent in blocks.
     held_.append(src, n);
@@ -227,7 +177,7 @@ class ProcessConsoleImpl : public Console {
 
   void Flush() override {
     SendHeld();
-    if (!terminal_writer_.Drain()) gone_ = true;
+    if (!block_writer_.Drain()) gone_ = true;
   }
 
   void WriteError(std::string_view line) override {
@@ -268,8 +218,18 @@ class ProcessConsoleImpl : public Console {
   }
 
  private:
+  // Whether standard output is a regular file, whose writes never wait
+  // for a reader.
+  static bool IsFile() {
+    static const bool file = [] {
+      struct stat st;
+      return ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+    }();
+    return file;
+  }
+
   void SendHeld() {
-    if (!held_.empty() && !gone_ && !terminal_writer_.Send(held_)) {
+    if (!held_.empty() && !gone_ && !block_writer_.Send(held_)) {
       gone_ = true;
     }
     held_.clear();
@@ -280,7 +240,7 @@ class ProcessConsoleImpl : public Console {
   bool gone_ = false;
   std::string held_;  // what a terminal has not been sent yet
   int64_t flushed_at_ = 0;
-  TerminalWriter terminal_writer_;
+  BlockWriter block_writer_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #define MSGSCAN_PLATFORM_CONSOLE_H_
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/stop.h"
@@ -16,15 +17,20 @@ class Console {
 
   // True when standard output is a terminal rather than a file or a pipe.
   virtual bool IsTerminal() = 0;
-  // True when standard output is a file, whose writes never wait for a
-  // reader (as a pipe's or a terminal's may).
-  virtual bool IsFile() { return false; }
   // Writes `n` bytes to standard output. Returns false once the output is
   // gone (a closed pipe, a failing device); nothing is raised for it. A
   // terminal gets its bytes in blocks: they go out at least every 50 ms
   // while writes come, and at every Flush, written off the caller's thread
   // where one can be started, in order.
   virtual bool Write(const char* src, size_t n) = 0;
+  // The same for a whole block, whose bytes it may take (leaving `block`
+  // empty): a file's blocks are written off the caller's thread too, in
+  // order, where one can be started.
+  virtual bool WriteBlock(std::string& block) {
+    const bool written = Write(block.data(), block.size());
+    block.clear();
+    return written;
+  }
   // Sends what a terminal holds and waits until it is out. Done before
   // anything waits or hands the terminal over, and at the end.
   virtual void Flush() = 0;
@@ -46,7 +52,6 @@ class SilentConsole : public Console {
  public:
   explicit SilentConsole(Console& real) : real_(real) {}
   bool IsTerminal() override { return false; }
-  bool IsFile() override { return true; }
   bool Write(const char*, size_t) override { return true; }
   void Flush() override {}
   void WriteError(std::string_view line) override { real_.WriteError(line); }
@@ -57,8 +62,8 @@ class SilentConsole : public Console {
 };
 
 // The console of the process (file descriptors 0 and 1), which stops
-// waiting on its output once `stop` is raised, and writes a terminal's
-// blocks on a thread from `threads`. The first call's arguments hold.
+// waiting on its output once `stop` is raised, and writes a terminal's or
+// a file's blocks on a thread from `threads`. The first call's arguments hold.
 Console& ProcessConsole(StopFlag& stop, ThreadStarter& threads);
 
 }  // namespace msgscan

@@ -30,14 +30,15 @@ class PosixProgramStarterImpl : public ProgramStarter {
     }
     argv.push_back(nullptr);
 
-    // This program catches Ctrl-C and ignores broken pipes; the started one
-    // gets the usual handling of both.
+    // This program catches Ctrl-C and ignores broken pipes and the file
+    // size limit's signal; the started one gets the usual handling of each.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 

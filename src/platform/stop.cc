@@ -42,6 +42,9 @@ void InstallStopHandlers() {
     ::sigaction(signal, &action, nullptr);
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // A write past the file size limit fails with EFBIG, as a full disk
+  // does, on whichever thread wrote it.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 StopFlag& SignalStopFlag() {

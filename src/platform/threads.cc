@@ -51,17 +51,6 @@ class PosixQuietThread : public QuietThread {
   bool started_ = false;
 };
 
-}  // namespace
-
-void TakeFileSizeSignal() {
-  sigset_t file_size;
-  sigemptyset(&file_size);
-  sigaddset(&file_size, SIGXFSZ);
-  pthread_sigmask(SIG_UNBLOCK, &file_size, nullptr);
-}
-
-namespace {
-
 class PosixThreadStarterImpl : public ThreadStarter {
  public:
   std::unique_ptr<QuietThread> Start(std::function<void()> work) override {

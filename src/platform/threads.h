@@ -25,13 +25,6 @@ class ThreadStarter {
   virtual std::unique_ptr<QuietThread> Start(std::function<void()> work) = 0;
 };
 
-// On a quiet thread that writes what the main thread would: lets it take
-// the signal of a write past the largest file the process may write, which
-// the system gives the writing thread, so that such a write ends the
-// process as it would on the main thread (or fails, where the signal is
-// ignored).
-void TakeFileSizeSignal();
-
 // Threads of the process, with small stacks: the work they do needs little.
 ThreadStarter& PosixThreadStarter();
 

@@ -6,6 +6,8 @@
 #include "scan/log_writer.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "text/layout.h"
 #include "text/run_error.h"
@@ -48,14 +50,63 @@ std::string_view LineEndFor(File& file, int64_t kept) {
 
 }  // namespace
 
-LogWriter::LogWriter(std::unique_ptr<File> file) : file_(std::move(file)) {
+LogWriter::Appender LogWriter::FindAppendPoint(std::unique_ptr<File> file) {
+  LogWriter::Appender appender;
+  const int64_t length = file->Length();
+  const int64_t marks = FindEndMarks(*file, length);
+  if (marks < length) appender.marks_at = marks;
+  appender.line_end = LineEndFor(*file, marks);
+  appender.size = length;
+  appender.whole_end = marks;
+  appender.file = std::move(file);
+  return appender;
+}
+
+LogWriter::LogWriter(std::unique_ptr<File> file)
+    : appender_(FindAppendPoint(std::move(file))),
+      id_(appender_.file->Id()),
+      appends_at_(appender_.marks_at >= 0 ? appender_.marks_at
+                                          : appender_.size),
+      first_line_end_(appender_.line_end) {
   buffer_.reserve(kLogBufferSize + 2);
-  int64_t length = file_->Length();
-  int64_t marks = FindEndMarks(*file_, length);
-  if (marks < length) marks_at_ = marks;
-  line_end_ = LineEndFor(*file_, marks);
-  size_ = length;
-  whole_end_ = marks;
+}
+
+LogWriter::~LogWriter() = default;
+
+void LogWriter::WriteBehind(ThreadStarter& threads, int64_t* messages) {
+  messages_ = messages;
+  handed_messages_ = *messages;
+  if (!open_) return;
+  behind_ = std::make_unique<OrderedWriter<Note>>(
+      threads, kLogBuffersBehind, kLogBuffersBehind / 2,
+      [this](std::string& block) {
+        appender_.Append(block);
+        return true;
+      });
+}
+
+void LogWriter::StopWritingBehind() {
+  if (!behind_) return;
+  behind_->Drain();
+  std::optional<OrderedWriter<Note>::Failure> failure = behind_->failure();
+  behind_.reset();
+  if (failure) Fail(failure->note, failure->error);
+}
+
+void LogWriter::Fail(const Note& note, std::exception_ptr error) {
+  // The log is closed: what the run adds from here on goes nowhere.
+  open_ = false;
+  buffer_.clear();
+  holding_ = false;
+  held_.clear();
+  if (messages_) *messages_ = note.logged;
+  if (!error) throw RunError(kDeviceIoError, note.step);
+  try {
+    std::rethrow_exception(error);
+  } catch (RunError& failed) {
+    failed.checkpoint = note.step;
+    throw;
+  }
 }
 
 void LogWriter::Write(std::string_view bytes) {
@@ -86,118 +137,71 @@ void LogWriter::Release(bool keep) {
 }
 
 std::unique_ptr<File> LogWriter::TakeFile() {
-  StopCarrying();
-  if (file_ && !buffer_.empty()) WriteBuffer();
-  return std::move(file_);
+  StopWritingBehind();
+  if (open_ && !buffer_.empty()) WriteBuffer();
+  open_ = false;
+  return std::move(appender_.file);
 }
 
 void LogWriter::Close() {
-  StopCarrying();
-  if (!file_) return;
+  StopWritingBehind();
+  if (!open_) return;
   if (!buffer_.empty()) WriteBuffer();
-  std::unique_ptr<File> file = std::move(file_);
+  open_ = false;
+  std::unique_ptr<File> file = std::move(appender_.file);
   // The log is the sysop's record: it is on the disk before the run ends.
   file->Sync();
   file->Close();
 }
 
-void LogWriter::Carry(ThreadStarter& threads, LogUndo& undo,
-                      std::function<void(std::string&)> send) {
-  if (!file_) return;
-  screen_carried_ = send != nullptr;
-  carrier_ = LogCarrier::Start(
-      threads,
-      [this, send = std::move(send)](LogCarrier::To to, std::string& block) {
-        if (to == LogCarrier::To::kScreen) {
-          send(block);
-        } else if (file_) {
-          WriteOut(block);
-        }
-      });
-  undo_ = &undo;
-}
-
-void LogWriter::Settle() {
-  LogCarrier::Failure failure;
-  if (!carrier_ || !carrier_->Settle(failure)) return;
-  // The log is closed: what the run adds from here on goes nowhere.
-  carrier_.reset();
-  buffer_.clear();
-  holding_ = false;
-  held_.clear();
-  undo_->PutBack(failure.block, failure.unsent);
-  try {
-    std::rethrow_exception(failure.error);
-  } catch (RunError& error) {
-    error.checkpoint = steps_[failure.block % kCarriedBlocks];
-    throw;
-  }
-}
-
-void LogWriter::StopCarrying() {
-  Settle();
-  carrier_.reset();
-}
-
-bool LogWriter::Hand(LogCarrier::To to, std::string& block) {
-  undo_->Take();
-  const Checkpoint step = CurrentStep();
-  uint64_t number = 0;
-  if (!carrier_->Hand(to, block, number)) {
-    // A write has failed: it is met now.
-    Settle();
-    return false;
-  }
-  undo_->Keep(number);
-  steps_[number % kCarriedBlocks] = step;
-  return true;
-}
-
-bool LogWriter::Take(std::string& block) {
-  if (!carrier_) return false;
-  if (!screen_carried_) {
-    Settle();
-    return false;
-  }
-  return Hand(LogCarrier::To::kScreen, block);
-}
-
 void LogWriter::WriteBuffer() {
-  if (carrier_ && Hand(LogCarrier::To::kLog, buffer_)) return;
-  if (!file_) return;
-  WriteOut(buffer_);
+  if (!open_) return;
+  const Note note{CurrentStep(), handed_messages_};
+  if (messages_) handed_messages_ = *messages_;
+  if (behind_) {
+    if (behind_->Hand(buffer_, note)) {
+      buffer_.reserve(kLogBufferSize + 2);
+      return;
+    }
+    StopWritingBehind();  // raises what failed
+  }
+  try {
+    appender_.Append(buffer_);
+  } catch (...) {
+    Fail(note, std::current_exception());
+  }
   buffer_.clear();
 }
 
-void LogWriter::WriteOut(std::string& block) {
-  const int64_t appended = file_->Appended();
+void LogWriter::Appender::Append(std::string& block) {
+  const int64_t appended = file->Appended();
   try {
-    if (marks_at_ >= 0) {
-      file_->Truncate(marks_at_);
-      size_ = marks_at_;
-      marks_at_ = -1;
+    if (marks_at >= 0) {
+      file->Truncate(marks_at);
+      size = marks_at;
+      marks_at = -1;
     }
-    if (!line_end_.empty()) {
+    if (!line_end.empty()) {
       // The first bytes of a run end a line that an earlier run left torn,
       // in the same write as the header that follows them.
-      block.insert(0, line_end_);
-      line_end_ = {};
+      block.insert(0, line_end);
+      line_end = {};
     }
-    file_->Append(block.data(), block.size());
-    NoteWritten(block, file_->Appended() - appended);
+    file->Append(block.data(), block.size());
+    NoteWritten(block, file->Appended() - appended);
   } catch (const RunError&) {
-    std::unique_ptr<File> file = std::move(file_);
+    std::unique_ptr<File> failed = std::move(file);
     try {
       // A failed write leaves the log ending in a whole line.
-      NoteWritten(block, file->Appended() - appended);
-      if (size_ > whole_end_) file->Truncate(whole_end_);
+      NoteWritten(block, failed->Appended() - appended);
+      if (size > whole_end) failed->Truncate(whole_end);
     } catch (const RunError&) {
       // The torn line stays for the next run to end; the write failure is
       // the one to report.
     }
     block.clear();
     try {
-      file->Close();
+      failed->Close();
     } catch (const RunError&) {
       // The write failure is the one to report.
     }
@@ -205,13 +209,14 @@ void LogWriter::WriteOut(std::string& block) {
   }
 }
 
-void LogWriter::NoteWritten(std::string_view block, int64_t reached) {
+void LogWriter::Appender::NoteWritten(std::string_view block,
+                                      int64_t reached) {
   const std::string_view written(block.data(), static_cast<size_t>(reached));
   const size_t last = written.rfind('\n');
   if (last != std::string_view::npos) {
-    whole_end_ = size_ + static_cast<int64_t>(last) + 1;
+    whole_end = size + static_cast<int64_t>(last) + 1;
   }
-  size_ += reached;
+  size += reached;
 }
 
 std::unique_ptr<LogWriter> OpenLog(FileSystem& files, const std::string& name) {

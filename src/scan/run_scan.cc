@@ -5,7 +5,6 @@
 #include "scan/run_scan.h"
 
 #include <csignal>
-#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -29,62 +28,6 @@ namespace msgscan {
 
 namespace {
 
-// What a failed log write finds of a run whose log is carried: the screen's
-// pending output, the record line held and what its text said, and the
-// counts, taken as each of the log's buffers goes, so that a write that
-// fails on the carrier's thread is met as it would have been at once.
-class KeptRun final : public LogUndo {
- public:
-  KeptRun(Screen& screen, HeldRecord& record, const KludgeReader& kludges,
-          int64_t& messages, RecordMarks& marks)
-      : screen_(screen),
-        record_(record),
-        kludges_(kludges),
-        messages_(messages),
-        marks_(marks) {}
-
-  void Take() override {
-    taken_.screen = screen_.Here();
-    taken_.record = record_;
-    taken_.kludges = kludges_.found();
-    taken_.messages = messages_;
-    taken_.fresh = marks_.fresh;
-    taken_.to_you = marks_.to_you;
-  }
-  void Keep(uint64_t block) override {
-    std::swap(kept_[block % kCarriedBlocks], taken_);
-  }
-  void PutBack(uint64_t block, std::string_view unsent) override {
-    Kept& kept = kept_[block % kCarriedBlocks];
-    screen_.Rewind(kept.screen, unsent);
-    record_ = kept.record;
-    kludges = kept.kludges;
-    messages_ = kept.messages;
-    marks_.fresh = kept.fresh;
-    marks_.to_you = kept.to_you;
-  }
-
-  // What the held record's text said, once put back.
-  std::optional<CharsetKludges> kludges;
-
- private:
-  struct Kept {
-    ScreenWriter::Mark screen;
-    HeldRecord record;
-    CharsetKludges kludges;
-    int64_t messages = 0;
-    int64_t fresh = 0;
-    int64_t to_you = 0;
-  };
-  Screen& screen_;
-  HeldRecord& record_;
-  const KludgeReader& kludges_;
-  int64_t& messages_;
-  RecordMarks& marks_;
-  Kept taken_;
-  Kept kept_[kCarriedBlocks];
-};
-
 // What a run shows and writes, and what it reads its records with.
 struct RunParts {
   Screen& screen;
@@ -102,14 +45,8 @@ struct RunParts {
   SeenCommit* commit = nullptr;
   std::unique_ptr<LogWriter> pending;
 
-  // What a failed write of a carried log put back.
-  std::optional<KeptRun> kept;
-
   // Shows the record line that is held, if one is.
-  void DrawHeld() {
-    record.Draw(screen,
-                kept && kept->kludges ? *kept->kludges : kludges.found());
-  }
+  void DrawHeld() { record.Draw(screen, kludges.found()); }
 
   // Commits what the run has met (all the folder's messages when `whole`)
   // with the lines it logged.
@@ -197,33 +134,18 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
   run.marks.json = run.options.json;
   run.marks.area = run.options.json_area;
   run.marks.folder = run.options.folder;
-  // Output to a file or a pipe: the log's buffers (and a file's blocks) are
-  // written in their order on a thread of their own while the records are
-  // read.
-  if (!run.options.json && !platform.console.IsTerminal()) {
-    // A pipe may wait for its reader, and a stop must find the main thread
-    // waiting for it: only a file's blocks go with the log's.
-    std::function<void(std::string&)> send;
-    if (platform.console.IsFile()) {
-      send = [&screen](std::string& block) { screen.SendToConsole(block); };
-    }
-    run.kept.emplace(screen, run.record, run.kludges, run.messages, run.marks);
-    report_log->Carry(platform.threads, *run.kept, std::move(send));
-    screen.CarryBlocks(report_log);
-  }
-  auto stop_carrying = [&] {
-    screen.CarryBlocks(nullptr);
-    report_log->StopCarrying();
-  };
+  // The log's full buffers are written on a thread of their own while the
+  // records are read; a failed write is met at the next buffer or here.
+  report_log->WriteBehind(platform.threads, &run.messages);
   try {
     ReportRecords(state, *open.stream, report, bounds, run.kludges,
                   platform.stop, &run.marks);
   } catch (...) {
-    // A failed write that came first is the one to report.
-    stop_carrying();
+    // A failed log write that came first is the one to report.
+    report_log->StopWritingBehind();
     throw;
   }
-  stop_carrying();
+  report_log->StopWritingBehind();
   run.marks.personal = nullptr;
 
   MarkStep(kStepPassOver);
@@ -284,8 +206,8 @@ AreaResult RunArea(Platform& platform, Screen& screen,
   HeldRecord record;
   KludgeReader kludges;
   OpenFiles open;
-  RunParts run{screen, record,  kludges, open,    charset, options, 0,
-               {},     nullptr, {},      nullptr, {},      {}};
+  RunParts run{screen, record,  kludges, open,    charset,
+               options, 0,     {},      nullptr, {},      nullptr, {}};
   AreaResult result;
   // The trap: from here on every failure ends in TrapError, after the record
   // line it interrupted.

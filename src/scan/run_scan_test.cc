@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "fakes.h"
 #include "msgwrite/message_writer.h"
+#include "scan/log_writer.h"
 #include "scan/personal.h"
 #include "text/run_error.h"
 
@@ -347,10 +349,12 @@ TEST_F(RunScanTest, FailuresEndInTheTrap) {
        kHeader + line + line + line + " 61  Disk full after  7 \r\n", 61},
       {"quota when the log is closed", 1, 0, EDQUOT, 0,
        kHeader + line + " 61  Disk full after  7 \r\n", 61},
+      // Written behind, the buffer that fails in a column of the sixth
+      // line is met once the loop is done: the line stands, the step is
+      // the column's.
       {"I/O error inside a column", 6, 0, EIO, 0,
-       kHeader + line + line + line + line + line +
-           "Ann               Bob                57  Device I/O error after  "
-           "11 \r\n",
+       kHeader + line + line + line + line + line + line +
+           " 57  Device I/O error after  11 \r\n",
        57},
       {"stream read error", 1, 0, 0, EIO,
        std::string(kHeader) + " 57  Device I/O error after  9 \r\n", 57},
@@ -390,8 +394,7 @@ TEST_F(RunScanTest, OnATerminalTheHeldLineComesBeforeTheReport) {
            " 57  Device I/O error after  9 \r\n"},
       {"I/O error inside a column", 6, 1, EIO, 0,
        kClear + Gathered(6) + kHeader + line + line + line + line + line +
-           "Ann               Bob                57  Device I/O error after  "
-           "11 \r\n"},
+           line + " 57  Device I/O error after  11 \r\n"},
   };
   for (const auto& row : table) {
     files_ = testing::FakeFileSystem();
@@ -673,6 +676,27 @@ TEST_F(RunScanTest, LogKeepsItsOldBytesWhateverFails) {
 // same, at the same moments, failures and all: on a file or a pipe, in both
 // kinds of locale, with the stream gathered by the program or by an
 // interpreter.
+// The step that the error report ending `screen` names (the fit rule may
+// have put it on a line of its own); empty when there is none.
+std::string ReportOf(const std::string& screen) {
+  std::smatch report;
+  static const std::regex kReport(R"(after\s+(\d+) \r\n$)");
+  if (!std::regex_search(screen, report, kReport)) return "";
+  return report[1].str();
+}
+
+// The lines of a screen or a log after its last header line.
+size_t RecordLines(const std::string& text) {
+  size_t lines = 0;
+  const size_t header = text.rfind("From:------------ To:");
+  if (header == std::string::npos) return 0;
+  for (size_t at = text.find("\r\n", header); at != std::string::npos;
+       at = text.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  return lines - 1;
+}
+
 TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
   const std::string date = "01 Feb 26  08:00:00";
   struct Row {
@@ -770,14 +794,15 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
     }
     for (bool utf8 : {false, true}) {
       for (bool interpreter : {false, true}) {
-        // The first way writes everything at once, on the main thread.
+        // The first way reads every file on the main thread and sends
+        // whole lines as the log has them; the others read ahead, and read
+        // every field for the sysop's names.
         const struct {
           const char* name;
-          bool looked_at, threads, file;
-        } ways[] = {{"at once", false, false, true},
-                    {"carried", false, true, true},
-                    {"fields looked at, carried", true, true, true},
-                    {"carried, to a pipe", false, true, false}};
+          bool looked_at, threads;
+        } ways[] = {{"at once", false, false},
+                    {"read ahead", false, true},
+                    {"fields looked at", true, true}};
         constexpr size_t kWays = std::size(ways);
         std::string shown[kWays], logged[kWays];
         std::vector<size_t> sent[kWays];
@@ -785,7 +810,6 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
         for (size_t way = 0; way < kWays; ++way) {
           files_ = testing::FakeFileSystem();
           console_ = testing::FakeConsole(false);
-          console_.file = ways[way].file;
           programs_ = testing::FakeProgramStarter();
           fakes_.threads.refuse_after = ways[way].threads ? -1 : 0;
           environment_.utf8 = utf8;
@@ -827,9 +851,22 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
                                    ways[way].name;
           EXPECT_EQ(result[0].status, result[way].status) << name;
           EXPECT_EQ(result[0].messages, result[way].messages) << name;
-          EXPECT_EQ(shown[0], shown[way]) << name;
-          EXPECT_EQ(sent[0], sent[way]) << name;
           EXPECT_EQ(logged[0], logged[way]) << name;
+          if (row.fail_write == 0 && row.room < 0) {
+            EXPECT_EQ(shown[0], shown[way]) << name;
+            EXPECT_EQ(sent[0], sent[way]) << name;
+            continue;
+          }
+          // A log written behind fails once the run is past it: the same
+          // report, after at most the lines of the buffers queued behind
+          // the failed one, that one and the one being filled more than
+          // the log has.
+          EXPECT_EQ(ReportOf(shown[0]), ReportOf(shown[way])) << name;
+          EXPECT_EQ(ReportOf(shown[way]).empty(), result[0].status == 0) << name;
+          const size_t ahead =
+              RecordLines(shown[way]) - RecordLines(logged[way]);
+          EXPECT_LE(ahead, (kLogBuffersBehind + 2) * kLogBufferSize / 81 + 2)
+              << name;
         }
         const std::string name = row.name + (utf8 ? ", UTF-8" : ", C");
         EXPECT_NE(shown[0].find(logged[0].substr(0, 80)), std::string::npos)

@@ -70,13 +70,6 @@ class Screen {
   void ResetColumn() { writer_->ResetColumn(); }
 
   int column() const { return writer_->column(); }
-  // See ScreenWriter: blocks taken by a carrier, and a place to go back to.
-  void CarryBlocks(BlockCarrier* carrier) { writer_->CarryBlocks(carrier); }
-  void SendToConsole(std::string_view block) { writer_->SendToConsole(block); }
-  ScreenWriter::Mark Here() const { return writer_->Here(); }
-  void Rewind(const ScreenWriter::Mark& mark, std::string_view unsent) {
-    writer_->Rewind(mark, unsent);
-  }
 
  private:
   std::unique_ptr<ScreenWriter> writer_;

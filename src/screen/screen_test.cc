@@ -47,41 +47,6 @@ TEST(ScreenTest, RedirectedOutputIsWrittenInLargeBlocks) {
   }
 }
 
-// Blocks taken by a carrier are not the console's until it sends them; going
-// back to a mark puts back what was pending then, from what it did not send.
-TEST(ScreenTest, CarriedBlocksAndGoingBack) {
-  struct Carrier : BlockCarrier {
-    bool Take(std::string& block) override {
-      taken += block;
-      block.clear();
-      return true;
-    }
-    void SendTaken() override { sent = true; }
-    std::string taken;
-    bool sent = false;
-  };
-  FakeConsole console(false);
-  Carrier carrier;
-  Screen screen(console, false);
-  screen.CarryBlocks(&carrier);
-  screen.Write(Text("one"));
-  const ScreenWriter::Mark mark = screen.Here();
-  screen.Write(Text(" two"));
-  const std::string line(79, 'x');
-  while (carrier.taken.empty()) {
-    screen.Write(Text(line));
-    screen.EndLine();
-  }
-  EXPECT_EQ(carrier.taken.substr(0, 7), "one two");
-  EXPECT_EQ(console.output, "");
-  screen.Rewind(mark, carrier.taken);
-  screen.Write(Text("!"));
-  screen.CarryBlocks(nullptr);
-  screen.Flush();
-  EXPECT_EQ(console.output, "one!");
-  EXPECT_FALSE(carrier.sent);
-}
-
 // Before an item the line is ended when the item would not fit in the rest
 // of it; an empty item always fits, and column 1 never ends a line.
 TEST(ScreenTest, FitRule) {

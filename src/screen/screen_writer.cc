@@ -9,16 +9,16 @@ void ScreenWriter::NewLine() {
 
 void ScreenWriter::Flush() {
   if (pending_.empty()) return;
-  if (carrier_ && carrier_->Take(pending_)) return;
   // Once the output is gone, the screen stays silent: the log still gets
   // every line.
-  SendToConsole(pending_);
+  console_.WriteBlock(pending_);
   pending_.clear();
+  // The console may have taken the storage with the bytes.
+  if (pending_.capacity() < block_) pending_.reserve(block_);
 }
 
 void ScreenWriter::Send() {
   Flush();
-  if (carrier_) carrier_->SendTaken();
   console_.Flush();
 }
 

@@ -18,17 +18,6 @@ inline constexpr int kScreenWidth = 80;
 // Output to a file or a pipe is written in blocks of this size.
 inline constexpr size_t kRedirectedBlock = 64 * 1024;
 
-// Takes a screen's blocks in place of the console for a while, to send
-// them later in the order they came.
-class BlockCarrier {
- public:
-  virtual ~BlockCarrier() = default;
-  // Takes `block` (left empty), or returns false to have it sent now.
-  virtual bool Take(std::string& block) = 0;
-  // Sends every block taken.
-  virtual void SendTaken() = 0;
-};
-
 // One column of a record line: the field's own bytes, the same fitted to
 // `width` bytes as the log has them, and the width.
 struct RecordColumn {
@@ -100,26 +89,6 @@ class ScreenWriter {
   }
   // Hands what is pending to the console.
   void Flush();
-  // Writes `block` to the console, as Flush would.
-  void SendToConsole(std::string_view block) {
-    console_.Write(block.data(), block.size());
-  }
-  // Hands the blocks to `carrier` in place of the console from now on;
-  // null to hand them to the console again.
-  void CarryBlocks(BlockCarrier* carrier) { carrier_ = carrier; }
-  // What is pending, and where the cursor is: what Rewind goes back to.
-  struct Mark {
-    size_t pending = 0;
-    int column = 1;
-  };
-  Mark Here() const { return Mark{pending_.size(), column_}; }
-  // Goes back to `mark`, where `unsent` is what was handed to the carrier
-  // since and not sent.
-  void Rewind(const Mark& mark, std::string_view unsent) {
-    pending_.insert(0, unsent);
-    pending_.resize(mark.pending);
-    column_ = mark.column;
-  }
   // Sends everything out: what is pending, and what the console holds.
   void Send();
   // Takes the cursor as standing in column 1 (after another program wrote).
@@ -147,7 +116,6 @@ class ScreenWriter {
  private:
   Console& console_;
   const size_t block_;
-  BlockCarrier* carrier_ = nullptr;
 };
 
 }  // namespace msgscan

@@ -263,8 +263,8 @@ std::string MakeSmallMessage(std::mt19937& random) {
       kNames[random() % std::size(kNames)],
       kNames[random() % std::size(kNames)],
       kSubjects[random() % std::size(kSubjects)], "01 Dec 26  09:15:02",
-      msgwrite::EchomailText("FIDOTEST",
-                             std::string(60 + random() % 40, 'q'), "2:250/1"));
+      msgwrite::EchomailText("FIDOTEST", std::string(60 + random() % 40, 'q'),
+                             "2:250/1"));
   return msgwrite::WriteMessage(m);
 }
 

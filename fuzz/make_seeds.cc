@@ -38,10 +38,8 @@ int WriteStates(const std::string& dir) {
       fakes.files[std::to_string(i) + ".msg"].bytes =
           Message("Sender", "All", "Subject " + std::to_string(i % 39), text);
     }
-    msgscan::AreaOptions options;
-    options.quiet = true;
-    options.new_only = true;
     msgscan::Platform platform = fakes.platform();
+    const msgscan::RunOptions options{.quiet = true, .new_only = true};
     if (msgscan::RunScanWith(platform, options) != 0) return 1;
     const std::string state = fakes.files[msgscan::kSeenName].bytes;
     for (char how : {'\x00', '\x01'}) {

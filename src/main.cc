@@ -45,17 +45,19 @@ int main(int argc, char** argv) {
   // goes away does not end the run: the log is the record.
   msgscan::InstallStopHandlers();
   msgscan::Platform platform = msgscan::ProcessPlatform();
+  msgscan::RunOptions options = line.run;
+  const auto names = [&](const std::string& sysop) {
+    return msgscan::SysopNames(platform.environment.Get("MSGSCAN_NAMES"),
+                               sysop);
+  };
   int status;
   if (line.request == msgscan::Request::kRun) {
-    msgscan::AreaOptions options;
-    options.quiet = line.quiet;
-    options.new_only = line.new_only;
-    options.reset = line.reset;
-    status = msgscan::RunScanWith(platform, options, line.json);
+    options.names = names("");
+    status = msgscan::RunScanWith(platform, options);
   } else {
     std::vector<msgscan::Area> areas;
     for (const std::string& folder : line.folders)
-      areas.push_back({"", folder, ""});
+      areas.push_back({.name = "", .folder = folder});
     std::string sysop;
     if (line.node_areas) {
       try {
@@ -75,13 +77,7 @@ int main(int argc, char** argv) {
       platform.console.Flush();
       return 0;
     }
-    msgscan::NodeOptions options;
-    options.quiet = line.quiet;
-    options.json = line.json;
-    options.new_only = line.new_only;
-    options.reset = line.reset;
-    options.names =
-        msgscan::SysopNames(platform.environment.Get("MSGSCAN_NAMES"), sysop);
+    options.names = names(sysop);
     status = msgscan::RunNode(platform, areas, options);
   }
   if (int signal = platform.stop.Signal(); signal && status == 128 + signal) {

@@ -47,13 +47,13 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
     } else if (arg == "--") {
       options_end = true;
     } else if (arg == "-q" || arg == "--quiet") {
-      line.quiet = true;
+      line.run.quiet = true;
     } else if (arg == "--json") {
-      line.json = true;
+      line.run.json = true;
     } else if (arg == "--new") {
-      line.new_only = true;
+      line.run.new_only = true;
     } else if (arg == "--reset") {
-      line.reset = true;
+      line.run.reset = true;
     } else if (arg == "--areas") {
       line.node_areas = true;
     } else if (view.starts_with("--areas=")) {
@@ -76,7 +76,8 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
   if (line.node_areas && !line.folders.empty()) {
     return Refused("--areas and FOLDERs do not go together");
   }
-  if (line.reset && !line.new_only) return Refused("--reset goes with --new");
+  if (line.run.reset && !line.run.new_only)
+    return Refused("--reset goes with --new");
   if (list) {
     line.request = Request::kListAreas;
   } else if (line.node_areas || !line.folders.empty()) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "scan/run_options.h"
+
 namespace msgscan {
 
 // What the command line asks for.
@@ -22,14 +24,9 @@ struct CommandLine {
   Request request = Request::kRun;
   // The log that --show-log prints.
   std::string log = "echolog";
-  // -q, --quiet: no copy lines on the screen.
-  bool quiet = false;
-  // --json: one JSON object per message on standard output, nothing else.
-  bool json = false;
-  // --new: only the messages new since the last --new run; --reset: every
-  // message is new once more.
-  bool new_only = false;
-  bool reset = false;
+  // What every area's run is asked (the sysop's names are the caller's to
+  // add).
+  RunOptions run;
   // The folders named, in order.
   std::vector<std::string> folders;
   // --areas[=CONFIG]: the node's areas; the config when one is named.

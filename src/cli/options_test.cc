@@ -69,7 +69,7 @@ TEST(OptionsTest, CommandLines) {
       continue;
     }
     EXPECT_EQ(line.folders, row.folders) << name;
-    EXPECT_EQ(line.quiet, row.quiet) << name;
+    EXPECT_EQ(line.run.quiet, row.quiet) << name;
     EXPECT_EQ(line.node_areas, row.node_areas) << name;
     EXPECT_EQ(line.config, row.config) << name;
     EXPECT_EQ(line.globs, row.globs) << name;

@@ -7,21 +7,9 @@
 #include <vector>
 
 #include "node/fidoconfig.h"
+#include "scan/run_options.h"
 
 namespace msgscan {
-
-// One area of a run: a folder of stored messages.
-struct Area {
-  std::string name;    // the config's name; empty for a folder given
-  std::string folder;  // as the config or the command line gives it
-  // Why it is not scanned; empty when it is.
-  std::string skipped;
-
-  // What the area's title line and the summary call it.
-  std::string Title() const {
-    return name.empty() ? folder : name + " (" + folder + ")";
-  }
-};
 
 // The areas of `config` whose names match one of `globs` (shell patterns,
 // any case; every area when there are none), in the order of the config.

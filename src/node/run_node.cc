@@ -14,16 +14,6 @@ namespace msgscan {
 
 namespace {
 
-// The line above an area's report, as head(1) names its files.
-std::string TitleLine(const Area& area) {
-  return "==> " + area.Title() + " <==";
-}
-
-// What standard error calls the area.
-std::string AreaName(const Area& area) {
-  return area.name.empty() ? area.folder : area.name;
-}
-
 std::string ReadWhole(FileSystem& files, const std::string& path) {
   std::unique_ptr<File> file = files.Open(path, OpenMode::kRead);
   std::string bytes;
@@ -61,69 +51,64 @@ NodeAreaList NodeAreas(Platform& platform,
   return NodeAreaList{SelectAreas(node, globs), node.sysop};
 }
 
+namespace {
+
+// One area's run in its own folder; a folder that cannot be had is the
+// area's failure.
+AreaResult RunInFolder(Platform& platform, RunOutput& output,
+                       const RunOptions& options, const Area& area) {
+  try {
+    MarkStep(kStepStartUp);
+    std::unique_ptr<FileSystem> files = platform.files.OpenFolder(area.folder);
+    Platform here{*files,
+                  platform.console,
+                  platform.clock,
+                  platform.environment,
+                  platform.programs,
+                  platform.charsets,
+                  platform.stop,
+                  platform.threads,
+                  area.folder};
+    return RunArea(here, output, options, &area);
+  } catch (const RunError& error) {
+    output.screen().WriteName(area.TitleLine());
+    output.screen().EndLine();
+    ReportError(error, output.screen(), platform.console, area.Called());
+    return AreaResult{.status = error.code};
+  } catch (const std::bad_alloc&) {
+    RunError error(kOutOfStringSpace, TakeNoMemoryStep());
+    error.words = "out of memory";
+    ReportError(error, output.screen(), platform.console, area.Called());
+    return AreaResult{.status = error.code};
+  }
+}
+
+}  // namespace
+
 int RunNode(Platform& platform, const std::vector<Area>& areas,
-            const NodeOptions& options) {
+            const RunOptions& options) {
   MarkStep(kStepTrap);
   RunOutput output(platform, options.json);
-  const DefaultCharset& charset = output.charset();
   Screen& screen = output.screen();
-  JsonLines* const lines = output.json();
   if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
-  if (charset.unknown_setting) {
-    platform.console.WriteError(UnknownCharsetWarning(charset));
+  if (output.charset().unknown_setting) {
+    platform.console.WriteError(UnknownCharsetWarning(output.charset()));
   }
   std::vector<AreaSummary> summaries;
   int status = 0;
   for (const Area& area : areas) {
     if (!area.skipped.empty()) continue;
-    AreaOptions run;
-    run.clear = false;
-    run.title = TitleLine(area);
-    run.area = AreaName(area);
-    run.wait = false;
-    run.quiet = options.quiet;
-    run.names = options.names;
-    run.json = lines;
-    run.json_area = area.name;
-    run.folder = area.folder;
-    run.new_only = options.new_only;
-    run.reset = options.reset;
-    AreaResult result;
-    try {
-      MarkStep(kStepStartUp);
-      std::unique_ptr<FileSystem> files =
-          platform.files.OpenFolder(area.folder);
-      Platform here{*files,
-                    platform.console,
-                    platform.clock,
-                    platform.environment,
-                    platform.programs,
-                    platform.charsets,
-                    platform.stop,
-                    platform.threads,
-                    area.folder};
-      result = RunArea(here, screen, charset, run);
-    } catch (const RunError& error) {
-      // The folder itself cannot be had: the area's failure.
-      screen.WriteName(run.title);
-      screen.EndLine();
-      ReportError(error, screen, platform.console, run.area);
-      result.status = error.code;
-    } catch (const std::bad_alloc&) {
-      RunError error(kOutOfStringSpace, TakeNoMemoryStep());
-      error.words = "out of memory";
-      ReportError(error, screen, platform.console, run.area);
-      result.status = error.code;
-    }
+    const AreaResult result = RunInFolder(platform, output, options, area);
     if (const int signal = platform.stop.Signal();
         signal && result.status == 128 + signal) {
       return result.status;
     }
     if (status == 0) status = result.status;
-    summaries.push_back({area.Title(), result.messages, result.fresh,
-                         result.to_you, result.status});
+    summaries.push_back({area.Title(), result.counts.messages,
+                         result.counts.fresh, result.counts.to_you,
+                         result.status});
   }
-  if (lines) lines->Flush();
+  if (output.json()) output.json()->Flush();
   if (summaries.size() > 1 && !options.json) {
     for (const std::string& line :
          SummaryLines(summaries, !options.names.empty(), options.new_only)) {
@@ -132,12 +117,7 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
     }
   }
   screen.Flush();
-  for (const AreaSummary& summary : summaries) {
-    if (summary.status != 0 && !options.json) {
-      platform.console.WaitForKey();
-      break;
-    }
-  }
+  if (status != 0 && !options.json) platform.console.WaitForKey();
   return status;
 }
 

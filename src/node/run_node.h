@@ -7,21 +7,9 @@
 
 #include "node/areas.h"
 #include "platform/platform.h"
+#include "scan/run_options.h"
 
 namespace msgscan {
-
-struct NodeOptions {
-  // Leaves the gathering's copy lines off the screen.
-  bool quiet = false;
-  // The sysop's names: mail to them is marked, and the summary counts it.
-  std::vector<std::string> names;
-  // One JSON line per message on standard output, and nothing else.
-  bool json = false;
-  // Only what is new in each area (see AreaOptions), and the summary says
-  // how much was.
-  bool new_only = false;
-  bool reset = false;
-};
 
 // One run in each area of `areas` that is scanned, in order, each the run
 // of its own folder (its lock, its echotxt, its echolog) under a title line
@@ -32,7 +20,7 @@ struct NodeOptions {
 // area failed. Returns the first failure's status, 0 when none failed; a
 // stop ends the run at once with its status.
 int RunNode(Platform& platform, const std::vector<Area>& areas,
-            const NodeOptions& options);
+            const RunOptions& options);
 
 // What --areas takes from the node's config.
 struct NodeAreaList {

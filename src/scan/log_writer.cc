@@ -77,12 +77,12 @@ void LogWriter::WriteBehind(ThreadStarter& threads, int64_t* messages) {
   messages_ = messages;
   handed_messages_ = *messages;
   if (!open_) return;
-  behind_ = std::make_unique<OrderedWriter<Note>>(
-      threads, kLogBuffersBehind, kLogBuffersBehind / 2,
-      [this](std::string& block) {
-        appender_.Append(block);
-        return true;
-      });
+  behind_ = std::make_unique<OrderedWriter<Note>>(threads, kLogBuffersBehind,
+                                                  kLogBuffersBehind / 2,
+                                                  [this](std::string& block) {
+                                                    appender_.Append(block);
+                                                    return true;
+                                                  });
 }
 
 void LogWriter::StopWritingBehind() {
@@ -209,8 +209,7 @@ void LogWriter::Appender::Append(std::string& block) {
   }
 }
 
-void LogWriter::Appender::NoteWritten(std::string_view block,
-                                      int64_t reached) {
+void LogWriter::Appender::NoteWritten(std::string_view block, int64_t reached) {
   const std::string_view written(block.data(), static_cast<size_t>(reached));
   const size_t last = written.rfind('\n');
   if (last != std::string_view::npos) {

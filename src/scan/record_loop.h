@@ -23,10 +23,9 @@ enum class KludgeUse {
   kNever,  // a screen that shows the log's bytes
 };
 
-// What the record loop tells of the records beside their lines.
-struct RecordMarks {
+// What the run asks of the record loop beside the lines.
+struct RecordOptions {
   PersonalMail* personal = nullptr;  // tells mail to the sysop
-  int64_t to_you = 0;                // records to the sysop, so far
   // Takes each record's line as JSON, in place of the screen, naming the
   // area and the folder.
   JsonLines* json = nullptr;
@@ -35,25 +34,30 @@ struct RecordMarks {
   // Under --new: which records are new. Only those are shown, logged and
   // looked at for mail to the sysop; every record is still counted.
   SeenSet* seen = nullptr;
-  int64_t fresh = 0;  // new records, so far
   // Who looks at what the texts' kludges say. The texts are read for them
   // where a high-water mark may be in any case.
   KludgeUse kludges = KludgeUse::kAlways;
 };
 
+// What the record loop counts.
+struct RecordCounts {
+  int64_t messages = 0;  // record lines, under --new new or not
+  int64_t fresh = 0;     // new records (under --new)
+  int64_t to_you = 0;    // records shown or written that are to the sysop
+};
+
 // The record loop: one report line per stored message of `stream`, until
 // the stream is used up. With known `bounds`, each message is exactly the
 // bytes of its file (the bounds are used up as it goes); otherwise a message
-// ends at the zero byte after its text. `kludges` reads each text, and the
-// record line is drawn from what it found once the text is read; a line
-// still held when the loop is left by an error or a stop is the caller's
-// to draw. A stop is honoured after each line.
-//
-// With `marks`, mail to the sysop (`marks->personal`) is drawn in bold and
-// counted.
+// ends at the zero byte after its text. Each record is decoded (its fields
+// to the held line and the log, its text through `kludges`), decided on
+// (a high-water mark, a message seen before, mail to the sysop) and
+// delivered (the line shown and logged, or written as JSON). A line still
+// held when the loop is left by an error or a stop is the caller's to
+// draw. A stop is honoured after each line.
 void ReportRecords(ScanState& state, File& stream, Report& report,
                    StreamBounds& bounds, KludgeReader& kludges, StopFlag& stop,
-                   RecordMarks* marks = nullptr);
+                   const RecordOptions& options, RecordCounts& counts);
 
 }  // namespace msgscan
 

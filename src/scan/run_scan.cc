@@ -30,23 +30,26 @@ namespace {
 
 // What a run shows and writes, and what it reads its records with.
 struct RunParts {
-  Screen& screen;
-  HeldRecord& record;
-  KludgeReader& kludges;
-  OpenFiles& open;
-  const DefaultCharset& charset;
-  const AreaOptions& options;
-  int64_t messages = 0;
-  RecordMarks marks;
+  Platform& platform;
+  RunOutput& output;
+  const RunOptions& options;
+  const Area* area;  // null for the run in the current folder alone
+  HeldRecord record = {};
+  KludgeReader kludges = {};
+  OpenFiles open = {};
+  RecordCounts counts = {};
   LogWriter* log = nullptr;
   // Under --new: what the folder held at the last run, and the commit with
   // the log lines it holds until then.
-  std::optional<SeenSet> seen;
+  std::optional<SeenSet> seen = {};
   SeenCommit* commit = nullptr;
-  std::unique_ptr<LogWriter> pending;
+  std::unique_ptr<LogWriter> pending = {};
 
+  Screen& screen() { return output.screen(); }
+  // Where the record lines go: the log, or under --new the commit's lines.
+  LogWriter& report_log() { return pending ? *pending : *log; }
   // Shows the record line that is held, if one is.
-  void DrawHeld() { record.Draw(screen, kludges.found()); }
+  void DrawHeld() { record.Draw(screen(), kludges.found()); }
 
   // Commits what the run has met (all the folder's messages when `whole`)
   // with the lines it logged.
@@ -56,27 +59,25 @@ struct RunParts {
   }
 };
 
-// Start-up, the record loop and shutdown; every failure leaves through an
-// exception with the files still in `open`.
-int RunSteps(Platform& platform, const GatherCommands& commands,
-             RunParts& run) {
-  Screen& screen = run.screen;
-  OpenFiles& open = run.open;
+// Clears the screen of the run alone, titles an area's, locks the folder
+// and reads what the last --new run saw.
+void StartUp(RunParts& run) {
+  Platform& platform = run.platform;
+  Screen& screen = run.screen();
   MarkStep(kStepStartUp);
-  if (run.options.clear) {
+  if (!run.area) {
     if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
     // Warnings come after the clear, so that they stay on the screen.
-    if (run.charset.unknown_setting) {
-      platform.console.WriteError(UnknownCharsetWarning(run.charset));
+    if (run.output.charset().unknown_setting) {
+      platform.console.WriteError(UnknownCharsetWarning(run.output.charset()));
     }
-  }
-  if (!run.options.title.empty()) {
-    screen.WriteName(run.options.title);
+  } else {
+    screen.WriteName(run.area->TitleLine());
     screen.EndLine();
   }
   // Two runs in one directory would rebuild the stream under each other.
-  open.lock = platform.files.LockDirectory();
-  if (!open.lock->held()) {
+  run.open.lock = platform.files.LockDirectory();
+  if (!run.open.lock->held()) {
     platform.console.WriteError(
         "msgscan: the folder cannot be locked here; another run in it at "
         "the same time would not be kept out\n");
@@ -89,71 +90,87 @@ int RunSteps(Platform& platform, const GatherCommands& commands,
       run.seen.emplace(LoadSeenState(platform.files, kLogName));
     }
   }
-  Gathered gathered =
-      GatherMessages(commands, platform, screen,
-                     run.options.quiet || run.options.json != nullptr,
-                     run.options.json != nullptr);
-  StreamBounds& bounds = gathered.bounds;
+}
 
-  open.stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
+// Opens the stream and the log (under --new, the commit with its lines)
+// and writes the header.
+ScanState OpenReport(RunParts& run) {
+  Platform& platform = run.platform;
+  run.open.stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
   ScanState state;
   state.needRefill = true;
   state.endOfData = false;
-  state.streamLength = open.stream->Length();
+  state.streamLength = run.open.stream->Length();
   state.chunkSize = kChunkSize;
   std::unique_ptr<LogWriter> log = OpenLog(platform.files, kLogName);
   run.log = log.get();
-  open.log = std::move(log);
-  LogWriter* report_log = run.log;
+  run.open.log = std::move(log);
   if (run.seen) {
     // The lines wait in the temporary state until the commit.
     auto commit = std::make_unique<SeenCommit>(platform.files);
     run.commit = commit.get();
-    open.seen = std::move(commit);
+    run.open.seen = std::move(commit);
     run.pending = std::make_unique<LogWriter>(run.commit->TakePending());
-    report_log = run.pending.get();
-    run.marks.seen = &*run.seen;
   }
-  Report report{screen, run.record, *report_log, {}, &run.messages};
+  return state;
+}
+
+// The record loop over the stream, its log written behind.
+void ReportAll(RunParts& run, ScanState& state, StreamBounds& bounds) {
+  Platform& platform = run.platform;
+  Screen& screen = run.screen();
+  LogWriter& log = run.report_log();
+  Report report{screen, run.record, log, {}, &run.counts.messages};
   WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
 
   std::optional<PersonalMail> personal;
   if (!run.options.names.empty()) {
-    personal.emplace(run.options.names, platform.charsets, run.charset.name);
-    run.marks.personal = &*personal;
+    personal.emplace(run.options.names, platform.charsets,
+                     run.output.charset().name);
   }
-  // Only a screen that decodes them, the JSON lines and the sysop's names
-  // look at the fields themselves, and at what the kludges say of them.
-  if (run.options.json || run.marks.personal) {
-    run.marks.kludges = KludgeUse::kAlways;
-  } else {
-    run.marks.kludges =
-        screen.DrawsFields() ? KludgeUse::kToDecode : KludgeUse::kNever;
-  }
-  if (run.marks.kludges == KludgeUse::kNever) run.record.DrawAtOnce(&screen);
-  run.marks.json = run.options.json;
-  run.marks.area = run.options.json_area;
-  run.marks.folder = run.options.folder;
+  RecordOptions options{
+      .personal = personal ? &*personal : nullptr,
+      .json = run.output.json(),
+      .area = run.area ? std::string_view(run.area->name) : "",
+      .folder = run.area ? std::string_view(run.area->folder) : ".",
+      .seen = run.seen ? &*run.seen : nullptr,
+      // Only a screen that decodes them, the JSON lines and the sysop's
+      // names look at the fields themselves, and at what the kludges say.
+      .kludges = run.options.json || personal ? KludgeUse::kAlways
+                 : screen.DrawsFields()       ? KludgeUse::kToDecode
+                                              : KludgeUse::kNever,
+  };
+  if (options.kludges == KludgeUse::kNever) run.record.DrawAtOnce(&screen);
   // The log's full buffers are written on a thread of their own while the
   // records are read; a failed write is met at the next buffer or here.
-  report_log->WriteBehind(platform.threads, &run.messages);
+  log.WriteBehind(platform.threads, &run.counts.messages);
   try {
-    ReportRecords(state, *open.stream, report, bounds, run.kludges,
-                  platform.stop, &run.marks);
+    ReportRecords(state, *run.open.stream, report, bounds, run.kludges,
+                  platform.stop, options, run.counts);
   } catch (...) {
     // A failed log write that came first is the one to report.
-    report_log->StopWritingBehind();
+    log.StopWritingBehind();
     throw;
   }
-  report_log->StopWritingBehind();
-  run.marks.personal = nullptr;
+  log.StopWritingBehind();
+}
+
+// Start-up, the record loop and shutdown; every failure leaves through an
+// exception with the files still in `run.open`.
+int RunSteps(const GatherCommands& commands, RunParts& run) {
+  StartUp(run);
+  const bool json = run.output.json() != nullptr;
+  Gathered gathered = GatherMessages(commands, run.platform, run.screen(),
+                                     run.options.quiet || json, json);
+  ScanState state = OpenReport(run);
+  ReportAll(run, state, gathered.bounds);
 
   MarkStep(kStepPassOver);
   // A message that could not be gathered was not met, but is still there.
   if (run.pending) run.Commit(!gathered.failed_copy);
-  open.Close();
+  run.open.Close();
   run.DrawHeld();
-  screen.Flush();
+  run.screen().Flush();
   // A file that could not be gathered is missing from the report: its own
   // line said why, and the status says that something is missing.
   return gathered.failed_copy ? gathered.failed_copy->code : 0;
@@ -171,21 +188,28 @@ const char* SignalName(int signal) {
   return "a signal";
 }
 
+// The trap's end of the run: the report, and the key wait of the run alone.
+int Trap(const RunError& error, RunParts& run) {
+  const bool wait = !run.area && !run.options.json;
+  return TrapError(error, run.screen(), run.platform.console, run.open, wait,
+                   run.area ? run.area->Called() : std::string_view());
+}
+
 // The end of a run that was asked to stop, at a safe point: the log gets
 // what its buffer holds (whole lines), under --new with the state of what
 // the run met, the files are closed, and the status is the signal's. A
 // failure while closing is reported as any other.
-int EndStoppedRun(int signal, RunParts& run, Console& console) {
+int EndStoppedRun(int signal, RunParts& run) {
   MarkStep(kStepPassOver);
   run.DrawHeld();
+  Console& console = run.platform.console;
   try {
     if (run.pending) run.Commit(false);
     run.open.Close();
   } catch (const RunError& error) {
-    return TrapError(error, run.screen, console, run.open, run.options.wait,
-                     run.options.area);
+    return Trap(error, run);
   }
-  run.screen.Flush();
+  run.screen().Flush();
   console.WriteError(std::string("msgscan: stopped by ") + SignalName(signal) +
                      "\n");
   return 128 + signal;
@@ -198,37 +222,30 @@ DefaultCharset RunCharset(Platform& platform) {
                               platform.charsets);
 }
 
-AreaResult RunArea(Platform& platform, Screen& screen,
-                   const DefaultCharset& charset, const AreaOptions& options) {
+AreaResult RunArea(Platform& platform, RunOutput& output,
+                   const RunOptions& options, const Area* area) {
   MarkStep(kStepTrap);
   CatchNoMemorySteps();
   const GatherCommands commands;
-  HeldRecord record;
-  KludgeReader kludges;
-  OpenFiles open;
-  RunParts run{screen, record,  kludges, open,    charset,
-               options, 0,     {},      nullptr, {},      nullptr, {}};
+  RunParts run{
+      .platform = platform, .output = output, .options = options, .area = area};
   AreaResult result;
   // The trap: from here on every failure ends in TrapError, after the record
   // line it interrupted.
   try {
-    result.status = RunSteps(platform, commands, run);
+    result.status = RunSteps(commands, run);
   } catch (const RunStopped& stopped) {
-    result.status = EndStoppedRun(stopped.signal, run, platform.console);
+    result.status = EndStoppedRun(stopped.signal, run);
   } catch (const RunError& error) {
     run.DrawHeld();
-    result.status = TrapError(error, screen, platform.console, open,
-                              options.wait, options.area);
+    result.status = Trap(error, run);
   } catch (const std::bad_alloc&) {
     RunError error(kOutOfStringSpace, TakeNoMemoryStep());
     error.words = "out of memory";
     run.DrawHeld();
-    result.status = TrapError(error, screen, platform.console, open,
-                              options.wait, options.area);
+    result.status = Trap(error, run);
   }
-  result.messages = run.messages;
-  result.fresh = run.marks.fresh;
-  result.to_you = run.marks.to_you;
+  result.counts = run.counts;
   return result;
 }
 
@@ -242,17 +259,16 @@ RunOutput::RunOutput(Platform& platform, bool json)
   if (json) json_.emplace(platform.console, platform.charsets, charset_.name);
 }
 
-int RunScanWith(Platform& platform, const AreaOptions& options, bool json) {
+int RunScanWith(Platform& platform, const RunOptions& options) {
   MarkStep(kStepTrap);
-  RunOutput output(platform, json);
-  AreaOptions with_names = options;
-  with_names.names = SysopNames(platform.environment.Get("MSGSCAN_NAMES"), "");
-  with_names.json = output.json();
-  if (json) with_names.wait = false;
-  return RunArea(platform, output.screen(), output.charset(), with_names)
-      .status;
+  RunOutput output(platform, options.json);
+  return RunArea(platform, output, options, nullptr).status;
 }
 
-int RunScan(Platform& platform) { return RunScanWith(platform, {}); }
+int RunScan(Platform& platform) {
+  return RunScanWith(
+      platform, RunOptions{.names = SysopNames(
+                               platform.environment.Get("MSGSCAN_NAMES"), "")});
+}
 
 }  // namespace msgscan

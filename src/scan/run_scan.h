@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "gather/gather.h"
 #include "platform/platform.h"
+#include "scan/record_loop.h"
+#include "scan/run_options.h"
 #include "screen/charset.h"
 #include "screen/json_lines.h"
 #include "screen/screen.h"
@@ -17,40 +17,10 @@ namespace msgscan {
 // The name of the report log, in the current directory.
 inline constexpr char kLogName[] = "echolog";
 
-// How one area's run goes, beside the run in the current folder.
-struct AreaOptions {
-  // Clears the screen first, and says there what is wrong with the
-  // settings.
-  bool clear = true;
-  // The line shown above the area's report; none when empty.
-  std::string title;
-  // Names the area in what goes to standard error; nothing when empty.
-  std::string area;
-  // Waits for a key after an error report.
-  bool wait = true;
-  // Leaves the gathering's copy lines off the screen.
-  bool quiet = false;
-  // The sysop's names: mail to them is marked and counted.
-  std::vector<std::string> names;
-  // Takes each record as a JSON line in place of the screen, naming the
-  // area (the config's name; none when empty) and the folder.
-  JsonLines* json = nullptr;
-  std::string json_area;
-  std::string folder = ".";
-  // --new: only the messages that are new since the last such run in the
-  // folder are shown and logged, and the folder's state is committed with
-  // the log; with `reset`, the last state is not read, so every message is
-  // new.
-  bool new_only = false;
-  bool reset = false;
-};
-
 // What an area's run came to.
 struct AreaResult {
-  int status = 0;        // its exit status
-  int64_t messages = 0;  // messages of the area
-  int64_t fresh = 0;     // of them, new ones (under --new)
-  int64_t to_you = 0;    // of those reported, mail to the sysop
+  int status = 0;  // its exit status
+  RecordCounts counts = {};
 };
 
 // The charset that messages without one of their own are shown in, from
@@ -81,18 +51,20 @@ class RunOutput {
 
 // One run in the folder of `platform`'s files: gathers the messages into
 // the stream, appends the header and one line per stored message to the
-// log and shows them on `screen` (made with RunCharset's charset). Every
-// failure ends in the error trap; a stop ends the run at its next safe
-// point, with the status 128 + the signal.
-AreaResult RunArea(Platform& platform, Screen& screen,
-                   const DefaultCharset& charset, const AreaOptions& options);
+// log and shows them on `output`'s screen (or writes them as its JSON
+// lines). `area` is the area of a run over many, whose report comes under a
+// title line and whose reason on standard error names it; null for the run
+// in the current folder alone, which clears the screen first and waits for
+// a key after an error report. Every failure ends in the error trap; a stop
+// ends the run at its next safe point, with the status 128 + the signal.
+AreaResult RunArea(Platform& platform, RunOutput& output,
+                   const RunOptions& options, const Area* area);
 
-// The whole run in the current folder. Returns the exit status.
+// The whole run in the current folder, with the sysop's names of
+// MSGSCAN_NAMES. Returns the exit status.
 int RunScan(Platform& platform);
-// The same, quiet or not as `options` say; with `json`, the records go to
-// standard output as JSON lines and nothing else does.
-int RunScanWith(Platform& platform, const AreaOptions& options,
-                bool json = false);
+// The same, as `options` ask.
+int RunScanWith(Platform& platform, const RunOptions& options);
 
 }  // namespace msgscan
 

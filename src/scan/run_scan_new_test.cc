@@ -77,12 +77,9 @@ void SetFolder(FakeFileSystem& files,
 }
 
 int RunNew(FakePlatform& fakes, bool reset = false) {
-  AreaOptions options;
-  options.quiet = true;
-  options.new_only = true;
-  options.reset = reset;
   Platform platform = fakes.platform();
-  return RunScanWith(platform, options);
+  return RunScanWith(
+      platform, RunOptions{.quiet = true, .new_only = true, .reset = reset});
 }
 
 TEST(NewRunsTest, EachRunReportsWhatArrivedSinceTheLast) {

@@ -835,11 +835,10 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
           {
             Platform platform = fakes_.platform();
             RunOutput output(platform, false);
-            AreaOptions options;
-            options.names =
-                SysopNames(platform.environment.Get("MSGSCAN_NAMES"), "");
-            result[way] =
-                RunArea(platform, output.screen(), output.charset(), options);
+            const RunOptions options{
+                .names =
+                    SysopNames(platform.environment.Get("MSGSCAN_NAMES"), "")};
+            result[way] = RunArea(platform, output, options, nullptr);
           }
           shown[way] = console_.output;
           sent[way] = console_.write_sizes;
@@ -850,7 +849,8 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
                                    (interpreter ? ", interpreter, " : ", ") +
                                    ways[way].name;
           EXPECT_EQ(result[0].status, result[way].status) << name;
-          EXPECT_EQ(result[0].messages, result[way].messages) << name;
+          EXPECT_EQ(result[0].counts.messages, result[way].counts.messages)
+              << name;
           EXPECT_EQ(logged[0], logged[way]) << name;
           if (row.fail_write == 0 && row.room < 0) {
             EXPECT_EQ(shown[0], shown[way]) << name;
@@ -862,7 +862,8 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
           // the failed one, that one and the one being filled more than
           // the log has.
           EXPECT_EQ(ReportOf(shown[0]), ReportOf(shown[way])) << name;
-          EXPECT_EQ(ReportOf(shown[way]).empty(), result[0].status == 0) << name;
+          EXPECT_EQ(ReportOf(shown[way]).empty(), result[0].status == 0)
+              << name;
           const size_t ahead =
               RecordLines(shown[way]) - RecordLines(logged[way]);
           EXPECT_LE(ahead, (kLogBuffersBehind + 2) * kLogBufferSize / 81 + 2)

@@ -14,6 +14,47 @@
 #include "scan/personal.h"
 #include "scan/run_scan.h"
 
+namespace {
+
+// The run that `line` asks for, in the current folder or in its areas.
+int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
+  msgscan::RunOptions options = line.run;
+  const auto names = [&](const std::string& sysop) {
+    return msgscan::SysopNames(platform.environment.Get("MSGSCAN_NAMES"),
+                               sysop);
+  };
+  if (line.request == msgscan::Request::kRun) {
+    options.names = names("");
+    return msgscan::RunScanWith(platform, options);
+  }
+  std::vector<msgscan::Area> areas;
+  for (const std::string& folder : line.folders)
+    areas.push_back({.name = "", .folder = folder});
+  std::string sysop;
+  if (line.node_areas) {
+    try {
+      msgscan::NodeAreaList node =
+          msgscan::NodeAreas(platform, line.config, line.globs);
+      areas = std::move(node.areas);
+      sysop = std::move(node.sysop);
+    } catch (const msgscan::RunError& error) {
+      // No config, no run.
+      platform.console.WriteError(msgscan::ReasonLine(error));
+      return error.code;
+    }
+  }
+  if (line.request == msgscan::Request::kListAreas) {
+    const std::string list = msgscan::ListAreas(areas);
+    platform.console.Write(list.data(), list.size());
+    platform.console.Flush();
+    return 0;
+  }
+  options.names = names(sysop);
+  return msgscan::RunNode(platform, areas, options);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // A daemon may start the program with its standard descriptors closed:
   // they are taken first, so that no file of the run takes their place.
@@ -45,41 +86,7 @@ int main(int argc, char** argv) {
   // goes away does not end the run: the log is the record.
   msgscan::InstallStopHandlers();
   msgscan::Platform platform = msgscan::ProcessPlatform();
-  msgscan::RunOptions options = line.run;
-  const auto names = [&](const std::string& sysop) {
-    return msgscan::SysopNames(platform.environment.Get("MSGSCAN_NAMES"),
-                               sysop);
-  };
-  int status;
-  if (line.request == msgscan::Request::kRun) {
-    options.names = names("");
-    status = msgscan::RunScanWith(platform, options);
-  } else {
-    std::vector<msgscan::Area> areas;
-    for (const std::string& folder : line.folders)
-      areas.push_back({.name = "", .folder = folder});
-    std::string sysop;
-    if (line.node_areas) {
-      try {
-        msgscan::NodeAreaList node =
-            msgscan::NodeAreas(platform, line.config, line.globs);
-        areas = std::move(node.areas);
-        sysop = std::move(node.sysop);
-      } catch (const msgscan::RunError& error) {
-        // No config, no run.
-        platform.console.WriteError(msgscan::ReasonLine(error));
-        return error.code;
-      }
-    }
-    if (line.request == msgscan::Request::kListAreas) {
-      const std::string list = msgscan::ListAreas(areas);
-      platform.console.Write(list.data(), list.size());
-      platform.console.Flush();
-      return 0;
-    }
-    options.names = names(sysop);
-    status = msgscan::RunNode(platform, areas, options);
-  }
+  const int status = Run(platform, line);
   if (int signal = platform.stop.Signal(); signal && status == 128 + signal) {
     return msgscan::ExitBySignal(signal);
   }

@@ -22,6 +22,8 @@ CommandLine Refused(std::string why) {
 
 }  // namespace
 
+// A flat table of the options, one branch each: clearer whole than split.
+// NOLINTNEXTLINE(readability-function-size,readability-function-cognitive-complexity)
 CommandLine ParseArguments(const std::vector<std::string>& args) {
   CommandLine line;
   if (args.empty()) return line;

@@ -93,7 +93,7 @@ void LogWriter::StopWritingBehind() {
   if (failure) Fail(failure->note, failure->error);
 }
 
-void LogWriter::Fail(const Note& note, std::exception_ptr error) {
+void LogWriter::Fail(const Note& note, const std::exception_ptr& error) {
   // The log is closed: what the run adds from here on goes nowhere.
   open_ = false;
   buffer_.clear();

@@ -120,7 +120,7 @@ class LogWriter final : public CommitLog {
   // Writes out the buffer, or hands it to the writer thread.
   void WriteBuffer();
   // Raises `error` (a failed write) as the run meets it.
-  [[noreturn]] void Fail(const Note& note, std::exception_ptr error);
+  [[noreturn]] void Fail(const Note& note, const std::exception_ptr& error);
 
   bool open_ = true;
   Appender appender_;

@@ -213,6 +213,47 @@ void JsonLines::AppendDecoded(std::string& out, const std::string& charset,
   AppendJsonString(out, utf8_);
 }
 
+namespace {
+
+// Where the record is: its area, folder and file.
+void AppendPlace(std::string& line, const RecordFacts& record) {
+  line += "{\"area\":";
+  if (record.area.empty()) {
+    line += "null";
+  } else {
+    AppendJsonString(line, record.area);
+  }
+  line += ",\"folder\":";
+  AppendJsonString(line, record.folder);
+  if (record.file) {
+    line += ",\"file\":";
+    AppendJsonString(line, *record.file);
+  }
+}
+
+// The header's addresses, with the zones of INTL and the points of FMPT and
+// TOPT where the text has them.
+void AppendAddresses(std::string& line, std::string_view n,
+                     const AddressKludges& kludges) {
+  Address orig{NumberAt(n, kOrigZone), NumberAt(n, kOrigNet),
+               NumberAt(n, kOrigNode)};
+  Address dest{NumberAt(n, kDestZone), NumberAt(n, kDestNet),
+               NumberAt(n, kDestNode)};
+  if (!kludges.intl.empty()) {
+    std::array<std::string_view, 2> intl;
+    if (Words(kludges.intl, intl) >= 2) {
+      if (std::optional<Address> a = ParseAddress(intl[0])) dest = *a;
+      if (std::optional<Address> a = ParseAddress(intl[1])) orig = *a;
+    }
+  }
+  line += ",\"orig\":";
+  AppendAddress(line, orig, PointOf(kludges.fmpt, NumberAt(n, kOrigPoint)));
+  line += ",\"dest\":";
+  AppendAddress(line, dest, PointOf(kludges.topt, NumberAt(n, kDestPoint)));
+}
+
+}  // namespace
+
 void JsonLines::AppendLine(const RecordFacts& record, std::string& line) {
   static const CharsetKludges kNoCharset;
   static const AddressKludges kNoAddresses;
@@ -229,18 +270,7 @@ void JsonLines::AppendLine(const RecordFacts& record, std::string& line) {
     return i < record.columns.size() ? std::string_view(record.columns[i].field)
                                      : std::string_view();
   };
-  line += "{\"area\":";
-  if (record.area.empty()) {
-    line += "null";
-  } else {
-    AppendJsonString(line, record.area);
-  }
-  line += ",\"folder\":";
-  AppendJsonString(line, record.folder);
-  if (record.file) {
-    line += ",\"file\":";
-    AppendJsonString(line, *record.file);
-  }
+  AppendPlace(line, record);
   line += ",\"from\":";
   AppendDecoded(line, charset, field(0));
   line += ",\"to\":";
@@ -259,24 +289,8 @@ void JsonLines::AppendLine(const RecordFacts& record, std::string& line) {
   } else {
     line += "null";
   }
-  // The header's addresses, with the zones of INTL and the points of FMPT
-  // and TOPT where the text has them.
+  AppendAddresses(line, record.numbers, kludges);
   const std::string_view n = record.numbers;
-  Address orig{NumberAt(n, kOrigZone), NumberAt(n, kOrigNet),
-               NumberAt(n, kOrigNode)};
-  Address dest{NumberAt(n, kDestZone), NumberAt(n, kDestNet),
-               NumberAt(n, kDestNode)};
-  if (!kludges.intl.empty()) {
-    std::array<std::string_view, 2> intl;
-    if (Words(kludges.intl, intl) >= 2) {
-      if (std::optional<Address> a = ParseAddress(intl[0])) dest = *a;
-      if (std::optional<Address> a = ParseAddress(intl[1])) orig = *a;
-    }
-  }
-  line += ",\"orig\":";
-  AppendAddress(line, orig, PointOf(kludges.fmpt, NumberAt(n, kOrigPoint)));
-  line += ",\"dest\":";
-  AppendAddress(line, dest, PointOf(kludges.topt, NumberAt(n, kDestPoint)));
   line += ",\"msgid\":";
   if (kludges.msgid.empty()) {
     line += "null";

@@ -139,6 +139,8 @@ const char* IdentityHasher::JudgeHeld(const char* at, const char* end) {
   return at;
 }
 
+// The hot loop of a --new run over every text byte, kept in one piece.
+// NOLINTNEXTLINE(readability-function-size,readability-function-cognitive-complexity)
 void IdentityHasher::Feed(std::string_view bytes) {
   const char* at = bytes.data();
   const char* const end = at + bytes.size();

@@ -16,6 +16,8 @@ constexpr char kTooManyNames[] = "Too many names";
 bool SameLetter(char a, char b) { return AsciiLower(a) == AsciiLower(b); }
 
 // -1, 0 or 1 as the natural order puts `a` before, level with or after `b`.
+// The sort's inner loop over the names' bytes, kept in one piece.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int NaturalCompare(std::string_view a, std::string_view b) {
   size_t i = 0;
   size_t j = 0;

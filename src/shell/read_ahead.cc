@@ -185,6 +185,9 @@ bool ReadAhead::MayRead(size_t i) const {
   return i < taken_ + slots_.size() && held_ + kHeldWhole <= kReadAheadWindow;
 }
 
+// A reader's loop: each wait and each piece of work under one lock, which
+// reads more plainly whole than split across functions.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void ReadAhead::Work() {
   std::array<AheadFile, kRun> run;
   MutexLock lock(mutex_);

@@ -92,10 +92,10 @@ bool FitRecordLine(std::string_view header, bool ascii, RecordLine& line) {
   };
   // In the order they are written.
   constexpr Column kColumns[] = {
-      {0, kSenderSlot, kSenderWidth},
-      {kSenderSlot, kAddresseeSlot, kAddresseeWidth},
-      {kSenderSlot + kAddresseeSlot + kSubjectSlot, kDateSlot, kDateWidth},
-      {kSenderSlot + kAddresseeSlot, kSubjectSlot, kSubjectWidth}};
+      {kSenderAt, kSenderSlot, kSenderWidth},
+      {kAddresseeAt, kAddresseeSlot, kAddresseeWidth},
+      {kDateAt, kDateSlot, kDateWidth},
+      {kSubjectAt, kSubjectSlot, kSubjectWidth}};
   // Control bytes are looked for in whole words, which stay in the header.
   static_assert(std::all_of(
       std::begin(kColumns), std::end(kColumns), [](const Column& column) {
@@ -133,7 +133,7 @@ bool FitRecordLine(std::string_view header, bool ascii, RecordLine& line) {
 
 bool WriteRecordLine(Report& report, const RecordLine& line) {
   const std::string_view columns(line.data(), kRecordLineLength);
-  if (!report.screen.TakesLine(columns.size())) return false;
+  if (!report.screen.MayWriteAsIs(columns.size())) return false;
   if (!report.log.WouldWrite(line.size())) {
     report.screen.WriteLineAsIs(std::string_view(line.data(), line.size()));
     report.log.Write(std::string_view(line.data(), line.size()));

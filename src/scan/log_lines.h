@@ -36,11 +36,6 @@ Text FitColumn(const Text& field, int32_t width);
 // The same, into `out`.
 void FitColumnInto(std::string_view field, int32_t width, std::string& out);
 
-// A message's header: its field slots, then the numeric fields.
-inline constexpr int32_t kHeaderSize = kSenderSlot + kAddresseeSlot +
-                                       kSubjectSlot + kDateSlot +
-                                       kNumericFieldsSize;
-
 // A record line's columns, fitted, and its line end, in one piece.
 using RecordLine = std::array<char, kRecordLineLength + kReportLineEnd.size()>;
 

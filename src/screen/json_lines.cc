@@ -36,7 +36,7 @@ constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr",
                                         "sep", "oct", "nov", "dec"};
 
 uint16_t NumberAt(std::string_view numbers, HeaderNumber index) {
-  const size_t at = static_cast<size_t>(index) * 2;
+  const size_t at = NumberOffset(index);
   if (at + 2 > numbers.size()) return 0;
   return static_cast<uint16_t>(static_cast<unsigned char>(numbers[at]) |
                                static_cast<unsigned char>(numbers[at + 1])

@@ -58,9 +58,11 @@ class Screen {
     writer_->WriteFitted(fitted, plain);
   }
   void EndLine() { writer_->EndLine(); }
-  // A record line as the log has it, in pieces (see ScreenWriter::TakesLine
+  // A record line as the log has it, in pieces (see ScreenWriter::MayWriteAsIs
   // and WriteAsIs).
-  bool TakesLine(size_t length) const { return writer_->TakesLine(length); }
+  bool MayWriteAsIs(size_t length) const {
+    return writer_->MayWriteAsIs(length);
+  }
   void WriteAsIs(std::string_view bytes) { writer_->WriteAsIs(bytes); }
   void WriteLineAsIs(std::string_view line) { writer_->WriteLineAsIs(line); }
   // Sends what is held back. Output to a file or pipe is collected in large

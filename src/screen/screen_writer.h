@@ -65,11 +65,11 @@ class ScreenWriter {
   // Whether a line of `length` bytes may go out through WriteAsIs: the
   // cursor is in column 1, the line is shorter than the screen is wide, and
   // no block is due until it has ended.
-  bool TakesLine(size_t length) const {
+  bool MayWriteAsIs(size_t length) const {
     return column_ == 1 && length < static_cast<size_t>(kScreenWidth) &&
            pending_.size() + length + kReportLineEnd.size() < block_;
   }
-  // Part of a record line that TakesLine allowed, whose columns show as the
+  // Part of a record line that MayWriteAsIs allowed, whose columns show as the
   // log has them (no control byte; printable ASCII, where the writer draws
   // the fields): the same bytes as WriteRecord.
   void WriteAsIs(std::string_view bytes) {

@@ -18,6 +18,8 @@
 #include <new>
 #include <string_view>
 
+#include "text/layout.h"
+
 namespace msgscan {
 
 namespace {
@@ -80,8 +82,12 @@ void IdentityHasher::AddField(std::string_view field) {
 
 void IdentityHasher::AddNumbers(std::string_view numbers) {
   // The destination and origin node, then the nets, zones and points.
-  constexpr size_t kNodesAt = 2, kNodesEnd = 6;
-  constexpr size_t kNetsAt = 8, kPointsEnd = 20;
+  constexpr size_t kNodesAt = NumberOffset(kDestNode);
+  constexpr size_t kNodesEnd = NumberOffset(kOrigNode) + 2;
+  constexpr size_t kNetsAt = NumberOffset(kOrigNet);
+  constexpr size_t kPointsEnd = NumberOffset(kOrigPoint) + 2;
+  static_assert(kNodesEnd == NumberOffset(kCost) &&
+                kPointsEnd == NumberOffset(kReplyTo));
   auto part = [&](size_t from, size_t to) {
     if (numbers.size() > from) header_.append(numbers.substr(from, to - from));
   };

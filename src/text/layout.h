@@ -20,6 +20,15 @@ inline constexpr int32_t kSubjectSlot = 72;
 inline constexpr int32_t kDateSlot = 20;
 inline constexpr int32_t kNumericFieldsSize = 26;
 
+// Where each part of the header begins, and its size.
+inline constexpr int32_t kSenderAt = 0;
+inline constexpr int32_t kAddresseeAt = kSenderAt + kSenderSlot;
+inline constexpr int32_t kSubjectAt = kAddresseeAt + kAddresseeSlot;
+inline constexpr int32_t kDateAt = kSubjectAt + kSubjectSlot;
+inline constexpr int32_t kNumericFieldsAt = kDateAt + kDateSlot;
+inline constexpr int32_t kHeaderSize = kNumericFieldsAt + kNumericFieldsSize;
+static_assert(kHeaderSize == 190);
+
 // The numeric header fields, 16-bit little-endian words in this order.
 enum HeaderNumber : int {
   kTimesRead,
@@ -36,6 +45,11 @@ enum HeaderNumber : int {
   kAttribute,
   kNextReply,
 };
+
+// Where the numeric field `number` begins within the numeric fields.
+inline constexpr size_t NumberOffset(HeaderNumber number) {
+  return 2 * static_cast<size_t>(number);
+}
 
 // Widths of the record line's columns, in the order they are written
 // (sender, addressee, date, subject: the subject comes after the date).

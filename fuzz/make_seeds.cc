@@ -1,6 +1,7 @@
 // Writes the fuzzer's seed streams, made with the message writer, into the
 // directory given as the argument; with --seen, the states that --new runs
-// write (on the fakes), as the state fuzzer takes them.
+// write (on the fakes), as the state fuzzer takes them; with --config, node
+// configs for the config fuzzer.
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -51,11 +52,75 @@ int WriteStates(const std::string& dir) {
   return 0;
 }
 
+// Configs as nodes write them, with the files they include after a line
+// "#file", as the config fuzzer takes them.
+int WriteConfigs(const std::string& dir) {
+  const std::vector<std::string> configs = {
+      // A node's main config, with its variables, conditions and areas.
+      "# Main config of 2:5020/1042\n"
+      "set BASE=/var/spool/fido\n"
+      "Sysop Ivan Petrov\n"
+      "Address 2:5020/1042\n"
+      "if [OS]==UNIX\n"
+      "  set MAIL=[BASE]/msgbase\n"
+      "elseif [OS]=~DOS*\n"
+      "  set MAIL=c:\\fido\\msgbase\n"
+      "else\n"
+      "  set MAIL=/tmp\n"
+      "endif\n"
+      "NetmailArea NetmailArea [MAIL]/netmail -b msg\n"
+      "BadArea BadArea [MAIL]/bad -b msg\n"
+      "DupeArea DupeArea [MAIL]/dupe -b msg\n"
+      "EchoAreaDefaults -b squish -dupeCheck move\n"
+      "EchoArea RU.FIDONET.TODAY [MAIL]/ru.fidonet.today -d \"Today\"\n"
+      "EchoArea SU.GENERAL [MAIL]/su.general -b jam\n"
+      "EchoAreaDefaults OFF\n"
+      "EchoArea PVT.TEST [MAIL]/pvt.test -b Msg -a 2:5020/1042.1\n"
+      "EchoArea R50.SYSOP passthrough\n"
+      "EchoArea RU.PASS [MAIL]/ru.pass -pass\n"
+      "LocalArea LOCAL.NOTES [MAIL]/local \\\n"
+      "  -b msg\n"
+      "include areas.cfg\n"
+      "#file\n"
+      "commentChar ;\n"
+      "; areas of the local net\n"
+      "ifdef MAIL\n"
+      "EchoArea N5020.LOCAL [MAIL]/n5020.local ; here\n"
+      "endif\n"
+      "ifndef NOPE\n"
+      "include [HOME]/more.cfg\n"
+      "endif\n"
+      "#file\n"
+      "EchoArea RU.LINUX /srv/echo/ru.linux -b MSG\n"
+      "EchoArea BAD.LINE\n"
+      "EchoArea `echo x` /x\n",
+      // An include loop, an unclosed if, a condition on the environment.
+      "include /fido/config\n"
+      "if not [FIDO]!=/x\n"
+      "EchoArea A /a\n",
+      // What a tosser leaves: keywords in any case, CR LF, long lines.
+      "ECHOAREA   Mixed.Case\t/srv/a   -B Msg\r\n"
+      "echoarea " +
+          std::string(300, 'x') +
+          " /srv/x\r\n"
+          "set A=[B]\nset B=[A]\nEchoArea [B] /b\n",
+  };
+  int written = 0;
+  for (const std::string& config : configs) {
+    std::ofstream(dir + "/config-" + std::to_string(written++),
+                  std::ios::binary)
+        << config;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--seen")
     return WriteStates(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--config")
+    return WriteConfigs(argv[2]);
   if (argc != 2) {
-    std::cerr << "usage: make_seeds [--seen] DIR\n";
+    std::cerr << "usage: make_seeds [--seen | --config] DIR\n";
     return 2;
   }
   const std::string echo = msgwrite::EchomailText("TEST", "Hello", "2:250/1");

@@ -223,11 +223,25 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& name,
   // The hook is the test's: it may look at the file system itself.
   if (on_open) on_open();
   std::lock_guard guard(*lock);
-  const bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadOwn;
+  const bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadOwn &&
+                       mode != OpenMode::kReadMessage;
   if (!creates && !Has(name)) RaiseErrno(ENOENT, name);
-  FakeFileData& data = files_[name];
-  if (data.fail_open) Fault(data, data.fail_open, name);
-  if (data.link && mode != OpenMode::kRead) {
+  FakeFileData* found = &files_[name];
+  if (found->fail_open) Fault(*found, found->fail_open, name);
+  if (found->link && mode == OpenMode::kReadMessage) {
+    // A link leads to `link_to`: followed only to a file of this folder.
+    const std::string& to = found->link_to;
+    if (to.empty() || to.find('/') != std::string::npos) {
+      RunError error = FileError(kPathFileAccessError, name, nullptr);
+      error.about = "is a symbolic link out of its folder, which is not read";
+      throw error;
+    }
+    if (!Has(to)) RaiseErrno(ENOENT, name);
+    found = &files_[to];
+    if (found->link) RaiseErrno(ELOOP, name);
+  }
+  FakeFileData& data = *found;
+  if (data.link && mode != OpenMode::kRead && mode != OpenMode::kReadMessage) {
     RunError error = ErrnoError(ELOOP, name);
     error.code = kPathFileAccessError;
     error.about = "is a symbolic link";

@@ -28,6 +28,9 @@ struct FakeFileData {
   EntryType type = EntryType::kRegular;
   // A symbolic link (to a regular file): refused where links are.
   bool link = false;
+  // Where a link leads, for a message file's open; empty for a link out of
+  // the folder.
+  std::string link_to;
   // errno for the next reads, writes, opens or truncations; 0 for none.
   int fail_read = 0;
   int fail_write = 0;

@@ -70,6 +70,12 @@ std::vector<std::string> Environment(const RunOptions& options) {
         static_cast<rlim_t>(options.file_size_limit);
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }
+  if (options.address_space_limit >= 0) {
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max =
+        static_cast<rlim_t>(options.address_space_limit);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  }
   if (options.descriptor_limit >= 0) {
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max =
@@ -105,6 +111,11 @@ RunResult RunProgram(const RunOptions& options, std::chrono::seconds limit) {
       ::close(0);
     }
     ::dup2(out[1], 1);
+    if (!options.stdout_path.empty()) {
+      const int to = ::open(options.stdout_path.c_str(), O_WRONLY);
+      if (to < 0) _exit(126);
+      ::dup2(to, 1);
+    }
     ::dup2(err[1], 2);
     if (options.close_stdout) ::close(1);
     if (options.close_stderr) ::close(2);

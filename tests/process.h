@@ -36,6 +36,12 @@ struct RunOptions {
   // The most files the program may have open (RLIMIT_NOFILE); -1 for the
   // tests' own.
   int descriptor_limit = -1;
+  // The most memory the program may map (RLIMIT_AS), in bytes; -1 for no
+  // limit.
+  long long address_space_limit = -1;
+  // Standard output to this file in place of the pipe that is read (such
+  // as /dev/full); empty for the pipe.
+  std::string stdout_path;
 };
 
 struct RunResult {

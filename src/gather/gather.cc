@@ -28,6 +28,10 @@ class StreamEvents : public shell::FileEvents {
     bounds_.names.clear();
   }
 
+  void Missed(std::string_view) override { missed_ = true; }
+  // Whether a listed file was gone before it was read.
+  bool missed() const { return missed_; }
+
   void Appended(const std::string& name, std::string_view source,
                 int64_t bytes) override {
     if (name != kStreamName || !bounds_.known) return;
@@ -48,6 +52,7 @@ class StreamEvents : public shell::FileEvents {
 
  private:
   StreamBounds& bounds_;
+  bool missed_ = false;
 };
 
 constexpr char kNotEmptied[] = "Not emptied by the interpreter";
@@ -55,8 +60,9 @@ constexpr char kNotEmptied[] = "Not emptied by the interpreter";
 // Runs `command`; the first failure the built-in interpreter met, if it met
 // one. An interpreter named by COMSPEC tells nothing of its failures.
 std::optional<RunError> RunCommand(const Text& command, Platform& platform,
-                                   Screen& screen, StreamBounds& bounds,
+                                   Screen& screen, Gathered& gathered,
                                    bool quiet) {
+  StreamBounds& bounds = gathered.bounds;
   if (command.size() > kCommandLimit) {
     throw FileError(kIllegalFunctionCall, std::string(command.view()),
                     "command longer than 124 bytes");
@@ -83,8 +89,11 @@ std::optional<RunError> RunCommand(const Text& command, Platform& platform,
   parts.readers =
       shell::ReadAhead::ThreadsFor(platform.environment.Processors());
   parts.quiet = quiet;
-  return shell::Interpreter(platform.files, platform.stop, screen, parts)
-      .Run(command.view());
+  std::optional<RunError> failure =
+      shell::Interpreter(platform.files, platform.stop, screen, parts)
+          .Run(command.view());
+  if (events.missed()) gathered.missed_file = true;
+  return failure;
 }
 
 }  // namespace
@@ -94,8 +103,8 @@ Gathered GatherMessages(const GatherCommands& commands, Platform& platform,
   StepScope step(kStepStartUp);
   Gathered gathered;
   gathered.bounds.keep_names = keep_names;
-  if (std::optional<RunError> failure = RunCommand(
-          commands.clear, platform, screen, gathered.bounds, quiet)) {
+  if (std::optional<RunError> failure =
+          RunCommand(commands.clear, platform, screen, gathered, quiet)) {
     throw *failure;
   }
   platform.stop.StopIfRequested();
@@ -104,7 +113,7 @@ Gathered GatherMessages(const GatherCommands& commands, Platform& platform,
     throw FileError(kPathFileAccessError, kStreamName, kNotEmptied);
   }
   gathered.failed_copy =
-      RunCommand(commands.append, platform, screen, gathered.bounds, quiet);
+      RunCommand(commands.append, platform, screen, gathered, quiet);
   platform.stop.StopIfRequested();
   return gathered;
 }

@@ -58,6 +58,12 @@ struct Gathered {
   // The first file that could not be appended, if one could not: the run
   // goes on and reports the rest, and its status is this error's code.
   std::optional<RunError> failed_copy;
+  // A listed file was gone before it could be read (renamed or removed
+  // meanwhile): not a failure, but the stream lacks it.
+  bool missed_file = false;
+
+  // Whether the stream holds every file the folder listed.
+  bool whole() const { return !failed_copy && !missed_file; }
 };
 
 // Runs the clearing command, then the appending one, each to completion. A

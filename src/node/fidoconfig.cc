@@ -11,13 +11,27 @@
 #include <string_view>
 
 #include "text/ascii.h"
+#include "text/run_error.h"
 
 namespace msgscan {
 
 namespace {
 
-// Includes nested deeper than this are taken for a loop.
-constexpr int kMostIncludes = 32;
+// Includes nested deeper than this are an error of their own.
+constexpr int kMostIncludes = 16;
+// The longest line, and the longest value once its [NAME]s are put in: a
+// config is small, and a runaway one is stopped before it costs memory.
+constexpr size_t kMostLine = 64 * 1024;
+
+// An error of the config at `file`'s `line`: "FILE:LINE: `what` `about`".
+[[noreturn]] void ConfigError(const std::string& file, int line,
+                              const std::string& what, const char* about) {
+  RunError error(kSyntaxError);
+  error.name = Printable(file) + ":" + std::to_string(line) + ":" +
+               (what.empty() ? "" : " " + Printable(what));
+  error.about = about;
+  throw error;
+}
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -64,9 +78,11 @@ std::string FolderOf(const std::string& path) {
 }
 
 struct Condition {
-  bool outer;  // the branches around it are taken
-  bool taken;  // one of its branches was taken
-  bool now;    // the branch it is in is taken
+  bool outer;        // the branches around it are taken
+  bool taken;        // one of its branches was taken
+  bool now;          // the branch it is in is taken
+  std::string file;  // where its if stands
+  int line;
 };
 
 class Reader {
@@ -75,23 +91,45 @@ class Reader {
       : read_(read), environment_(environment) {}
 
   NodeConfig Read(const std::string& path) {
-    ReadFile(path);
-    for (size_t i = 0; i < conditions_.size(); ++i) {
-      Warn(path, 0, "an if without its endif");
+    ReadFile(path, nullptr, 0);
+    if (!conditions_.empty()) {
+      const Condition& open = conditions_.front();
+      ConfigError(open.file, open.line, "if", "has no endif");
     }
     return std::move(config_);
   }
 
  private:
   void Warn(const std::string& file, int line, const std::string& why) {
-    config_.warnings.push_back(file + ":" + std::to_string(line) + ": " + why);
+    config_.warnings.push_back(Printable(file) + ":" + std::to_string(line) +
+                               ": " + why);
   }
 
   bool Active() const { return conditions_.empty() || conditions_.back().now; }
 
-  void ReadFile(const std::string& path) {
+  // Reads the file at `path`, included at `from`'s `from_line` (null for
+  // the config itself).
+  void ReadFile(const std::string& path, const std::string* from,
+                int from_line) {
+    ConfigFile file;
+    try {
+      file = read_(path);
+    } catch (RunError& error) {
+      // A missing include says where it was asked for.
+      if (from) {
+        error.name = Printable(*from) + ":" + std::to_string(from_line) + ": " +
+                     Printable(error.name);
+      }
+      throw;
+    }
+    if (std::find(ids_.begin(), ids_.end(), file.id) != ids_.end()) {
+      Warn(*from, from_line,
+           "include loop: " + Printable(path) + " is not read again");
+      return;
+    }
     files_.push_back(path);
-    const std::string bytes = read_(path);
+    ids_.push_back(file.id);
+    const std::string& bytes = file.bytes;
     std::string logical;
     int first_line = 0;
     int number = 0;
@@ -104,6 +142,9 @@ class Reader {
       ++number;
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (logical.empty()) first_line = number;
+      if (logical.size() + line.size() > kMostLine) {
+        ConfigError(path, first_line, "", "a line longer than 64 KB");
+      }
       // A line ending in a blank and a backslash goes on on the next.
       if (line.size() >= 2 && line.back() == '\\' &&
           IsBlank(line[line.size() - 2])) {
@@ -116,6 +157,7 @@ class Reader {
     }
     if (!logical.empty()) Line(path, first_line, logical);
     files_.pop_back();
+    ids_.pop_back();
   }
 
   // `line` up to its comment; a comment character in double quotes (in a
@@ -141,8 +183,11 @@ class Reader {
     return environment_(key);
   }
 
-  // `line` with each [NAME] that names a variable replaced by its value.
-  std::string Substitute(const std::string& line) const {
+  // `line` (of `file`'s `number`) with each [NAME] replaced by its
+  // value. A name that is not set is an error, when `strict`, but in double
+  // quotes (a description), where it stays as written.
+  std::string Substitute(const std::string& line, const std::string& file,
+                         int number, bool strict = true) const {
     std::string out;
     size_t at = 0;
     while (at < line.size()) {
@@ -154,11 +199,25 @@ class Reader {
       const std::string name = line.substr(open + 1, close - open - 1);
       std::optional<std::string> value =
           name.empty() ? std::nullopt : Variable(name);
+      if (!value && strict && !name.empty() && !InQuotes(line, open)) {
+        ConfigError(file, number, "[" + name + "]", "is not set");
+      }
       out += value ? *value : line.substr(open, close - open + 1);
+      if (out.size() > kMostLine) {
+        ConfigError(file, number, "",
+                    "a value longer than 64 KB once its [NAME]s are put in");
+      }
       at = close + 1;
     }
     out.append(line, std::min(at, line.size()));
     return out;
+  }
+
+  // Whether the byte at `at` of `line` stands between double quotes.
+  static bool InQuotes(const std::string& line, size_t at) {
+    return std::count(line.begin(), line.begin() + static_cast<long>(at), '"') %
+               2 !=
+           0;
   }
 
   // The truth of a condition: "A == B", "A != B", "A =~ PATTERN",
@@ -182,6 +241,22 @@ class Reader {
            value != "FALSE";
   }
 
+  static bool IsConditional(const std::string& keyword) {
+    return keyword == "IF" || keyword == "IFNOT" || keyword == "IFDEF" ||
+           keyword == "IFNDEF" || keyword == "ELSEIF" || keyword == "ELSE" ||
+           keyword == "ENDIF";
+  }
+
+  // Whether the condition of `keyword` decides anything here: one in a
+  // branch not taken, or after a branch taken, is not looked at.
+  bool ConditionLookedAt(const std::string& keyword) const {
+    if (keyword == "ELSEIF") {
+      return !conditions_.empty() && conditions_.back().outer &&
+             !conditions_.back().taken;
+    }
+    return keyword != "ELSE" && keyword != "ENDIF" && Active();
+  }
+
   // Moves the conditionals when `keyword` is one of theirs.
   bool Conditional(const std::string& keyword, std::string_view rest,
                    const std::string& file, int line) {
@@ -202,7 +277,8 @@ class Reader {
         holds = Holds(condition) != negate;
       }
       const bool outer = Active();
-      conditions_.push_back({outer, outer && holds, outer && holds});
+      conditions_.push_back(
+          {outer, outer && holds, outer && holds, file, line});
       return true;
     }
     if (keyword == "ELSEIF" || keyword == "ELSE" || keyword == "ENDIF") {
@@ -232,43 +308,58 @@ class Reader {
     return out;
   }
 
+  // commentChar names the comment character itself, so it is read before
+  // comments are cut: "commentChar #" works. Whether `raw` was that line.
+  bool CommentChar(const std::string& file, int number, std::string_view raw) {
+    const std::string_view whole = Trim(raw);
+    if (whole.size() <= 12 ||
+        !EqualsIgnoringCase(whole.substr(0, 11), "commentchar") ||
+        !IsBlank(whole[11])) {
+      return false;
+    }
+    if (!Active()) return true;
+    const std::string_view character = Trim(whole.substr(12));
+    if (character.size() != 1) {
+      Warn(file, number, "commentChar takes one character; skipped");
+    } else {
+      comment_ = character[0];
+    }
+    return true;
+  }
+
   void Line(const std::string& file, int number, const std::string& raw) {
+    if (CommentChar(file, number, raw)) return;
     const std::string uncommented = WithoutComment(raw);
     std::string_view trimmed = Trim(uncommented);
     if (trimmed.empty()) return;
     const size_t space = trimmed.find_first_of(" \t");
     const std::string keyword = Upper(trimmed.substr(0, space));
-    std::string_view rest = space == std::string_view::npos
-                                ? std::string_view()
-                                : Trim(trimmed.substr(space));
-    // The conditions are substituted when they are looked at.
-    const std::string substituted_rest = Substitute(std::string(rest));
-    if (Conditional(keyword, substituted_rest, file, number)) return;
+    const std::string rest(space == std::string_view::npos
+                               ? std::string_view()
+                               : Trim(trimmed.substr(space)));
+    // Lines of a branch not taken are not substituted: a [NAME] there may
+    // be one that the branch taken sets.
+    if (IsConditional(keyword)) {
+      Conditional(keyword,
+                  Substitute(rest, file, number, ConditionLookedAt(keyword)),
+                  file, number);
+      return;
+    }
     if (!Active()) return;
     if (trimmed.find('`') != std::string_view::npos) {
       Warn(file, number, "the output of a `command` is never run; skipped");
       return;
     }
-    rest = substituted_rest;
+    Say(keyword, Substitute(rest, file, number), file, number);
+  }
+
+  // What a line of `keyword` says, with `rest` substituted.
+  void Say(const std::string& keyword, std::string_view rest,
+           const std::string& file, int number) {
     if (keyword == "SET") {
-      const size_t equals = rest.find('=');
-      if (equals == std::string_view::npos || equals == 0) {
-        Warn(file, number, "set without NAME=value; skipped");
-        return;
-      }
-      std::string value(Trim(rest.substr(equals + 1)));
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
-      }
-      variables_[Upper(Trim(rest.substr(0, equals)))] = value;
+      Set(rest, file, number);
     } else if (keyword == "INCLUDE") {
       Include(file, number, std::string(Trim(rest)));
-    } else if (keyword == "COMMENTCHAR") {
-      if (rest.size() != 1) {
-        Warn(file, number, "commentChar takes one character; skipped");
-      } else {
-        comment_ = rest[0];
-      }
     } else if (keyword == "SYSOP") {
       config_.sysop = std::string(rest);
     } else if (keyword == "ECHOAREADEFAULTS") {
@@ -283,6 +374,19 @@ class Reader {
     }
   }
 
+  void Set(std::string_view rest, const std::string& file, int number) {
+    const size_t equals = rest.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+      Warn(file, number, "set without NAME=value; skipped");
+      return;
+    }
+    std::string value(Trim(rest.substr(equals + 1)));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    variables_[Upper(Trim(rest.substr(0, equals)))] = value;
+  }
+
   void Include(const std::string& file, int number, std::string path) {
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
       path = path.substr(1, path.size() - 2);
@@ -292,12 +396,10 @@ class Reader {
       return;
     }
     if (path[0] != '/') path = FolderOf(file) + path;
-    if (std::find(files_.begin(), files_.end(), path) != files_.end() ||
-        static_cast<int>(files_.size()) >= kMostIncludes) {
-      Warn(file, number, "include loop: " + path + " is not read again");
-      return;
+    if (static_cast<int>(files_.size()) > kMostIncludes) {
+      ConfigError(file, number, "", "includes nested deeper than 16");
     }
-    ReadFile(path);
+    ReadFile(path, &file, number);
   }
 
   void AreaLine(const std::string& keyword, const std::string& file, int number,
@@ -340,6 +442,7 @@ class Reader {
   std::vector<std::string> defaults_;             // EchoAreaDefaults' words
   std::vector<Condition> conditions_;
   std::vector<std::string> files_;  // being read, the outermost first
+  std::vector<FileId> ids_;         // the same files' identities
   char comment_ = '#';
 };
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace msgscan {
 
 // One area line of the node's config, as written, with the defaults in
@@ -30,8 +32,15 @@ struct NodeConfig {
   std::vector<std::string> warnings;
 };
 
-// Reads the file at a path: its bytes, or a RunError raised.
-using ConfigReader = std::function<std::string(const std::string& path)>;
+// A file of the config as read: its bytes, and which file it is (an
+// include of the same file by any path, or through a link, is a loop).
+struct ConfigFile {
+  std::string bytes;
+  FileId id;
+};
+
+// Reads the file at a path, or raises a RunError.
+using ConfigReader = std::function<ConfigFile(const std::string& path)>;
 // The value of an environment variable, if it is set.
 using ConfigVariable =
     std::function<std::optional<std::string>(const std::string& name)>;
@@ -46,7 +55,11 @@ using ConfigVariable =
 // ifndef, EchoAreaDefaults (OFF to end them), and the area lines. A line
 // that needs the output of a `command` is never run: it is skipped with a
 // warning, as is a line that cannot be parsed. A file that cannot be read
-// (the config or one it includes) is raised.
+// (the config, or one it includes, named with the including line) is
+// raised, and so, as error 2 with its file and line, is what the tosser
+// would not take either: a [NAME] that is not set (outside double quotes),
+// an if without its endif, includes nested deeper than 16, and a line or a
+// value longer than 64 KB.
 NodeConfig ReadFidoconfig(const std::string& path, const ConfigReader& read,
                           const ConfigVariable& environment);
 

@@ -27,9 +27,16 @@ Read ReadConfig(const Files& files, const Files& env = {}) {
   NodeConfig config = ReadFidoconfig(
       "/fido/config",
       [&](const std::string& path) {
-        auto found = files.find(path);
+        // A file whose bytes are "-> PATH" is a link to that one.
+        std::string target = path;
+        auto found = files.find(target);
+        if (found != files.end() && found->second.starts_with("-> ")) {
+          target = found->second.substr(3);
+          found = files.find(target);
+        }
         if (found == files.end()) throw ErrnoError(ENOENT, path);
-        return found->second;
+        return ConfigFile{found->second,
+                          FileId{1, std::hash<std::string>{}(target)}};
       },
       [&](const std::string& name) -> std::optional<std::string> {
         auto found = env.find(name);
@@ -86,14 +93,33 @@ TEST(FidoconfigTest, Rules) {
        {},
        {"EchoArea A /a ", "EchoArea M /m ", "EchoArea Z /z "},
        {"/etc/more:2: include loop: /fido/config is not read again"}},
+      {"a loop by another spelling, and through a link",
+       {{"/fido/config",
+         "include ./sub/../config\ninclude areas\nEchoArea Z /z\n"},
+        {"/fido/./sub/../config", "-> /fido/config"},
+        {"/fido/link", "-> /fido/areas"},
+        {"/fido/areas", "EchoArea A /a\ninclude link\n"}},
+       {},
+       {"EchoArea A /a ", "EchoArea Z /z "},
+       {"/fido/config:1: include loop: /fido/./sub/../config is not read "
+        "again",
+        "/fido/areas:2: include loop: /fido/link is not read again"}},
+      {"commentChar # and ;",
+       {{"/fido/config",
+         "commentChar #\nEchoArea A /a # no\ncommentChar ;\n"
+         "EchoArea C /c ; gone\nEchoArea D # /d\n"}},
+       {},
+       {"EchoArea A /a ", "EchoArea C /c ", "EchoArea D # "},
+       {}},
       {"set and [NAME]: set variables first, then the environment",
        {{"/fido/config",
          "set base=/var/fido\nEchoArea A [base]/a\nEchoArea B [HOME]/b\n"
-         "EchoArea C [module]-[OS]/[nope]\nset base=/srv\nEchoArea D "
-         "[BASE]/d\n"}},
+         "EchoArea C [module]-[OS]/c -d \"[nope] in quotes\"\n"
+         "set base=/srv\nEchoArea D [BASE]/d\n"
+         "if 0\nEchoArea X [nope]/x\nendif\n"}},
        {{"HOME", "/home/sysop"}, {"base", "/env"}},
        {"EchoArea A /var/fido/a ", "EchoArea B /home/sysop/b ",
-        "EchoArea C msgscan-UNIX/[nope] ", "EchoArea D /srv/d "},
+        "EchoArea C msgscan-UNIX/c  [[nope] in quotes]", "EchoArea D /srv/d "},
        {}},
       {"conditionals",
        {{"/fido/config",
@@ -143,16 +169,77 @@ TEST(FidoconfigTest, Rules) {
   }
 }
 
+// What the tosser would not take is an error of the config, with its file
+// and line: no area of it is scanned.
+TEST(FidoconfigTest, ConfigErrors) {
+  std::string deep;
+  Files nested{{"/fido/config", "include n1\n"}};
+  for (int i = 1; i <= 17; ++i) {
+    nested["/fido/n" + std::to_string(i)] = "EchoArea A" + std::to_string(i) +
+                                            " /a\ninclude n" +
+                                            std::to_string(i + 1) + "\n";
+  }
+  nested["/fido/n18"] = "EchoArea Deep /deep\n";
+  std::string doubling = "set A=xxxxxxxxxxxxxxxx\n";
+  for (int i = 0; i < 40; ++i) doubling += "set A=[A][A]\n";
+  const struct {
+    const char* what;
+    Files files;
+    std::string name;
+    const char* about;
+  } table[] = {
+      {"a name that is not set",
+       {{"/fido/config", "EchoArea A /a\nEchoArea B [NOPE]/b\n"}},
+       "/fido/config:2: [NOPE]",
+       "is not set"},
+      {"an if without its endif",
+       {{"/fido/config",
+         "if 1\nEchoArea A /a\nendif\nifdef HOME\nEchoArea B /b\n"}},
+       "/fido/config:4: if",
+       "has no endif"},
+      {"includes nested deeper than 16", nested,
+       "/fido/n16:2:", "includes nested deeper than 16"},
+      {"a line longer than 64 KB",
+       {{"/fido/config",
+         "EchoArea A /a\nEchoArea B /" + std::string(70000, 'b') + "\n"}},
+       "/fido/config:2:",
+       "a line longer than 64 KB"},
+      {"a value that grows past 64 KB",
+       {{"/fido/config", doubling}},
+       "/fido/config:13:",
+       "a value longer than 64 KB once its [NAME]s are put in"},
+  };
+  for (const auto& row : table) {
+    try {
+      ReadConfig(row.files);
+      ADD_FAILURE() << row.what << ": no failure raised";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.code, kSyntaxError) << row.what;
+      EXPECT_EQ(error.name, row.name) << row.what;
+      EXPECT_STREQ(error.about, row.about) << row.what;
+    }
+  }
+}
+
 TEST(FidoconfigTest, SysopAndUnreadableFiles) {
   EXPECT_EQ(ReadConfig({{"/fido/config", "sysop Jan Visser\n"}}).sysop,
             "Jan Visser");
-  for (const Files& files :
-       {Files{}, Files{{"/fido/config", "include gone\n"}}}) {
+  const struct {
+    Files files;
+    const char* name;
+  } table[] = {
+      {{}, "/fido/config"},
+      // A missing include says which line asked for it.
+      {{{"/fido/config", "EchoArea A /a\ninclude gone\n"}},
+       "/fido/config:2: /fido/gone"},
+  };
+  for (const auto& row : table) {
     try {
-      ReadConfig(files);
+      ReadConfig(row.files);
       ADD_FAILURE() << "no failure raised";
     } catch (const RunError& error) {
       EXPECT_EQ(error.code, kPathNotFound);
+      EXPECT_EQ(error.name, row.name);
     }
   }
 }

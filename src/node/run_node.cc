@@ -7,6 +7,7 @@
 #include "node/summary.h"
 #include "scan/run_scan.h"
 #include "screen/screen.h"
+#include "text/ascii.h"
 #include "text/run_error.h"
 #include "trap/trap.h"
 
@@ -14,16 +15,16 @@ namespace msgscan {
 
 namespace {
 
-std::string ReadWhole(FileSystem& files, const std::string& path) {
+ConfigFile ReadWhole(FileSystem& files, const std::string& path) {
   std::unique_ptr<File> file = files.Open(path, OpenMode::kRead);
-  std::string bytes;
+  ConfigFile read{.bytes = {}, .id = file->Id()};
   while (true) {
     std::string_view chunk = file->Read(64 * 1024);
     if (chunk.empty()) break;
-    bytes.append(chunk);
+    read.bytes.append(chunk);
   }
   file->Close();
-  return bytes;
+  return read;
 }
 
 }  // namespace
@@ -41,10 +42,22 @@ NodeAreaList NodeAreas(Platform& platform,
                      return false;
                    }
                  });
-  const NodeConfig node = ReadFidoconfig(
-      path,
-      [&](const std::string& file) { return ReadWhole(platform.files, file); },
-      [&](const std::string& name) { return platform.environment.Get(name); });
+  NodeConfig node;
+  try {
+    node = ReadFidoconfig(
+        path,
+        [&](const std::string& file) {
+          return ReadWhole(platform.files, file);
+        },
+        [&](const std::string& name) {
+          return platform.environment.Get(name);
+        });
+  } catch (const std::bad_alloc&) {
+    RunError error(kOutOfMemory);
+    error.name = Printable(path);
+    error.words = "out of memory while reading it";
+    throw error;
+  }
   for (const std::string& warning : node.warnings) {
     platform.console.WriteError("msgscan: " + warning + "\n");
   }

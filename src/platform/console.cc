@@ -78,8 +78,9 @@ bool Writable(int fd, int wait) {
 // Writes all `n` bytes to `fd`. Once a stop was requested it no longer
 // waits for a stalled terminal or a full pipe: what does not go out soon is
 // dropped, and so is everything after it. Sets `gone` when the output has
-// gone away.
-bool WriteAll(int fd, const char* src, size_t n, StopFlag& stop, bool& gone) {
+// gone away, and `*error` to the system's error when a write failed.
+bool WriteAll(int fd, const char* src, size_t n, StopFlag& stop, bool& gone,
+              int* error = nullptr) {
   size_t done = 0;
   while (done < n) {
     if (stop.Signal() != 0 && !Writable(fd, kStoppingWait)) {
@@ -94,6 +95,7 @@ bool WriteAll(int fd, const char* src, size_t n, StopFlag& stop, bool& gone) {
         Writable(fd, stop.Signal() != 0 ? kStoppingWait : -1);
         continue;
       }
+      if (error) *error = errno;
       gone = true;
       return false;
     }
@@ -119,8 +121,13 @@ class BlockWriter {
       writer_ = std::make_unique<OrderedWriter<Unnoted>>(
           threads_, kQueuedBlocks, 1, [this](std::string& bytes) {
             bool gone = false;
-            return WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), stop_,
-                            gone);
+            int error = 0;
+            if (WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), stop_, gone,
+                         &error)) {
+              return true;
+            }
+            if (error != 0) throw WriteFailed{error};
+            return false;
           });
     }
     return writer_->Hand(block, {});
@@ -129,7 +136,24 @@ class BlockWriter {
   // Waits until every block handed over is out; false once it is gone.
   bool Drain() { return !writer_ || writer_->Drain(); }
 
+  // The system's error of the write that failed, if one did.
+  int Error() {
+    if (!writer_) return 0;
+    std::optional<OrderedWriter<Unnoted>::Failure> failure = writer_->failure();
+    if (!failure || !failure->error) return 0;
+    try {
+      std::rethrow_exception(failure->error);
+    } catch (const WriteFailed& failed) {
+      return failed.error;
+    } catch (...) {
+      return EIO;
+    }
+  }
+
  private:
+  struct WriteFailed {
+    int error;
+  };
   // Blocks waiting at most: the run is never far ahead of its screen.
   static constexpr size_t kQueuedBlocks = 4;
   struct Unnoted {};
@@ -163,7 +187,7 @@ class ProcessConsoleImpl : public Console {
         std::string block(src, n);
         return WriteBlock(block);
       }
-      return WriteAll(STDOUT_FILENO, src, n, stop_, gone_);
+      return WriteAll(STDOUT_FILENO, src, n, stop_, gone_, &error_);
     }
     // A terminal that is written item by item costs a write a line: the
     // bytes are held, and sent in blocks.
@@ -180,6 +204,13 @@ class ProcessConsoleImpl : public Console {
     if (!block_writer_.Drain()) gone_ = true;
   }
 
+  int TakeOutputError() override {
+    const int error = error_ != 0 ? error_ : block_writer_.Error();
+    if (told_ || error == 0 || error == EPIPE) return 0;
+    told_ = true;
+    return error;
+  }
+
   void WriteError(std::string_view line) override {
     Flush();
     // Said once and never waited on for long: standard error may be a
@@ -192,29 +223,24 @@ class ProcessConsoleImpl : public Console {
   void WaitForKey() override {
     Flush();
     struct termios saved;
-    bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    // Without a terminal there is no one to press a key: a pipe that stays
+    // open and silent (ssh without a terminal, a supervisor) would hold the
+    // run for ever.
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
     // A run in the background has no keyboard: no key can reach it.
-    if (terminal && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
+    if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
     if (stop_.Signal() != 0) return;
-    if (terminal) {
-      // One key at a time, unseen, and Ctrl-C or Ctrl-S as plain keys. What
-      // was typed ahead stays where it is, for whatever reads next.
-      struct termios raw = saved;
-      raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
-      raw.c_iflag &= ~(IXON);
-      raw.c_cc[VMIN] = 1;
-      raw.c_cc[VTIME] = 0;
-      RetryOnInterrupt(
-          [&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &raw); });
-      WaitForNewInput(STDIN_FILENO, stop_);
-      RetryOnInterrupt(
-          [&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &saved); });
-      return;
-    }
-    // A request to stop ends the wait too.
-    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
-    while (stop_.Signal() == 0 && ::poll(&in, 1, -1) < 0 && errno == EINTR) {
-    }
+    // One key at a time, unseen, and Ctrl-C or Ctrl-S as plain keys. What
+    // was typed ahead stays where it is, for whatever reads next.
+    struct termios raw = saved;
+    raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~(IXON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    RetryOnInterrupt([&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &raw); });
+    WaitForNewInput(STDIN_FILENO, stop_);
+    RetryOnInterrupt(
+        [&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &saved); });
   }
 
  private:
@@ -238,7 +264,9 @@ class ProcessConsoleImpl : public Console {
 
   StopFlag& stop_;
   bool gone_ = false;
-  std::string held_;  // what a terminal has not been sent yet
+  int error_ = 0;      // of a write that failed on this thread
+  bool told_ = false;  // TakeOutputError said it
+  std::string held_;   // what a terminal has not been sent yet
   int64_t flushed_at_ = 0;
   BlockWriter block_writer_;
 };

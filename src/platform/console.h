@@ -31,6 +31,10 @@ class Console {
     block.clear();
     return written;
   }
+  // The system's error of a write to standard output that failed, once,
+  // then 0; 0 where none failed, or the reader went (EPIPE), as a filter's
+  // output may.
+  virtual int TakeOutputError() { return 0; }
   // Sends what a terminal holds and waits until it is out. Done before
   // anything waits or hands the terminal over, and at the end.
   virtual void Flush() = 0;
@@ -40,8 +44,7 @@ class Console {
   // Waits for a key pressed after the call began, without taking it from the
   // input: it stays for whatever reads next. On a terminal, keys typed
   // before are discarded and the terminal's settings are restored. When
-  // standard input is not a terminal, returns once it is readable or at its
-  // end, and at once when there is none.
+  // standard input is not a terminal, returns at once.
   virtual void WaitForKey() = 0;
 };
 

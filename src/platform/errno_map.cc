@@ -81,11 +81,15 @@ std::string ErrorReason(const RunError& error) {
 
 std::string ReasonLine(const RunError& error, std::string_view area) {
   std::string line = "msgscan: ";
-  if (!area.empty() && area != error.name) line.append(area).append(": ");
-  if (error.about && !error.name.empty()) {
-    return line + error.name + " " + error.about + "\n";
+  if (!area.empty() && area != error.name) {
+    line.append(Printable(area)).append(": ");
   }
-  if (!error.name.empty()) line += error.name + ": ";
+  // The name may be a file's, in whatever bytes its maker chose.
+  const std::string name = Printable(error.name);
+  if (error.about && !error.name.empty()) {
+    return line + name + " " + error.about + "\n";
+  }
+  if (!error.name.empty()) line += name + ": ";
   std::string reason = ErrorReason(error);
   if (reason.empty()) {
     // No words of its own: the message of its code, as a reason reads.

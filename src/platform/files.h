@@ -64,6 +64,11 @@ class File : public Closable {
 enum class OpenMode {
   // Reading a file that must exist (a link to a regular file will do).
   kRead,
+  // Reading a message file of the folder: a symbolic link is followed
+  // only to a file of the same folder (a target without a '/'), so that no
+  // file outside the folder is read through one; the file read is the one
+  // checked.
+  kReadMessage,
   // Reading a file of the run's own that must exist; a link is refused.
   kReadOwn,
   // Reading raw bytes; a missing file is created empty.

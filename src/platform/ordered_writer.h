@@ -142,7 +142,11 @@ class OrderedWriter {
         if (!failed) failure = TryWrite(block.bytes, block.note);
         lock.Lock();
         if (failure) failure_ = std::move(failure);
-        if (waiting_) done_.notify_one();
+        // An owner waiting for room is woken once half of it is free, not
+        // for every block: waking it for each would cost a switch a block.
+        if (waiting_ && (queue_.size() <= most_ / 2 || failure_)) {
+          done_.notify_one();
+        }
       }
       writing_ = false;
       if (waiting_) done_.notify_one();

@@ -26,6 +26,8 @@ constexpr char kSyncing[] = "syncing the folder";
 constexpr char kCannotRead[] = "cannot read this folder";
 constexpr char kAnotherRun[] = "another run is scanning this folder";
 constexpr char kSymbolicLink[] = "is a symbolic link";
+constexpr char kLinkOut[] =
+    "is a symbolic link out of its folder, which is not read";
 
 class PosixFile : public File {
  public:
@@ -193,6 +195,7 @@ int OpenFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::kRead:
       return kAlways | O_RDONLY;
+    case OpenMode::kReadMessage:  // a link is looked at, not followed
     case OpenMode::kReadOwn:
       return kAlways | O_RDONLY | O_NOFOLLOW;
     case OpenMode::kReadCreate:
@@ -246,6 +249,9 @@ class PosixFileSystemImpl : public FileSystem {
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override {
     int fd = RetryOnInterrupt(
         [&] { return ::openat(dir_fd_, name.c_str(), OpenFlags(mode), 0666); });
+    if (fd < 0 && errno == ELOOP && mode == OpenMode::kReadMessage) {
+      fd = OpenLinkInFolder(name);
+    }
     if (fd < 0) throw OpenError(errno, name);
     auto fail = [&](const RunError& error) {
       ::close(fd);
@@ -256,7 +262,7 @@ class PosixFileSystemImpl : public FileSystem {
     if (!S_ISREG(st.st_mode)) {
       fail(FileError(kPathFileAccessError, name, kNotRegular));
     }
-    if (mode != OpenMode::kRead) {
+    if (mode != OpenMode::kRead && mode != OpenMode::kReadMessage) {
       // Reading and writing wait as usual (on a network file system they
       // may); the flag only kept the open from waiting.
       int flags = ::fcntl(fd, F_GETFL);
@@ -327,6 +333,29 @@ class PosixFileSystemImpl : public FileSystem {
   }
 
  private:
+  // The file that the link `name` names, when that is a file of this
+  // folder, opened without following a link again; -1 with errno set
+  // otherwise. A link swapped meanwhile cannot lead out: the file opened is
+  // the one named in the folder.
+  int OpenLinkInFolder(const std::string& name) {
+    char target[256];
+    const ssize_t n =
+        ::readlinkat(dir_fd_, name.c_str(), target, sizeof target - 1);
+    if (n < 0) return -1;
+    std::string_view to(target, static_cast<size_t>(n));
+    while (to.starts_with("./")) to.remove_prefix(2);
+    if (to.empty() || to.find('/') != std::string_view::npos || to == "..") {
+      RunError error = FileError(kPathFileAccessError, name, nullptr);
+      error.about = kLinkOut;
+      throw error;
+    }
+    const std::string in_folder(to);
+    return RetryOnInterrupt([&] {
+      return ::openat(dir_fd_, in_folder.c_str(),
+                      OpenFlags(OpenMode::kReadMessage), 0);
+    });
+  }
+
   const int dir_fd_;
   const bool owned_;
 };

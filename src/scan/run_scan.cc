@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gather/gather.h"
+#include "platform/errno_map.h"
 #include "scan/log_lines.h"
 #include "scan/log_writer.h"
 #include "scan/personal.h"
@@ -55,7 +56,13 @@ struct RunParts {
   // with the lines it logged.
   void Commit(bool whole) {
     std::unique_ptr<LogWriter> lines = std::move(pending);
-    commit->Commit(lines->TakeFile(), *log, *seen, whole);
+    if (std::optional<RunError> unsynced =
+            commit->Commit(lines->TakeFile(), *log, *seen, whole)) {
+      platform.console.WriteError(
+          "msgscan: warning: the folder was not synced after the commit, "
+          "which stands: " +
+          ErrorReason(*unsynced) + "\n");
+    }
   }
 };
 
@@ -83,6 +90,7 @@ void StartUp(RunParts& run) {
         "the same time would not be kept out\n");
   }
   if (run.options.new_only) {
+    CheckStatePlaces(platform.files);
     if (run.options.reset) {
       DropUnfinishedCommit(platform.files);
       run.seen.emplace();
@@ -166,11 +174,18 @@ int RunSteps(const GatherCommands& commands, RunParts& run) {
   ReportAll(run, state, gathered.bounds);
 
   MarkStep(kStepPassOver);
-  // A message that could not be gathered was not met, but is still there.
-  if (run.pending) run.Commit(!gathered.failed_copy);
+  // A message that could not be gathered was not met, but may still be
+  // there (under another name, for one renamed since the listing).
+  if (run.pending) run.Commit(gathered.whole());
   run.open.Close();
   run.DrawHeld();
   run.screen().Flush();
+  if (run.output.json()) run.output.json()->Flush();
+  // Output that did not reach its file (a full disk) is a failure; a
+  // reader that went away (a closed pipe) is not.
+  if (const int error = run.platform.console.TakeOutputError()) {
+    throw ErrnoError(error, "standard output");
+  }
   // A file that could not be gathered is missing from the report: its own
   // line said why, and the status says that something is missing.
   return gathered.failed_copy ? gathered.failed_copy->code : 0;

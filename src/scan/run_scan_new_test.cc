@@ -172,6 +172,35 @@ TEST(NewRunsTest, ResetReportsEverythingAgainAndPlainRunsLeaveTheStateAlone) {
             LinesOf({a, b}));
 }
 
+// A message renamed between the listing and its read (a packer renumbering
+// the folder) is missing from that run, which must not take it for purged:
+// under its new name it is not new, and nothing is logged twice.
+TEST(NewRunsTest, MessageRenamedBeforeItIsReadIsNotPurged) {
+  const StoredMessage a = Msg("A"), b = Msg("B"), c = Msg("C");
+  FakePlatform fakes;
+  SetFolder(fakes.files, {{1, a}, {2, b}, {3, c}});
+  ASSERT_EQ(RunNew(fakes), 0);
+  fakes.files["2.msg"].on_open = [&] { fakes.files.Rename("2.msg", "20.msg"); };
+  size_t logged = fakes.files["echolog"].bytes.size();
+  ASSERT_EQ(RunNew(fakes), 0) << fakes.console.errors;
+  EXPECT_EQ(RecordLines(fakes.files["echolog"].bytes.substr(logged)),
+            std::vector<std::string>{});
+  ASSERT_TRUE(fakes.files.Has("20.msg"));
+  fakes.files["20.msg"].on_open = nullptr;
+  logged = fakes.files["echolog"].bytes.size();
+  ASSERT_EQ(RunNew(fakes), 0);
+  EXPECT_EQ(RecordLines(fakes.files["echolog"].bytes.substr(logged)),
+            std::vector<std::string>{});
+  // Once a run has read every file, a message that is gone is purged.
+  fakes.files.Remove("20.msg");
+  ASSERT_EQ(RunNew(fakes), 0);
+  SetFolder(fakes.files, {{1, a}, {2, b}, {3, c}});
+  logged = fakes.files["echolog"].bytes.size();
+  ASSERT_EQ(RunNew(fakes), 0);
+  EXPECT_EQ(RecordLines(fakes.files["echolog"].bytes.substr(logged)),
+            LinesOf({b}));
+}
+
 // A stop commits what reached the log: the next run reports the rest, and
 // what the stopped run did not reach of the old messages stays seen.
 TEST(NewRunsTest, StopCommitsWhatWasLogged) {
@@ -333,7 +362,7 @@ TEST(NewRunsTest, DamagedStateIsAnErrorAndIsLeftAsItIs) {
        "msgscan: echoseen is of a format this version of msgscan does not "
        "know"},
       {"a symbolic link", state, true, 75,
-       "msgscan: echoseen is a symbolic link"},
+       "msgscan: echoseen is not a regular file: move it away"},
   };
   for (const auto& row : table) {
     FakePlatform fakes;
@@ -346,9 +375,11 @@ TEST(NewRunsTest, DamagedStateIsAnErrorAndIsLeftAsItIs) {
     EXPECT_EQ(fakes.files[kSeenName].bytes, row.bytes) << row.name;
     EXPECT_EQ(fakes.files["echolog"].bytes, "") << row.name;
     EXPECT_FALSE(fakes.files.Has(kSeenTempName)) << row.name;
-    // Starting afresh is the sysop's call.
-    EXPECT_EQ(RunNew(fakes, /*reset=*/true), 0) << row.name;
-    EXPECT_EQ(RunNew(fakes), 0) << row.name;
+    // Starting afresh is the sysop's call; what is not a file msgscan
+    // wrote is the sysop's to move.
+    const int afresh = row.link ? 75 : 0;
+    EXPECT_EQ(RunNew(fakes, /*reset=*/true), afresh) << row.name;
+    EXPECT_EQ(RunNew(fakes), afresh) << row.name;
   }
 }
 

@@ -82,8 +82,8 @@ DefaultCharset ChooseDefaultCharset(const std::optional<std::string>& setting,
 }
 
 std::string UnknownCharsetWarning(const DefaultCharset& charset) {
-  return "msgscan: MSGSCAN_CHARSET: unknown charset '" + charset.setting +
-         "' (see msgscan(1))\n";
+  return "msgscan: MSGSCAN_CHARSET: unknown charset '" +
+         Printable(charset.setting) + "' (see msgscan(1))\n";
 }
 
 MessageCharsets::MessageCharsets(Charsets& charsets, std::string default_name)

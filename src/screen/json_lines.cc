@@ -146,6 +146,28 @@ int PointOf(const std::string& kludge, int header) {
 
 }  // namespace
 
+namespace {
+
+int DaysIn(int month, int year) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// `text` as a JSON string, each byte that is not part of valid UTF-8
+// written as U+FFFD: a file, an area or a folder is named in whatever
+// bytes its maker chose.
+void AppendJsonName(std::string& out, std::string_view text) {
+  std::u32string chars;
+  DecodeUtf8(text, chars);
+  std::string utf8;
+  for (char32_t c : chars) AppendUtf8(c, utf8);
+  AppendJsonString(out, utf8);
+}
+
+}  // namespace
+
 std::optional<std::string> IsoDate(std::string_view date) {
   std::array<std::string_view, 5> all;
   const size_t count = Words(date, all);
@@ -161,6 +183,8 @@ std::optional<std::string> IsoDate(std::string_view date) {
     return std::nullopt;
   }
   const int full_year = *year >= 80 ? 1900 + *year : 2000 + *year;
+  // A day past its month's end (30 February, 31 April) is no date.
+  if (*day > DaysIn(*month, full_year)) return std::nullopt;
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", full_year,
                 *month, *day, h, m, s);
@@ -221,13 +245,13 @@ void AppendPlace(std::string& line, const RecordFacts& record) {
   if (record.area.empty()) {
     line += "null";
   } else {
-    AppendJsonString(line, record.area);
+    AppendJsonName(line, record.area);
   }
   line += ",\"folder\":";
-  AppendJsonString(line, record.folder);
+  AppendJsonName(line, record.folder);
   if (record.file) {
     line += ",\"file\":";
-    AppendJsonString(line, *record.file);
+    AppendJsonName(line, *record.file);
   }
 }
 
@@ -321,13 +345,19 @@ std::string JsonLines::Line(const RecordFacts& record) {
 
 void JsonLines::Write(const RecordFacts& record) {
   AppendLine(record, pending_);
-  if (pending_.size() >= kJsonBlock) Flush();
+  if (pending_.size() >= kJsonBlock) Send();
+}
+
+void JsonLines::Send() {
+  if (pending_.empty()) return;
+  console_.WriteBlock(pending_);
+  pending_.clear();
+  // The console may have taken the storage with the bytes.
+  pending_.reserve(kJsonBlock);
 }
 
 void JsonLines::Flush() {
-  if (pending_.empty()) return;
-  console_.Write(pending_.data(), pending_.size());
-  pending_.clear();
+  Send();
   console_.Flush();
 }
 

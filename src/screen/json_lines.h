@@ -75,9 +75,12 @@ class JsonLines {
   std::string Line(const RecordFacts& record);
   // Writes the line of `record`; lines go out in large blocks.
   void Write(const RecordFacts& record);
+  // Sends what is held and waits until the console has written it.
   void Flush();
 
  private:
+  // Hands what is held to the console.
+  void Send();
   void AppendLine(const RecordFacts& record, std::string& line);
   // Appends `bytes`, decoded in `charset`, to `out` as a JSON string.
   void AppendDecoded(std::string& out, const std::string& charset,

@@ -343,6 +343,18 @@ SeenSet LoadSeenState(FileSystem& files, const std::string& log_name) {
 
 void DropUnfinishedCommit(FileSystem& files) { files.Remove(kSeenTempName); }
 
+void CheckStatePlaces(FileSystem& files) {
+  for (const char* name : {kSeenName, kSeenTempName}) {
+    if (files.Exists(name) && !files.RegularFileSize(name)) {
+      RunError error = FileError(kPathFileAccessError, name, nullptr);
+      error.about =
+          "is not a regular file: move it away, and msgscan --new makes it "
+          "anew (it removes only what it wrote)";
+      throw error;
+    }
+  }
+}
+
 SeenCommit::SeenCommit(FileSystem& files) : files_(files) {
   files_.Remove(kSeenTempName);
   pending_ = files_.Open(kSeenTempName, OpenMode::kReadAppendCreate);
@@ -350,8 +362,9 @@ SeenCommit::SeenCommit(FileSystem& files) : files_(files) {
 
 std::unique_ptr<File> SeenCommit::TakePending() { return std::move(pending_); }
 
-void SeenCommit::Commit(std::unique_ptr<File> pending, CommitLog& log,
-                        SeenSet& seen, bool whole) {
+std::optional<RunError> SeenCommit::Commit(std::unique_ptr<File> pending,
+                                           CommitLog& log, SeenSet& seen,
+                                           bool whole) {
   pending_ = std::move(pending);
   File& temp = *pending_;
   Trailer t;
@@ -395,8 +408,13 @@ void SeenCommit::Commit(std::unique_ptr<File> pending, CommitLog& log,
   // 3. The state in place.
   temp.Close();
   files_.Rename(kSeenTempName, kSeenName);
-  files_.SyncDirectory();
   phase_ = Phase::kDone;
+  try {
+    files_.SyncDirectory();
+  } catch (const RunError& error) {
+    return error;
+  }
+  return std::nullopt;
 }
 
 void SeenCommit::Close() {

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/files.h"
 #include "seen/seen_set.h"
+#include "text/run_error.h"
 
 namespace msgscan {
 
@@ -38,6 +40,12 @@ SeenSet LoadSeenState(FileSystem& files, const std::string& log_name);
 // Drops an unfinished commit unread, for a run that starts afresh.
 void DropUnfinishedCommit(FileSystem& files);
 
+// Raises error 75 when the state or the temporary state is there but is
+// not a regular file (a directory, a link, a device): a run must fail
+// before it logs a line it could not commit, and never removes what it did
+// not write. Done before anything else of a --new run, --reset included.
+void CheckStatePlaces(FileSystem& files);
+
 // The commit of a --new run. The temporary state takes the run's log lines
 // as they come; then
 //   1. the state follows them there, with the log it expects (its file
@@ -55,9 +63,11 @@ class SeenCommit : public Closable {
   // The temporary state, to take the run's log lines; once.
   std::unique_ptr<File> TakePending();
   // The commit, with the state after this run (see SeenSet::ForEachNext)
-  // and `pending` back with the run's log lines.
-  void Commit(std::unique_ptr<File> pending, CommitLog& log, SeenSet& seen,
-              bool whole);
+  // and `pending` back with the run's log lines. A sync of the folder that
+  // fails once the state is in place does not undo the commit: its failure
+  // is returned, for a warning.
+  std::optional<RunError> Commit(std::unique_ptr<File> pending, CommitLog& log,
+                                 SeenSet& seen, bool whole);
   // A run that ends without its commit: the temporary state goes, unless
   // the commit reached the log, when it stays for the next run to
   // complete. A failure to remove it is passed over.

@@ -88,7 +88,7 @@ class Pending {
     outcome.index = index;
     const int64_t before = destination_.appended();
     try {
-      std::unique_ptr<File> from = files.Open(name, OpenMode::kRead);
+      std::unique_ptr<File> from = files.Open(name, OpenMode::kReadMessage);
       destination_.CheckNotItself(from->Id(), name);
       if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kCopyBlock);
       const int64_t length = from->Length();

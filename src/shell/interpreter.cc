@@ -256,7 +256,9 @@ void Interpreter::Report(const std::optional<RunError>& failure,
                          std::string_view listed) {
   if (failure) {
     Say(FailureLine(*failure));
-    if (failure->err != ENOENT || failure->name != listed) {
+    if (failure->err == ENOENT && failure->name == listed) {
+      if (parts_.events) parts_.events->Missed(listed);
+    } else {
       // Beside the screen's line, where a job run from cron is heard.
       if (parts_.errors) parts_.errors->WriteError(ReasonLine(*failure));
       Fail(*failure);

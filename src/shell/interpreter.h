@@ -31,6 +31,9 @@ class FileEvents {
   // The `bytes` bytes of the file `source` were appended to `name`, whole.
   virtual void Appended(const std::string& name, std::string_view source,
                         int64_t bytes) = 0;
+  // `source`, listed, was gone before it could be read (renamed or
+  // removed meanwhile): not a failure, but not read either.
+  virtual void Missed(std::string_view source) = 0;
 };
 
 // What an interpreter may use beyond the files, the stop flag and the

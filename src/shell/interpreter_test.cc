@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -275,6 +276,9 @@ class RecordedEvents : public FileEvents {
                 int64_t bytes) override {
     said.push_back(name + " +" + std::to_string(bytes));
   }
+  void Missed(std::string_view source) override {
+    said.push_back("missed " + std::string(source));
+  }
   std::vector<std::string> said;
 };
 
@@ -431,8 +435,9 @@ TEST(InterpreterOnFakesTest, ReadAheadIsOneCopyAfterAnother) {
   }
 }
 
-// A file that goes between the listing and its copy is shown as missing
-// and costs nothing else, read ahead or not.
+// A file that goes between the listing and its copy is shown as missing,
+// is told as missed (so that no --new run takes it for purged), and costs
+// nothing else, read ahead or not.
 TEST(InterpreterOnFakesTest, VanishedFileIsNoFailureReadAheadOrNot) {
   std::vector<Outcome> outcomes;
   for (int readers : {0, 4}) {
@@ -446,6 +451,9 @@ TEST(InterpreterOnFakesTest, VanishedFileIsNoFailureReadAheadOrNot) {
                   "copy echotxt + 4.msg /b\r\nNo such file or directory - "
                   "4.msg\r\n        0 file(s) copied.\r\n"),
               std::string::npos);
+    const std::vector<std::string>& said = outcomes.back().events;
+    EXPECT_EQ(std::count(said.begin(), said.end(), "missed 4.msg"), 1)
+        << readers;
   }
   EXPECT_EQ(outcomes[0].screen, outcomes[1].screen);
   EXPECT_EQ(outcomes[0].stream, outcomes[1].stream);

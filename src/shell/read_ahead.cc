@@ -42,7 +42,7 @@ AheadFile ReadWhole(FileSystem& files, std::string_view name) {
   AheadFile file;
   try {
     const std::string path(name);
-    std::unique_ptr<File> from = files.Open(path, OpenMode::kRead);
+    std::unique_ptr<File> from = files.Open(path, OpenMode::kReadMessage);
     file.id = from->Id();
     const int64_t length = from->Length();
     if (length > static_cast<int64_t>(kHeldWhole)) {

@@ -84,4 +84,23 @@ std::optional<int32_t> ParseNumber(std::string_view text) {
   return value;
 }
 
+std::string Printable(std::string_view text, size_t most) {
+  std::string out;
+  const bool cut = text.size() > most;
+  if (cut) text = text.substr(0, most);
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  if (cut) out += "...";
+  return out;
+}
+
 }  // namespace msgscan

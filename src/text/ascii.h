@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace msgscan {
@@ -37,6 +38,12 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part);
 
 // The value of `text` when it is 1 to 5 decimal digits and nothing else.
 std::optional<int32_t> ParseNumber(std::string_view text);
+
+// Untrusted text (a setting's value, a file name, a config's word) as a
+// line on standard error may hold it: each control byte written as \xNN,
+// and cut after `most` bytes, with "..." to say so.
+inline constexpr size_t kMostShown = 200;
+std::string Printable(std::string_view text, size_t most = kMostShown);
 
 }  // namespace msgscan
 

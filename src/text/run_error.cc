@@ -21,6 +21,7 @@ struct CodeMessage {
 };
 
 constexpr CodeMessage kMessages[] = {
+    {kSyntaxError, "Syntax error"},
     {kIllegalFunctionCall, "Illegal function call"},
     {kOutOfMemory, "Out of memory"},
     {kOutOfStringSpace, "Out of string space"},

@@ -10,6 +10,7 @@ namespace msgscan {
 
 // The error codes a run can raise; ErrorMessage gives their texts.
 enum ErrorCode : int32_t {
+  kSyntaxError = 2,
   kIllegalFunctionCall = 5,
   kOutOfMemory = 7,
   kOutOfStringSpace = 14,

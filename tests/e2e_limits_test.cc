@@ -1,0 +1,238 @@
+// End-to-end: the real binary under the system's limits and faults, and
+// against hostile configs and folders: every failure is said with its
+// status, nothing hangs, nothing is logged twice, and no byte of a file
+// outside the folder is read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "msgwrite/message_writer.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace msgscan::testing {
+namespace {
+
+std::string Message(int n, size_t body = 20) {
+  return msgwrite::WriteMessage(msgwrite::MakeMessage(
+      "Sender " + std::to_string(n), "All", "Subject " + std::to_string(n),
+      "22 Dec 26  10:00:00",
+      msgwrite::EchomailText("AREA", std::string(body, 'b'), "2:250/1")));
+}
+
+RunResult RunIn(const std::string& dir, std::vector<std::string> args,
+                RunOptions options = {}) {
+  options.dir = dir;
+  options.args = std::move(args);
+  return RunProgram(options, std::chrono::seconds(20));
+}
+
+// How many times each sender's line is in `text`.
+std::map<std::string, int> Senders(const std::string& text) {
+  std::map<std::string, int> count;
+  for (size_t at = text.find("Sender "); at != std::string::npos;
+       at = text.find("Sender ", at + 1)) {
+    ++count[text.substr(at, text.find(' ', at + 7) - at)];
+  }
+  return count;
+}
+
+// A packer renumbers the folder over and over while --new runs: every
+// message is logged once, whatever name it had when a run listed it.
+TEST(LimitsEndToEnd, RenumberingWhileNewRunsLogsEachMessageOnce) {
+  constexpr int kMessages = 200;
+  TempDir dir;
+  for (int n = 1; n <= kMessages; ++n) {
+    dir.Write(std::to_string(n) + ".msg", Message(n, 2000));
+  }
+  std::atomic<bool> done = false;
+  std::thread packer([&] {
+    for (int round = 0; !done; ++round) {
+      // Each message moves from the names of one range to the other's.
+      const int from = round % 2 == 0 ? 0 : 1000;
+      const int to = 1000 - from;
+      for (int n = 1; n <= kMessages && !done; ++n) {
+        std::filesystem::rename(dir.Path(std::to_string(from + n) + ".msg"),
+                                dir.Path(std::to_string(to + n) + ".msg"));
+        // A few renames during each run's listing and reads, as a packer
+        // makes them.
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+    }
+  });
+  for (int run = 0; run < 8; ++run) {
+    EXPECT_EQ(RunIn(dir.path(), {"--new", "-q"}).status, 0) << run;
+  }
+  done = true;
+  packer.join();
+  ASSERT_EQ(RunIn(dir.path(), {"--new", "-q"}).status, 0);
+  const std::map<std::string, int> logged = Senders(dir.Read("echolog"));
+  EXPECT_EQ(logged.size(), static_cast<size_t>(kMessages));
+  for (const auto& [sender, times] : logged) {
+    EXPECT_EQ(times, 1) << sender;
+  }
+}
+
+// A file size limit met while gathering is a disk full for that file: the
+// stream keeps no part of it, the run reports the files before it, says
+// why and ends with 61; the next area of the run goes on.
+TEST(LimitsEndToEnd, FileSizeLimitWhileGathering) {
+  TempDir one;
+  TempDir two;
+  for (int n = 1; n <= 6; ++n)
+    one.Write(std::to_string(n) + ".msg", Message(n, 3000));
+  two.Write("1.msg", Message(7));
+  RunOptions options;
+  options.file_size_limit = 10000;  // three and a part of the six
+  RunResult run = RunIn(one.path(), {one.path(), two.path()}, options);
+  EXPECT_EQ(run.status, 61) << run.err;
+  EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  const std::string stream = one.Read("echotxt");
+  EXPECT_EQ(stream, Message(1, 3000) + Message(2, 3000) + Message(3, 3000));
+  EXPECT_EQ(Senders(one.Read("echolog")).size(), 3u);
+  EXPECT_EQ(Senders(two.Read("echolog")).size(), 1u);
+}
+
+// Configs that would take all memory or never end: each is a clear error
+// with its file and line, quickly, even with little memory to map.
+TEST(LimitsEndToEnd, HostileConfigsEndWithAClearError) {
+  TempDir dir;
+  std::string doubling = "set B=xx\n";
+  for (int i = 0; i < 40; ++i) doubling += "set B=[B][B]\n";
+  doubling += "EchoArea A [B]\n";
+  const struct {
+    const char* what;
+    std::string config;
+    int status;
+    std::string says;
+  } table[] = {
+      {"a value that doubles", doubling, 2, ": a value longer than 64 KB"},
+      {"a line of 50 MB", "EchoArea A /" + std::string(50 << 20, 'a') + "\n", 2,
+       ":1: a line longer than 64 KB"},
+      {"an include of itself by another spelling",
+       "include ./config\nEchoArea A " + dir.path() + "\n", 0, "include loop"},
+      {"an if that is never closed", "if 1\nEchoArea A /a\n", 2,
+       ":1: if has no endif"},
+      {"a name that is not set", "EchoArea A [NOPE]/a\n", 2,
+       ":1: [NOPE] is not set"},
+  };
+  for (const auto& row : table) {
+    dir.Write("config", row.config);
+    RunOptions options;
+#ifndef MSGSCAN_SANITIZED
+    // The sanitizers map far more than this for themselves.
+    options.address_space_limit = 300ll << 20;
+#endif
+    RunResult run =
+        RunIn(dir.path(), {"-q", "--areas=" + dir.Path("config")}, options);
+    EXPECT_FALSE(run.timed_out) << row.what;
+    EXPECT_EQ(run.status, row.status) << row.what << ": " << run.err;
+    EXPECT_NE(run.err.find(row.says), std::string::npos)
+        << row.what << ": " << run.err.substr(0, 300);
+    EXPECT_LT(run.err.size(), 600u) << row.what;
+  }
+}
+
+// After a failure, a run whose standard input is an open pipe that says
+// nothing (ssh without a terminal, a supervisor) ends at once.
+TEST(LimitsEndToEnd, NoKeyWaitOnAPipe) {
+  TempDir dir;
+  dir.Write("1.msg", Message(1));
+  ::mkdir(dir.Path("echolog").c_str(), 0755);  // the run fails: 75
+  const std::string fifo = dir.Path("keys");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR);  // held open, silent
+  ASSERT_GE(writer, 0);
+  RunOptions options;
+  options.dir = dir.path();
+  options.stdin_path = fifo;
+  RunResult run = RunProgram(options, std::chrono::seconds(10));
+  ::close(writer);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 75);
+  EXPECT_NE(run.out.find(" 75  Path/File access error"), std::string::npos);
+}
+
+// Standard output on a full disk: the run says so and fails; the log is
+// whole.
+TEST(LimitsEndToEnd, FullStandardOutputIsAFailure) {
+  for (const char* option : {"--json", "-q"}) {
+    TempDir dir;
+    for (int n = 1; n <= 400; ++n) {
+      dir.Write(std::to_string(n) + ".msg", Message(n));
+    }
+    RunOptions options;
+    options.stdout_path = "/dev/full";
+    RunResult run = RunIn(dir.path(), {option}, options);
+    EXPECT_EQ(run.status, 61) << option << run.err;
+    EXPECT_NE(run.err.find("msgscan: standard output: No space left on device"),
+              std::string::npos)
+        << option << run.err;
+    EXPECT_EQ(Senders(dir.Read("echolog")).size(), 400u) << option;
+  }
+}
+
+// Names in any bytes still make valid JSON: what is not UTF-8 is U+FFFD.
+TEST(LimitsEndToEnd, JsonIsValidUtf8) {
+  TempDir dir;
+  dir.Write("\xff\xfe.msg", Message(1));
+  RunResult run = RunIn(dir.path(), {"--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json line = nlohmann::json::parse(run.out);
+  EXPECT_EQ(line["file"], "\xef\xbf\xbd\xef\xbf\xbd.msg");
+}
+
+// A message file that is a link out of its folder is not read: its bytes
+// reach neither the stream nor the log, the run says why and ends with 75;
+// a link to a file of the folder is read.
+TEST(LimitsEndToEnd, LinkOutOfTheFolderIsNotRead) {
+  TempDir dir;
+  TempDir outside;
+  outside.Write("secret", Message(99));
+  dir.Write("1.msg", Message(1));
+  ASSERT_EQ(
+      ::symlink(outside.Path("secret").c_str(), dir.Path("2.msg").c_str()), 0);
+  ASSERT_EQ(::symlink("1.msg", dir.Path("3.msg").c_str()), 0);
+  RunResult run = RunIn(dir.path(), {});
+  EXPECT_EQ(run.status, 75);
+  EXPECT_NE(run.err.find("2.msg is a symbolic link out of its folder"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(dir.Read("echotxt"), Message(1) + Message(1));
+  EXPECT_EQ(Senders(dir.Read("echolog")).count("Sender 99"), 0u);
+}
+
+// A state that is not a regular file fails the area before the log gets a
+// byte, --reset included, and stays where it is.
+TEST(LimitsEndToEnd, StateThatIsADirectory) {
+  for (const char* name : {"echoseen", "echoseen.new"}) {
+    for (bool reset : {false, true}) {
+      TempDir dir;
+      dir.Write("1.msg", Message(1));
+      ASSERT_EQ(::mkdir(dir.Path(name).c_str(), 0755), 0);
+      std::vector<std::string> args{"--new"};
+      if (reset) args.push_back("--reset");
+      RunResult run = RunIn(dir.path(), args);
+      EXPECT_EQ(run.status, 75) << name << reset;
+      EXPECT_NE(run.err.find(std::string(name) + " is not a regular file"),
+                std::string::npos)
+          << run.err;
+      EXPECT_FALSE(dir.Exists("echolog") && !dir.Read("echolog").empty())
+          << name << reset;
+      EXPECT_TRUE(std::filesystem::is_directory(dir.Path(name)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace msgscan::testing

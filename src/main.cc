@@ -16,6 +16,14 @@
 
 namespace {
 
+// --to-me without a name to look for.
+int NoNames(msgscan::Platform& platform) {
+  platform.console.WriteError(
+      "msgscan: --to-me needs the sysop's names: MSGSCAN_NAMES, or a Sysop "
+      "line in the config that --areas reads\n");
+  return msgscan::kUsageStatus;
+}
+
 // The run that `line` asks for, in the current folder or in its areas.
 int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
   msgscan::RunOptions options = line.run;
@@ -25,11 +33,12 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
   };
   if (line.request == msgscan::Request::kRun) {
     options.names = names("");
+    if (options.to_me && options.names.empty()) return NoNames(platform);
     return msgscan::RunScanWith(platform, options);
   }
   std::vector<msgscan::Area> areas;
   for (const std::string& folder : line.folders)
-    areas.push_back({.name = "", .folder = folder});
+    areas.push_back({.name = "", .folder = folder, .skipped = {}});
   std::string sysop;
   if (line.node_areas) {
     try {
@@ -44,12 +53,10 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
     }
   }
   if (line.request == msgscan::Request::kListAreas) {
-    const std::string list = msgscan::ListAreas(areas);
-    platform.console.Write(list.data(), list.size());
-    platform.console.Flush();
-    return 0;
+    return msgscan::ListNodeAreas(platform, areas, line.run.json);
   }
   options.names = names(sysop);
+  if (options.to_me && options.names.empty()) return NoNames(platform);
   return msgscan::RunNode(platform, areas, options);
 }
 

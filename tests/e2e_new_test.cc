@@ -142,12 +142,20 @@ TEST(NewEndToEnd, TheSummaryCountsTheNew) {
   dir.Write("two/3.msg", Message(3));
   RunResult run = RunIn(dir, {"--new", "-q", "one", "two"});
   EXPECT_EQ(run.status, 0) << run.err;
+  // Quiet: an area with nothing new shows nothing, and the summary lists
+  // only the areas with news, then the total over all of them.
+  EXPECT_EQ(run.out.find("==> one <=="), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Summary:\r\n"
-                         "  one  2 messages  0 new  ok\r\n"
-                         "  two  3 messages  1 new  ok\r\n"
+                         "  area  messages  new  outcome\r\n"
+                         "  two          3    1  ok\r\n"
                          "  2 areas, 5 messages, 1 new, 0 failed\r\n"),
             std::string::npos)
       << run.out;
+  // Nothing new anywhere: nothing at all.
+  RunResult quiet = RunIn(dir, {"--new", "-q", "one", "two"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
 }
 
 }  // namespace

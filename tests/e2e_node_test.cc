@@ -37,14 +37,6 @@ std::string MakeArea(const TempDir& dir, const std::string& name,
   return stream;
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos;
-       at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 // Each folder is its own run under its title, a missing one is that area's
 // failure, and the run goes on; the summary and the status say so.
@@ -71,9 +63,10 @@ TEST(NodeEndToEnd, FoldersAreAreasAndOneFailureIsThatAreas) {
   EXPECT_LT(b, c);
   EXPECT_EQ(Count(run.out, "From:------------"), 2u);
   EXPECT_NE(run.out.find("Summary:\r\n"
-                         "  one    2 messages  ok\r\n"
-                         "  two    0 messages  error 76 (Path not found)\r\n"
-                         "  three   1 message  ok\r\n"
+                         "  area   messages  outcome\r\n"
+                         "  one           2  ok\r\n"
+                         "  two           0  no such folder\r\n"
+                         "  three         1  ok\r\n"
                          "  3 areas, 3 messages, 1 failed\r\n"),
             std::string::npos)
       << run.out;
@@ -132,12 +125,16 @@ TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
   options.args = {"--list-areas", "--areas=" + dir.Path("config")};
   RunResult list = RunProgram(options);
   EXPECT_EQ(list.status, 0);
-  EXPECT_EQ(list.out, "scan  NETMAIL  " + dir.Path("net") + "\nscan  RU.ONE  " +
-                          dir.Path("ru.one") + "\nskip  RU.SQ  " +
-                          dir.Path("sq") +
+  const std::string pad(dir.Path("ru.one").size() - dir.Path("sq").size(), ' ');
+  const std::string pass_pad(
+      dir.Path("ru.one").size() - std::string("passthrough").size(), ' ');
+  EXPECT_EQ(list.out, "scan     NETMAIL  " + dir.Path("net") +
+                          "\nscan     RU.ONE   " + dir.Path("ru.one") +
+                          "\nskip     RU.SQ    " + dir.Path("sq") + pad +
                           "  (a Squish message base)\n"
-                          "skip  RU.PASS  passthrough  (a passthrough area: "
-                          "no message base)\n");
+                          "skip     RU.PASS  passthrough" +
+                          pass_pad +
+                          "  (a passthrough area: no message base)\n");
   EXPECT_EQ(list.err, "msgscan: " + dir.Path("areas.cfg") +
                           ":5: an area line needs a name and a path; "
                           "skipped\n");

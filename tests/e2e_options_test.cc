@@ -10,11 +10,11 @@ namespace msgscan::testing {
 namespace {
 
 const std::string kUsage =
-    "usage: msgscan [-q] [--json] [--new [--reset]] [FOLDER]...\n"
-    "       msgscan [-q] [--json] [--new [--reset]] --areas[=CONFIG]\n"
-    "               [--area=GLOB]...\n"
-    "       msgscan --list-areas [--areas=CONFIG] [--area=GLOB]...\n"
-    "       msgscan --help | --version | --show-log [FILE]\n";
+    "usage: msgscan [-q] [--json] [--new [--reset]] [--to-me] [FOLDER]...\n"
+    "       msgscan [-q] [--json] [--new [--reset]] [--to-me]\n"
+    "               --areas[=CONFIG] [--area=GLOB]...\n"
+    "       msgscan --list-areas [--json] [--areas=CONFIG] [--area=GLOB]...\n"
+    "       msgscan --help | --version | --show-log [FILE | FOLDER]\n";
 
 TEST(OptionsEndToEnd, OptionsAndBadArgumentsTouchNothing) {
   const struct {
@@ -42,8 +42,27 @@ TEST(OptionsEndToEnd, OptionsAndBadArgumentsTouchNothing) {
       {{"--areas", "1.msg"},
        2,
        "",
+       "msgscan: --areas and FOLDERs do not go together (for a config, "
+       "write --areas=1.msg)\n" +
+           kUsage},
+      {{"one", "--areas"},
+       2,
+       "",
        "msgscan: --areas and FOLDERs do not go together\n" + kUsage},
       {{"--reset"}, 2, "", "msgscan: --reset goes with --new\n" + kUsage},
+      {{"--show-log", "--json"},
+       2,
+       "",
+       "msgscan: --show-log goes with no other option\n" + kUsage},
+      {{"--json", "--show-log"},
+       2,
+       "",
+       "msgscan: --show-log goes with no other option\n" + kUsage},
+      {{"--to-me"},
+       2,
+       "",
+       "msgscan: --to-me needs the sysop's names: MSGSCAN_NAMES, or a Sysop "
+       "line in the config that --areas reads\n"},
   };
   for (const auto& row : table) {
     TempDir dir;

@@ -64,4 +64,13 @@ bool TerminalOutputIsInert(std::string_view screen, bool utf8) {
   return true;
 }
 
+size_t Count(std::string_view text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace msgscan::testing

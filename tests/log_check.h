@@ -4,6 +4,7 @@
 // Checks of the shape of the program's output, shared by the end-to-end
 // tests and the fuzzer.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ int CountRecordLines(std::string_view added);
 // ASCII only valid UTF-8 with no C1 control when `utf8`, and nothing beyond
 // ASCII otherwise.
 bool TerminalOutputIsInert(std::string_view screen, bool utf8);
+
+// How many times `part` stands in `text`, overlaps included.
+size_t Count(std::string_view text, std::string_view part);
 
 }  // namespace msgscan::testing
 

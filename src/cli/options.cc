@@ -3,6 +3,7 @@
 // folder named.
 #include "cli/options.h"
 
+#include <optional>
 #include <string_view>
 
 namespace msgscan {
@@ -34,17 +35,25 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
   }
   if (args[0] == "--show-log") {
     if (args.size() > 2) return Refused("--show-log takes one FILE at most");
+    if (args.size() == 2 && args[1].starts_with("-") && args[1] != "-") {
+      return Refused("--show-log goes with no other option");
+    }
     line.request = Request::kShowLog;
     if (args.size() == 2) line.log = args[1];
     return line;
   }
   bool list = false;
   bool options_end = false;
+  // A FOLDER right after a bare --areas: its CONFIG, written with a space.
+  std::optional<std::string> spaced_config;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const std::string_view view(arg);
     if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
       if (arg.empty()) return Refused("an empty FOLDER");
+      if (i > 0 && args[i - 1] == "--areas" && !options_end) {
+        spaced_config = arg;
+      }
       line.folders.push_back(arg);
     } else if (arg == "--") {
       options_end = true;
@@ -56,6 +65,10 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
       line.run.new_only = true;
     } else if (arg == "--reset") {
       line.run.reset = true;
+    } else if (arg == "--to-me") {
+      line.run.to_me = true;
+    } else if (arg == "--show-log") {
+      return Refused("--show-log goes with no other option");
     } else if (arg == "--areas") {
       line.node_areas = true;
     } else if (view.starts_with("--areas=")) {
@@ -76,6 +89,12 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
     }
   }
   if (line.node_areas && !line.folders.empty()) {
+    if (spaced_config) {
+      return Refused(
+          "--areas and FOLDERs do not go together (for a config, "
+          "write --areas=" +
+          *spaced_config + ")");
+    }
     return Refused("--areas and FOLDERs do not go together");
   }
   if (line.run.reset && !line.run.new_only)
@@ -89,11 +108,13 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string UsageLine() {
-  return "usage: msgscan [-q] [--json] [--new [--reset]] [FOLDER]...\n"
-         "       msgscan [-q] [--json] [--new [--reset]] --areas[=CONFIG]\n"
-         "               [--area=GLOB]...\n"
-         "       msgscan --list-areas [--areas=CONFIG] [--area=GLOB]...\n"
-         "       msgscan --help | --version | --show-log [FILE]\n";
+  return "usage: msgscan [-q] [--json] [--new [--reset]] [--to-me] "
+         "[FOLDER]...\n"
+         "       msgscan [-q] [--json] [--new [--reset]] [--to-me]\n"
+         "               --areas[=CONFIG] [--area=GLOB]...\n"
+         "       msgscan --list-areas [--json] [--areas=CONFIG] "
+         "[--area=GLOB]...\n"
+         "       msgscan --help | --version | --show-log [FILE | FOLDER]\n";
 }
 
 std::string VersionText() {
@@ -114,9 +135,10 @@ std::string HelpText() {
          "\n"
          "  --help             show this help and exit\n"
          "  --version          show the version and exit\n"
-         "  --show-log [FILE]  print the log FILE (echolog of the current\n"
-         "                     directory by default) for reading, each line\n"
-         "                     in its own character set, and exit\n"
+         "  --show-log [FILE]  print the log FILE (or FOLDER's echolog; that\n"
+         "                     of the current directory by default) for\n"
+         "                     reading, each line in its own character set,\n"
+         "                     and exit\n"
          "\n"
          "Additions beyond the run in the current folder:\n"
          "  FOLDER...          run in each FOLDER as one area, in order, each\n"
@@ -127,10 +149,15 @@ std::string HelpText() {
          "/usr/local/etc/fido/config)\n"
          "  --area=GLOB        only the areas whose names match GLOB (a shell\n"
          "                     pattern, any case); may be given again\n"
-         "  --list-areas       print the areas that would be scanned, and\n"
-         "                     those skipped and why, and scan nothing\n"
+         "  --list-areas       print the areas that would be scanned, those\n"
+         "                     skipped and those whose folder is missing,\n"
+         "                     and why, and scan nothing (with --json, a\n"
+         "                     JSON object each)\n"
          "  -q, --quiet        leave the gathering's copy lines off the "
-         "screen\n"
+         "screen,\n"
+         "                     and an area with nothing to show (under --new\n"
+         "                     nothing new) off it altogether; the summary\n"
+         "                     lists only the areas with news or a failure\n"
          "  --json             write one JSON object per message to standard\n"
          "                     output and nothing else (errors go to standard\n"
          "                     error; there is no key wait)\n"
@@ -140,9 +167,15 @@ std::string HelpText() {
          "                     the folder's state is kept in echoseen\n"
          "  --reset            with --new: forget echoseen, so that every\n"
          "                     message is new once more\n"
+         "  --to-me            show only the messages to the sysop's names\n"
+         "                     (MSGSCAN_NAMES, else the config's Sysop line);\n"
+         "                     the log still gets every line\n"
          "\n"
-         "Daily, from cron:  LANG=C.UTF-8 msgscan -q --areas\n"
-         "Hourly, new mail only:  msgscan -q --new --areas\n"
+         "From cron (the locale decides the charset of what is mailed):\n"
+         "  daily:   LANG=C.UTF-8 msgscan -q --areas </dev/null\n"
+         "  hourly:  LANG=C.UTF-8 msgscan -q --new --areas </dev/null\n"
+         "  new mail to me:\n"
+         "           LANG=C.UTF-8 msgscan -q --new --to-me --areas </dev/null\n"
          "\n"
          "Exit status: 0 on success, 2 for a bad argument, otherwise the "
          "error\n"

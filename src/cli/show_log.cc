@@ -6,6 +6,7 @@
 
 #include "platform/errno_map.h"
 #include "scan/log_writer.h"
+#include "scan/run_scan.h"
 #include "screen/charset.h"
 #include "screen/log_view.h"
 #include "text/run_error.h"
@@ -69,6 +70,23 @@ class LogPrinter {
   std::string out_;
 };
 
+// The log at `path`: the file, or a folder's echolog.
+std::unique_ptr<File> OpenLogAt(FileSystem& files, const std::string& path) {
+  std::unique_ptr<FileSystem> folder;
+  try {
+    folder = files.OpenFolder(path);
+  } catch (const RunError&) {
+    // Not a folder: the file itself, whose open says what is wrong.
+    return files.Open(path, OpenMode::kRead);
+  }
+  try {
+    return folder->Open(kLogName, OpenMode::kRead);
+  } catch (RunError& error) {
+    error.name = path + "/" + error.name;
+    throw;
+  }
+}
+
 }  // namespace
 
 int ShowLog(Platform& platform, const std::string& path) {
@@ -78,7 +96,7 @@ int ShowLog(Platform& platform, const std::string& path) {
     platform.console.WriteError(UnknownCharsetWarning(charset));
   }
   try {
-    std::unique_ptr<File> file = platform.files.Open(path, OpenMode::kRead);
+    std::unique_ptr<File> file = OpenLogAt(platform.files, path);
     LogPrinter printer(platform, charset.name);
     while (true) {
       std::string_view bytes = file->Read(kBlock);

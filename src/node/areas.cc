@@ -2,6 +2,8 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
+
 #include "text/ascii.h"
 
 namespace msgscan {
@@ -38,18 +40,49 @@ std::vector<Area> SelectAreas(const NodeConfig& config,
   std::vector<Area> areas;
   for (const ConfigArea& area : config.areas) {
     if (!Selected(area.name, globs)) continue;
-    areas.push_back(Area{area.name, area.path, WhySkipped(area)});
+    areas.push_back(Area{.name = area.name,
+                         .folder = area.path,
+                         .skipped = WhySkipped(area),
+                         .base = area.base.empty() ? "msg" : area.base});
   }
   return areas;
 }
 
-std::string ListAreas(const std::vector<Area>& areas) {
-  std::string out;
+std::vector<std::string> UnmatchedGlobs(const NodeConfig& config,
+                                        const std::vector<std::string>& globs) {
+  std::vector<std::string> unmatched;
+  for (const std::string& glob : globs) {
+    const bool matched = std::any_of(
+        config.areas.begin(), config.areas.end(),
+        [&](const ConfigArea& area) { return Selected(area.name, {glob}); });
+    if (!matched) unmatched.push_back(glob);
+  }
+  return unmatched;
+}
+
+std::string ListAreas(const std::vector<Area>& areas,
+                      const std::vector<std::string>& missing) {
+  size_t name_width = 0;
+  size_t folder_width = 0;
   for (const Area& area : areas) {
-    out += area.skipped.empty() ? "scan  " : "skip  ";
-    out += area.name + "  " + area.folder;
-    if (!area.skipped.empty()) out += "  (" + area.skipped + ")";
-    out += '\n';
+    name_width = std::max(name_width, area.name.size());
+    folder_width = std::max(folder_width, area.folder.size());
+  }
+  std::string out;
+  for (size_t i = 0; i < areas.size(); ++i) {
+    const Area& area = areas[i];
+    const std::string& gone = i < missing.size() ? missing[i] : std::string();
+    const std::string why = !area.skipped.empty() ? area.skipped : gone;
+    std::string line = !area.skipped.empty() ? "skip     "
+                       : gone.empty()        ? "scan     "
+                                             : "missing  ";
+    line += area.name + std::string(name_width - area.name.size(), ' ');
+    line += "  " + area.folder;
+    if (!why.empty()) {
+      line += std::string(folder_width - area.folder.size(), ' ');
+      line += "  (" + why + ")";
+    }
+    out += line + '\n';
   }
   return out;
 }

@@ -19,9 +19,15 @@ namespace msgscan {
 std::vector<Area> SelectAreas(const NodeConfig& config,
                               const std::vector<std::string>& globs);
 
-// What --list-areas prints: a line for each area, "scan" or "skip", its
-// name and folder, and why it is skipped.
-std::string ListAreas(const std::vector<Area>& areas);
+// The `globs` that match no area of `config`.
+std::vector<std::string> UnmatchedGlobs(const NodeConfig& config,
+                                        const std::vector<std::string>& globs);
+
+// What --list-areas prints: a line for each area, "scan", "skip" or
+// "missing" (for a folder that `missing` says cannot be had, and why), its
+// name and folder, in columns, and why it is skipped or missing.
+std::string ListAreas(const std::vector<Area>& areas,
+                      const std::vector<std::string>& missing = {});
 
 // The config to read: `option` (from --areas=CONFIG), else $FIDOCONFIG,
 // else the first of /etc/fido/config and /usr/local/etc/fido/config that

@@ -262,16 +262,22 @@ TEST(AreasTest, ScannedSkippedAndSelected) {
   add("RU.PASS", "/p", "", true);
   add("RU.THRU", "Passthrough", "");
   EXPECT_EQ(ListAreas(SelectAreas(config, {})),
-            "scan  NETMAIL  /n\n"
-            "scan  RU.TEST  /r\n"
-            "skip  RU.SQ  /s  (a Squish message base)\n"
-            "skip  RU.JAM  /j  (a JAM message base)\n"
-            "skip  RU.PASS  /p  (a -pass area: no message base)\n"
-            "skip  RU.THRU  Passthrough  (a passthrough area: no message "
+            "scan     NETMAIL  /n\n"
+            "scan     RU.TEST  /r\n"
+            "skip     RU.SQ    /s           (a Squish message base)\n"
+            "skip     RU.JAM   /j           (a JAM message base)\n"
+            "skip     RU.PASS  /p           (a -pass area: no message base)\n"
+            "skip     RU.THRU  Passthrough  (a passthrough area: no message "
             "base)\n");
-  EXPECT_EQ(ListAreas(SelectAreas(config, {"ru.t*", "net?ail"})),
-            "scan  NETMAIL  /n\nscan  RU.TEST  /r\nskip  RU.THRU  Passthrough"
-            "  (a passthrough area: no message base)\n");
+  // A folder that cannot be had is missing, with why.
+  EXPECT_EQ(ListAreas(SelectAreas(config, {"ru.t*", "net?ail"}),
+                      {"", "no such folder", ""}),
+            "scan     NETMAIL  /n\n"
+            "missing  RU.TEST  /r           (no such folder)\n"
+            "skip     RU.THRU  Passthrough  (a passthrough area: no message "
+            "base)\n");
+  EXPECT_EQ(UnmatchedGlobs(config, {"RU.*", "RU.X*", "nope"}),
+            std::vector<std::string>({"RU.X*", "nope"}));
 }
 
 TEST(AreasTest, WhereTheConfigIs) {

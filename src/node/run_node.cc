@@ -1,11 +1,15 @@
 #include "node/run_node.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <new>
 
 #include "node/fidoconfig.h"
 #include "node/summary.h"
+#include "platform/errno_map.h"
 #include "scan/run_scan.h"
+#include "screen/json_lines.h"
 #include "screen/screen.h"
 #include "text/ascii.h"
 #include "text/run_error.h"
@@ -61,10 +65,41 @@ NodeAreaList NodeAreas(Platform& platform,
   for (const std::string& warning : node.warnings) {
     platform.console.WriteError("msgscan: " + warning + "\n");
   }
+  // A pattern that matches nothing is a mistake to say, not an empty run.
+  for (const std::string& glob : UnmatchedGlobs(node, globs)) {
+    RunError error(kSyntaxError);
+    error.name = "--area=" + Printable(glob);
+    error.about = "matches no area of the config";
+    throw error;
+  }
   return NodeAreaList{SelectAreas(node, globs), node.sysop};
 }
 
 namespace {
+
+// What --list-areas --json writes of `area`: a JSON object on a line.
+std::string AreaJsonLine(const Area& area, const std::string& missing) {
+  std::string line = "{\"name\":";
+  if (area.name.empty()) {
+    line += "null";
+  } else {
+    AppendJsonText(line, area.name);
+  }
+  line += ",\"path\":";
+  AppendJsonText(line, area.folder);
+  line += ",\"base\":";
+  AppendJsonText(line, area.base);
+  const std::string& why = !area.skipped.empty() ? area.skipped : missing;
+  line += ",\"scan\":";
+  line += area.skipped.empty() && missing.empty() ? "true" : "false";
+  line += ",\"why\":";
+  if (why.empty()) {
+    line += "null";
+  } else {
+    AppendJsonText(line, why);
+  }
+  return line + "}\n";
+}
 
 // One area's run in its own folder; a folder that cannot be had is the
 // area's failure.
@@ -84,19 +119,71 @@ AreaResult RunInFolder(Platform& platform, RunOutput& output,
                   area.folder};
     return RunArea(here, output, options, &area);
   } catch (const RunError& error) {
-    output.screen().WriteName(area.TitleLine());
-    output.screen().EndLine();
+    output.screen().WriteRow(area.TitleLine());
     ReportError(error, output.screen(), platform.console, area.Called());
-    return AreaResult{.status = error.code};
+    return AreaResult{.status = error.code,
+                      .outcome = error.err == ENOENT || error.err == ENOTDIR
+                                     ? "no such folder"
+                                     : OutcomeOf(error)};
   } catch (const std::bad_alloc&) {
     RunError error(kOutOfStringSpace, TakeNoMemoryStep());
     error.words = "out of memory";
     ReportError(error, output.screen(), platform.console, area.Called());
-    return AreaResult{.status = error.code};
+    return AreaResult{.status = error.code, .outcome = "out of memory"};
+  }
+}
+
+// The summary: after more than one area, or after one when mail to the
+// sysop was found; under -q only when an area has news or failed.
+void ShowSummary(Screen& screen, const std::vector<AreaSummary>& areas,
+                 const RunOptions& options) {
+  const SummaryShape shape{.fresh = options.new_only,
+                           .to_you = !options.names.empty(),
+                           .only_news = options.quiet,
+                           .to_me = options.to_me};
+  const bool to_you =
+      std::any_of(areas.begin(), areas.end(),
+                  [](const AreaSummary& a) { return a.to_you; });
+  if (areas.size() < 2 && !(shape.to_you && to_you)) return;
+  if (shape.only_news &&
+      std::none_of(areas.begin(), areas.end(),
+                   [&](const AreaSummary& a) { return HasNews(a, shape); })) {
+    return;
+  }
+  for (const std::string& line : SummaryLines(areas, shape)) {
+    screen.WriteRow(line);
   }
 }
 
 }  // namespace
+
+int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,
+                  bool json) {
+  std::vector<std::string> missing(areas.size());
+  int status = 0;
+  for (size_t i = 0; i < areas.size(); ++i) {
+    if (!areas[i].skipped.empty()) continue;
+    try {
+      platform.files.OpenFolder(areas[i].folder)->OpenDirectory();
+    } catch (const RunError& error) {
+      missing[i] = error.err == ENOENT || error.err == ENOTDIR
+                       ? "no such folder"
+                       : ErrorReason(error);
+      if (status == 0) status = error.code;
+    }
+  }
+  std::string out;
+  if (json) {
+    for (size_t i = 0; i < areas.size(); ++i) {
+      out += AreaJsonLine(areas[i], missing[i]);
+    }
+  } else {
+    out = ListAreas(areas, missing);
+  }
+  platform.console.Write(out.data(), out.size());
+  platform.console.Flush();
+  return status;
+}
 
 int RunNode(Platform& platform, const std::vector<Area>& areas,
             const RunOptions& options) {
@@ -117,19 +204,18 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
       return result.status;
     }
     if (status == 0) status = result.status;
-    summaries.push_back({area.Title(), result.counts.messages,
+    summaries.push_back({area.Called(), result.counts.messages,
                          result.counts.fresh, result.counts.to_you,
-                         result.status});
+                         result.status, result.outcome});
   }
   if (output.json()) output.json()->Flush();
-  if (summaries.size() > 1 && !options.json) {
-    for (const std::string& line :
-         SummaryLines(summaries, !options.names.empty(), options.new_only)) {
-      screen.WriteName(line);
-      screen.EndLine();
-    }
-  }
+  if (!options.json) ShowSummary(screen, summaries, options);
   screen.Flush();
+  if (const int error = platform.console.TakeOutputError()) {
+    const RunError failed = ErrnoError(error, "standard output");
+    platform.console.WriteError(ReasonLine(failed));
+    if (status == 0) status = failed.code;
+  }
   if (status != 0 && !options.json) platform.console.WaitForKey();
   return status;
 }

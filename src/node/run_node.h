@@ -22,6 +22,13 @@ namespace msgscan {
 int RunNode(Platform& platform, const std::vector<Area>& areas,
             const RunOptions& options);
 
+// What --list-areas prints of `areas` (as JSON lines, with `json`): each
+// scanned, skipped, or missing (a folder that does not exist or cannot be
+// read), and why. Returns the first missing folder's error code, 0 when
+// none is missing.
+int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,
+                  bool json);
+
 // What --areas takes from the node's config.
 struct NodeAreaList {
   std::vector<Area> areas;

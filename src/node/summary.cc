@@ -1,76 +1,82 @@
+// The summary is a table, the same on a terminal, in a file and in a pipe:
+// grep and awk read its rows, and a name of any length moves the columns
+// rather than breaking a line.
 #include "node/summary.h"
 
 #include <algorithm>
-
-#include "text/run_error.h"
 
 namespace msgscan {
 
 namespace {
 
-// The widest title the summary makes room for; a longer one pushes its own
-// line's columns on.
-constexpr size_t kTitleColumn = 48;
-
-std::string Status(int status) {
-  if (status == 0) return "ok";
-  if (status > 128) return "stopped";
-  return "error " + std::to_string(status) + " (" +
-         std::string(ErrorMessage(status).view()) + ")";
+std::string Outcome(const AreaSummary& area) {
+  if (area.status == 0) return "ok";
+  if (!area.outcome.empty()) return area.outcome;
+  return "error " + std::to_string(area.status);
 }
-
-std::string Messages(int64_t count) {
-  return std::to_string(count) + (count == 1 ? " message" : " messages");
-}
-
-std::string ToYou(int64_t count) { return std::to_string(count) + " to you"; }
-
-std::string New(int64_t count) { return std::to_string(count) + " new"; }
 
 std::string PadTo(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
 }
 
+std::string RightIn(const std::string& text, size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+std::string Count(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace
 
+bool HasNews(const AreaSummary& area, const SummaryShape& shape) {
+  if (area.status != 0) return true;
+  if (shape.to_me) return area.to_you > 0;
+  return shape.fresh ? area.fresh > 0 : area.messages > 0;
+}
+
 std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
-                                      bool to_you, bool fresh) {
-  // The counts of an area (or of them all), a column each.
-  auto counts = [&](const AreaSummary& area) {
-    std::vector<std::string> cells{Messages(area.messages)};
-    if (fresh) cells.push_back(New(area.fresh));
-    if (to_you) cells.push_back(ToYou(area.to_you));
-    return cells;
-  };
-  size_t title_width = 0;
-  std::vector<size_t> widths;
+                                      const SummaryShape& shape) {
+  // The heading and the rows, a cell each column; the numbers right-aligned.
+  std::vector<std::string> heading{"area", "messages"};
+  if (shape.fresh) heading.push_back("new");
+  if (shape.to_you) heading.push_back("to you");
+  heading.push_back("outcome");
+  std::vector<std::vector<std::string>> rows{heading};
   AreaSummary total;
   int failed = 0;
   for (const AreaSummary& area : areas) {
-    title_width = std::max(title_width, area.title.size());
-    const std::vector<std::string> cells = counts(area);
-    widths.resize(cells.size());
-    for (size_t i = 0; i < cells.size(); ++i) {
-      widths[i] = std::max(widths[i], cells[i].size());
-    }
     total.messages += area.messages;
     total.fresh += area.fresh;
     total.to_you += area.to_you;
     if (area.status != 0) ++failed;
+    if (shape.only_news && !HasNews(area, shape)) continue;
+    std::vector<std::string> row{area.name, std::to_string(area.messages)};
+    if (shape.fresh) row.push_back(std::to_string(area.fresh));
+    if (shape.to_you) row.push_back(std::to_string(area.to_you));
+    row.push_back(Outcome(area));
+    rows.push_back(std::move(row));
   }
-  title_width = std::min(title_width, kTitleColumn);
-  std::vector<std::string> lines{"Summary:"};
-  for (const AreaSummary& area : areas) {
-    std::string line = "  " + PadTo(area.title, title_width);
-    const std::vector<std::string> cells = counts(area);
-    for (size_t i = 0; i < cells.size(); ++i) {
-      line += "  " + std::string(widths[i] - cells[i].size(), ' ') + cells[i];
+  std::vector<size_t> widths(heading.size());
+  for (const auto& row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      widths[i] = std::max(widths[i], row[i].size());
     }
-    lines.push_back(line + "  " + Status(area.status));
   }
-  std::string last = "  " + std::to_string(areas.size()) + " areas";
-  for (const std::string& cell : counts(total)) last += ", " + cell;
+  std::vector<std::string> lines{"Summary:"};
+  for (const auto& row : rows) {
+    std::string line = "  " + PadTo(row[0], widths[0]);
+    for (size_t i = 1; i + 1 < row.size(); ++i) {
+      line += "  " + RightIn(row[i], widths[i]);
+    }
+    lines.push_back(line + "  " + row.back());
+  }
+  std::string last =
+      "  " + Count(static_cast<int64_t>(areas.size()), "area", "areas");
+  last += ", " + Count(total.messages, "message", "messages");
+  if (shape.fresh) last += ", " + std::to_string(total.fresh) + " new";
+  if (shape.to_you) last += ", " + std::to_string(total.to_you) + " to you";
   lines.push_back(last + ", " + std::to_string(failed) + " failed");
   return lines;
 }

@@ -10,29 +10,48 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A line per area, the counts right-aligned in their columns, the outcome
-// in words, then the total; the new and to-you columns where asked.
+// A table: the heading, a row an area with its columns aligned to the
+// widest name and never broken, the outcome in words, then the total over
+// every area; under -q only the areas with news or a failure.
 TEST(SummaryTest, Shapes) {
   const std::vector<AreaSummary> areas = {
-      {"RU.TEST (/srv/ru.test)", 12, 3, 1, 0},
-      {"/srv/one", 1, 1, 0, 75},
-      {"LONG.AREA (/srv/long)", 1234, 0, 0, 130},
+      {"RU.TEST", 12, 3, 1, 0},
+      {"PVT.4500.TEST.WITH.A.LONG.NAME", 0, 0, 0, 70,
+       "another run is scanning it"},
+      {"/srv/one", 1234, 0, 0, 0},
   };
-  EXPECT_EQ(SummaryLines(areas),
-            Lines({"Summary:", "  RU.TEST (/srv/ru.test)    12 messages  ok",
-                   "  /srv/one                    1 message  error 75 "
-                   "(Path/File access error)",
-                   "  LONG.AREA (/srv/long)   1234 messages  stopped",
-                   "  3 areas, 1247 messages, 2 failed"}));
-  EXPECT_EQ(SummaryLines(areas, /*to_you=*/true, /*fresh=*/true),
-            Lines({"Summary:",
-                   "  RU.TEST (/srv/ru.test)    12 messages  3 new  1 to you"
-                   "  ok",
-                   "  /srv/one                    1 message  1 new  0 to you"
-                   "  error 75 (Path/File access error)",
-                   "  LONG.AREA (/srv/long)   1234 messages  0 new  0 to you"
-                   "  stopped",
-                   "  3 areas, 1247 messages, 4 new, 1 to you, 2 failed"}));
+  const struct {
+    const char* what;
+    SummaryShape shape;
+    Lines lines;
+  } table[] = {
+      {"plain",
+       {},
+       {"Summary:", "  area                            messages  outcome",
+        "  RU.TEST                               12  ok",
+        "  PVT.4500.TEST.WITH.A.LONG.NAME         0  another run is scanning "
+        "it",
+        "  /srv/one                            1234  ok",
+        "  3 areas, 1246 messages, 1 failed"}},
+      {"new and to you, news only",
+       {.fresh = true, .to_you = true, .only_news = true},
+       {"Summary:",
+        "  area                            messages  new  to you  outcome",
+        "  RU.TEST                               12    3       1  ok",
+        "  PVT.4500.TEST.WITH.A.LONG.NAME         0    0       0  another "
+        "run is scanning it",
+        "  3 areas, 1246 messages, 3 new, 1 to you, 1 failed"}},
+      {"to me, news only",
+       {.to_you = true, .only_news = true, .to_me = true},
+       {"Summary:", "  area     messages  to you  outcome",
+        "  RU.TEST        12       1  ok",
+        "  2 areas, 1246 messages, 1 to you, 0 failed"}},
+  };
+  std::vector<AreaSummary> ok_only = {areas[0], areas[2]};
+  for (const auto& row : table) {
+    const std::vector<AreaSummary>& in = row.shape.to_me ? ok_only : areas;
+    EXPECT_EQ(SummaryLines(in, row.shape), row.lines) << row.what;
+  }
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ class File : public Closable {
 // are created when missing are never opened through a symbolic link, so a
 // link in their place is refused the same way and nothing outside the
 // directory is created or written.
+// What a lock held by another run says.
+inline constexpr char kAnotherRun[] = "another run is scanning this folder";
+
 enum class OpenMode {
   // Reading a file that must exist (a link to a regular file will do).
   kRead,

@@ -24,7 +24,6 @@ constexpr char kNotRegular[] = "Not a regular file";
 constexpr char kLocking[] = "locking the folder";
 constexpr char kSyncing[] = "syncing the folder";
 constexpr char kCannotRead[] = "cannot read this folder";
-constexpr char kAnotherRun[] = "another run is scanning this folder";
 constexpr char kSymbolicLink[] = "is a symbolic link";
 constexpr char kLinkOut[] =
     "is a symbolic link out of its folder, which is not read";

@@ -171,12 +171,21 @@ void MaskLineEnds(std::string& column) {
   }
 }
 
-void WriteHeader(Report& report, const CivilTime& time) {
+void WriteHeader(Report& report, const CivilTime& time, bool hold_on_screen,
+                 bool hold_in_log) {
   Text line = Text(kTitle) + BuildStamp(time);
-  report.screen.Write(line);
-  report.screen.EndLine();
-  report.log.Write(line.view());
-  report.log.EndLine();
+  if (hold_on_screen) {
+    report.screen.HoldBack(std::string(line.view()), false);
+  } else {
+    report.screen.Write(line);
+    report.screen.EndLine();
+  }
+  if (hold_in_log) {
+    report.log.HoldBack(std::string(line.view()) + std::string(kReportLineEnd));
+  } else {
+    report.log.Write(line.view());
+    report.log.EndLine();
+  }
 }
 
 void EmitColumn(Report& report, std::string_view field, int32_t width) {

@@ -56,8 +56,11 @@ bool WriteRecordLine(Report& report, const RecordLine& line);
 // and LF (0x0A) of `column` becomes "?", in place.
 void MaskLineEnds(std::string& column);
 
-// Shows the header line for `time` and ends it, then appends it to the log.
-void WriteHeader(Report& report, const CivilTime& time);
+// Shows the header line for `time` and ends it, then appends it to the log;
+// held back on the screen (a quiet run) or in the log (under --new) when
+// asked, until a record line follows.
+void WriteHeader(Report& report, const CivilTime& time,
+                 bool hold_on_screen = false, bool hold_in_log = false);
 
 // Writes `field` fitted to `width` to the record line on the screen, then to
 // the log, with its line-end bytes masked (MaskLineEnds). On a terminal the

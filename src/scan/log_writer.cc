@@ -114,6 +114,11 @@ void LogWriter::Write(std::string_view bytes) {
     held_.append(bytes);
     return;
   }
+  if (!held_back_.empty()) {
+    const std::string first = std::move(held_back_);
+    held_back_.clear();
+    Write(first);
+  }
   if (buffer_.size() + bytes.size() < kLogBufferSize) {
     buffer_.append(bytes);  // most items: no write is due
     return;

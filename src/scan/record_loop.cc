@@ -154,7 +154,9 @@ bool RecordLoop::DecodeColumns(Record& record) {
   MarkStep(kStepSender);
   record.ascii = true;
   if (ReadNote(record, kSenderSlot) == 0) {
+    // Not one byte of a record is left: there is no line to hold.
     report_.log.Release(false);
+    report_.record.Drop();
     return false;
   }
   if (record.may_be_mark) sender_.Assign(state_.field);
@@ -234,6 +236,10 @@ void RecordLoop::Deliver(const Record& record, Verdict verdict, bool to_you) {
   if (to_you) {
     report_.record.Mark();
     ++counts_.to_you;
+  } else if (options_.to_me) {
+    // Logged, not shown.
+    report_.record.Drop();
+    return;
   }
   if (options_.json) {
     // The line goes to standard output as JSON, not to the screen.

@@ -37,6 +37,9 @@ struct RecordOptions {
   // Who looks at what the texts' kludges say. The texts are read for them
   // where a high-water mark may be in any case.
   KludgeUse kludges = KludgeUse::kAlways;
+  // Only the records to the sysop are shown (or written as JSON); every
+  // record is still logged. Needs `personal`.
+  bool to_me = false;
 };
 
 // What the record loop counts.

@@ -18,6 +18,9 @@ struct RunOptions {
   // the log; --reset: the last state is not read, so every message is new.
   bool new_only = false;
   bool reset = false;
+  // --to-me: only the messages to the sysop's names are shown (or written
+  // as JSON); the log still gets every line.
+  bool to_me = false;
   // The sysop's names: mail to them is marked and counted.
   std::vector<std::string> names = {};
 };
@@ -28,6 +31,9 @@ struct Area {
   std::string folder;  // as the config or the command line gives it
   // Why the node's run passes it over; empty when it is scanned.
   std::string skipped = {};
+  // The kind of its message base, as the config names it: "msg" for a
+  // folder of stored messages.
+  std::string base = "msg";
 
   // What the area's title line and the summary call it.
   std::string Title() const {

@@ -45,6 +45,8 @@ struct RunParts {
   std::optional<SeenSet> seen = {};
   SeenCommit* commit = nullptr;
   std::unique_ptr<LogWriter> pending = {};
+  // The first file the gathering could not copy, if one.
+  std::optional<RunError> failed_copy = {};
 
   Screen& screen() { return output.screen(); }
   // Where the record lines go: the log, or under --new the commit's lines.
@@ -78,9 +80,12 @@ void StartUp(RunParts& run) {
     if (run.output.charset().unknown_setting) {
       platform.console.WriteError(UnknownCharsetWarning(run.output.charset()));
     }
+  } else if (run.options.quiet) {
+    // A quiet run shows an area only when it has something to show.
+    screen.HoldBack(run.area->TitleLine(), true);
   } else {
-    screen.WriteName(run.area->TitleLine());
-    screen.EndLine();
+    // A title is never broken, however long its folder's path.
+    screen.WriteRow(run.area->TitleLine());
   }
   // Two runs in one directory would rebuild the stream under each other.
   run.open.lock = platform.files.LockDirectory();
@@ -129,7 +134,10 @@ void ReportAll(RunParts& run, ScanState& state, StreamBounds& bounds) {
   Screen& screen = run.screen();
   LogWriter& log = run.report_log();
   Report report{screen, run.record, log, {}, &run.counts.messages};
-  WriteHeader(report, RoundedLocalTime(platform.clock.Now()));
+  // A quiet run shows the header only above a line; under --new an area
+  // with nothing new logs none.
+  WriteHeader(report, RoundedLocalTime(platform.clock.Now()), run.options.quiet,
+              run.options.new_only);
 
   std::optional<PersonalMail> personal;
   if (!run.options.names.empty()) {
@@ -147,6 +155,7 @@ void ReportAll(RunParts& run, ScanState& state, StreamBounds& bounds) {
       .kludges = run.options.json || personal ? KludgeUse::kAlways
                  : screen.DrawsFields()       ? KludgeUse::kToDecode
                                               : KludgeUse::kNever,
+      .to_me = run.options.to_me && personal,
   };
   if (options.kludges == KludgeUse::kNever) run.record.DrawAtOnce(&screen);
   // The log's full buffers are written on a thread of their own while the
@@ -188,6 +197,7 @@ int RunSteps(const GatherCommands& commands, RunParts& run) {
   }
   // A file that could not be gathered is missing from the report: its own
   // line said why, and the status says that something is missing.
+  run.failed_copy = gathered.failed_copy;
   return gathered.failed_copy ? gathered.failed_copy->code : 0;
 }
 
@@ -232,6 +242,17 @@ int EndStoppedRun(int signal, RunParts& run) {
 
 }  // namespace
 
+std::string OutcomeOf(const RunError& error) {
+  if (error.words == kAnotherRun) return "another run is scanning it";
+  if (error.code == kDiskMediaError && error.name == kSeenName) {
+    return "echoseen is damaged";
+  }
+  // The reason as standard error says it, without "msgscan: ".
+  const std::string line = ReasonLine(error);
+  constexpr size_t kPrefix = sizeof "msgscan: " - 1;
+  return line.substr(kPrefix, line.size() - kPrefix - 1);
+}
+
 DefaultCharset RunCharset(Platform& platform) {
   return ChooseDefaultCharset(platform.environment.Get("MSGSCAN_CHARSET"),
                               platform.charsets);
@@ -249,17 +270,23 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
   // line it interrupted.
   try {
     result.status = RunSteps(commands, run);
+    if (run.failed_copy) result.outcome = OutcomeOf(*run.failed_copy);
   } catch (const RunStopped& stopped) {
     result.status = EndStoppedRun(stopped.signal, run);
+    result.outcome = "stopped";
   } catch (const RunError& error) {
     run.DrawHeld();
     result.status = Trap(error, run);
+    result.outcome = OutcomeOf(error);
   } catch (const std::bad_alloc&) {
     RunError error(kOutOfStringSpace, TakeNoMemoryStep());
     error.words = "out of memory";
     run.DrawHeld();
     result.status = Trap(error, run);
+    result.outcome = OutcomeOf(error);
   }
+  // What a quiet run held back and did not show goes with the area.
+  output.screen().DropHeldBack();
   result.counts = run.counts;
   return result;
 }

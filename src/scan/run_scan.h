@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "gather/gather.h"
 #include "platform/platform.h"
@@ -21,7 +22,13 @@ inline constexpr char kLogName[] = "echolog";
 struct AreaResult {
   int status = 0;  // its exit status
   RecordCounts counts = {};
+  // Why it failed, in plain words ("another run is scanning it"); empty
+  // when it did not.
+  std::string outcome = {};
 };
+
+// What a summary says of an area that failed with `error`.
+std::string OutcomeOf(const RunError& error);
 
 // The charset that messages without one of their own are shown in, from
 // MSGSCAN_CHARSET.

@@ -155,18 +155,15 @@ int DaysIn(int month, int year) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-// `text` as a JSON string, each byte that is not part of valid UTF-8
-// written as U+FFFD: a file, an area or a folder is named in whatever
-// bytes its maker chose.
-void AppendJsonName(std::string& out, std::string_view text) {
+}  // namespace
+
+void AppendJsonText(std::string& out, std::string_view text) {
   std::u32string chars;
   DecodeUtf8(text, chars);
   std::string utf8;
   for (char32_t c : chars) AppendUtf8(c, utf8);
   AppendJsonString(out, utf8);
 }
-
-}  // namespace
 
 std::optional<std::string> IsoDate(std::string_view date) {
   std::array<std::string_view, 5> all;
@@ -245,13 +242,13 @@ void AppendPlace(std::string& line, const RecordFacts& record) {
   if (record.area.empty()) {
     line += "null";
   } else {
-    AppendJsonName(line, record.area);
+    AppendJsonText(line, record.area);
   }
   line += ",\"folder\":";
-  AppendJsonName(line, record.folder);
+  AppendJsonText(line, record.folder);
   if (record.file) {
     line += ",\"file\":";
-    AppendJsonName(line, *record.file);
+    AppendJsonText(line, *record.file);
   }
 }
 

@@ -29,4 +29,17 @@ Screen::Screen(Console& console, bool utf8, Charsets& charsets,
                const std::string& default_charset)
     : writer_(WriterFor(console, utf8, charsets, default_charset)) {}
 
+void Screen::ShowHeldBackNow() {
+  std::vector<HeldLine> lines = std::move(held_back_);
+  held_back_.clear();
+  for (const HeldLine& held : lines) {
+    if (held.row) {
+      writer_->WriteRow(held.line);
+    } else {
+      writer_->Write(held.line);
+      writer_->EndLine();
+    }
+  }
+}
+
 }  // namespace msgscan

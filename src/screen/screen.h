@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/charsets.h"
 #include "platform/console.h"
@@ -34,17 +35,39 @@ class Screen {
 
   // Clears the screen and puts the cursor at the top left (on a terminal).
   void Clear() { writer_->Clear(); }
+  // Holds back a line (shown as Write shows an item, or as WriteRow shows a
+  // `row`) until something else is written, when the lines held back go
+  // first: a quiet run shows an area's title and header only above what it
+  // has to show.
+  void HoldBack(std::string line, bool row) {
+    held_back_.push_back({std::move(line), row});
+  }
+  // Lets go of the lines held back, showing nothing.
+  void DropHeldBack() { held_back_.clear(); }
   // Writes `item` at the cursor, first ending the line when the cursor is not
   // in column 1 and the item would not fit in the rest of it. On a terminal
   // each byte is drawn as its code page 437 character.
-  void Write(const Text& item) { writer_->Write(item.view()); }
+  void Write(const Text& item) {
+    ShowHeldBack();
+    writer_->Write(item.view());
+  }
   // Like Write, for a file name: on a terminal it is drawn as UTF-8, with
   // U+FFFD for a byte that is not, and control characters as their glyphs.
-  void WriteName(std::string_view item) { writer_->WriteName(item); }
+  void WriteName(std::string_view item) {
+    ShowHeldBack();
+    writer_->WriteName(item);
+  }
+  // A line of the program's own on a line of its own, never broken however
+  // wide it is: a row of a table (see ScreenWriter::WriteRow).
+  void WriteRow(std::string_view row) {
+    ShowHeldBack();
+    writer_->WriteRow(row);
+  }
   // The columns of a record line, shown in the character set that
   // `kludges` and the fields name (on a terminal).
   void WriteRecord(std::span<const RecordColumn> columns,
                    const CharsetKludges& kludges, bool bold = false) {
+    ShowHeldBack();
     writer_->WriteRecord(columns, kludges, bold);
   }
   // Whether a terminal may be sent the escapes that mark a line.
@@ -55,12 +78,17 @@ class Screen {
   // One column of a record line as the log has it, where the fields are
   // not drawn (see ScreenWriter::WriteFitted).
   void WriteFitted(std::string_view fitted, bool plain) {
+    ShowHeldBack();
     writer_->WriteFitted(fitted, plain);
   }
-  void EndLine() { writer_->EndLine(); }
+  void EndLine() {
+    ShowHeldBack();
+    writer_->EndLine();
+  }
   // A record line as the log has it, in pieces (see ScreenWriter::MayWriteAsIs
-  // and WriteAsIs).
-  bool MayWriteAsIs(size_t length) const {
+  // and WriteAsIs). What is held back goes first.
+  bool MayWriteAsIs(size_t length) {
+    ShowHeldBack();
     return writer_->MayWriteAsIs(length);
   }
   void WriteAsIs(std::string_view bytes) { writer_->WriteAsIs(bytes); }
@@ -74,7 +102,17 @@ class Screen {
   int column() const { return writer_->column(); }
 
  private:
+  struct HeldLine {
+    std::string line;
+    bool row;
+  };
+  void ShowHeldBack() {
+    if (!held_back_.empty()) ShowHeldBackNow();
+  }
+  void ShowHeldBackNow();
+
   std::unique_ptr<ScreenWriter> writer_;
+  std::vector<HeldLine> held_back_;
 };
 
 }  // namespace msgscan

@@ -48,6 +48,13 @@ class ScreenWriter {
                            const CharsetKludges& kludges, bool bold) = 0;
   // Clears the screen and puts the cursor at the top left.
   virtual void Clear() = 0;
+  // A line of the program's own (UTF-8) on a line of its own, never broken
+  // however wide it is: a row of a table.
+  virtual void WriteRow(std::string_view row) {
+    if (column_ != 1) NewLine();
+    pending_.append(row);
+    EndLine();
+  }
   // Whether WriteRecord draws the columns' fields, not only their fitted
   // bytes.
   virtual bool DrawsFields() const { return true; }

@@ -48,6 +48,17 @@ void TerminalDrawer::WriteName(std::string_view name) {
   Draw(shown_.Shown());
 }
 
+void TerminalDrawer::WriteRow(std::string_view row) {
+  if (column_ != 1) NewLine();
+  if (IsPrintableAscii(row)) {
+    pending_.append(row);
+  } else {
+    DecodeUtf8(row, shown_.Clear());
+    for (char32_t c : shown_.Shown()) AppendUtf8(c, pending_);
+  }
+  EndLine();
+}
+
 void TerminalDrawer::WriteRecord(std::span<const RecordColumn> columns,
                                  const CharsetKludges& kludges, bool bold) {
   // Only a terminal is marked; a file or a pipe reads as the log does.

@@ -31,6 +31,7 @@ class TerminalDrawer : public ScreenWriter {
   // UTF-8, with U+FFFD for a byte that is not, and control characters as
   // their glyphs.
   void WriteName(std::string_view name) override;
+  void WriteRow(std::string_view row) override;
   // Each column decoded in the character set that the kludges and the
   // fields name, fitted to its width in cells.
   // On a terminal, `bold` draws the line in bold (the same cells).

@@ -1,0 +1,199 @@
+// End-to-end: msgscan run hourly from cron over a node's areas. It says
+// nothing until there is news, then exactly the news; the summary is a
+// table that no width breaks; every mistake is said with a status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "log_check.h"
+#include "msgwrite/message_writer.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace msgscan::testing {
+namespace {
+
+std::string Message(const std::string& from, const std::string& to,
+                    const std::string& subject) {
+  return msgwrite::WriteMessage(msgwrite::MakeMessage(
+      from, to, subject, "22 Dec 26  10:00:00",
+      msgwrite::EchomailText("AREA", "Body of " + subject, "2:250/1")));
+}
+
+// An area's name longer than a screen's line is wide, with the summary
+// heading's pad to it.
+const std::string kLong =
+    "PVT.4500.TEST.A.RATHER.LONG.NAME.INDEED.FOR.A.TABLE.OF.AREAS";
+const std::string kPad(kLong.size() - 4, ' ');
+
+// A node of three areas, one of them with a long name, and its sysop.
+struct Node {
+  TempDir dir;
+  Node() {
+    for (const char* area : {"ru.test", "pvt.long", "netmail"}) {
+      ::mkdir(dir.Path(area).c_str(), 0755);
+    }
+    dir.Write(
+        "config",
+        "set base=" + dir.path() +
+            "\nSysop Jan Visser\n"
+            "NetmailArea NETMAIL [base]/netmail -b msg\n"
+            "EchoArea RU.TEST [base]/ru.test\n"
+            "EchoArea "
+            "PVT.4500.TEST.A.RATHER.LONG.NAME.INDEED.FOR.A.TABLE.OF.AREAS "
+            "[base]/pvt.long\n");
+    Add("ru.test", 1, "Ann", "All", "One");
+    Add("ru.test", 2, "Bob", "Jan Visser", "Two");
+    Add("pvt.long", 1, "Cid", "All", "Three");
+  }
+  void Add(const std::string& area, int number, const std::string& from,
+           const std::string& to, const std::string& subject) const {
+    dir.Write(area + "/" + std::to_string(number) + ".msg",
+              Message(from, to, subject));
+  }
+  RunResult Run(std::vector<std::string> args) const {
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = std::move(args);
+    options.args.push_back("--areas=" + dir.Path("config"));
+    options.env = {{"LANG", "C.UTF-8"}, {"MSGSCAN_NAMES", ""}};
+    return RunProgram(options);
+  }
+};
+
+
+// The hourly line: everything the first time, then only the area with an
+// arrival, then nothing at all, whether the folders were renumbered or not;
+// the log of an area with nothing new gains no header.
+TEST(CronEndToEnd, HourlySilentUntilThereIsNews) {
+  Node node;
+  const std::vector<std::string> hourly = {"-q", "--new"};
+  RunResult first = node.Run(hourly);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(Count(first.out, "==> "), 2u) << first.out;  // NETMAIL is empty
+  EXPECT_NE(first.out.find("Bob "), std::string::npos);
+
+  node.Add("pvt.long", 2, "Dan", "Jan Visser", "Four");
+  const std::string ru_log = node.dir.Read("ru.test/echolog");
+  RunResult second = node.Run(hourly);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out,
+            "==> " + kLong + " (" + node.dir.Path("pvt.long") + ") <==\r\n" +
+                second.out.substr(second.out.find("From:"), 80) +
+                "Dan               Jan Visser        22 Dec 26  10:00:00 "
+                "Four                   \r\n"
+                "Summary:\r\n" +
+                "  area" + kPad + "  messages  new  to you  outcome\r\n" +
+                "  " + kLong +
+                "         2    1       1  ok\r\n"
+                "  3 areas, 4 messages, 1 new, 1 to you, 0 failed\r\n");
+  EXPECT_EQ(node.dir.Read("ru.test/echolog"), ru_log);
+
+  std::filesystem::rename(node.dir.Path("ru.test/1.msg"),
+                          node.dir.Path("ru.test/7.msg"));
+  for (int run = 0; run < 2; ++run) {
+    RunResult quiet = node.Run(hourly);
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "") << run;
+    EXPECT_EQ(quiet.err, "") << run;
+  }
+  EXPECT_EQ(node.dir.Read("ru.test/echolog"), ru_log);
+}
+
+// --to-me shows only the mail to the sysop, in every area, new or not; the
+// logs still get every line.
+TEST(CronEndToEnd, ToMe) {
+  Node node;
+  RunResult run = node.Run({"-q", "--to-me"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Bob               Jan Visser"), std::string::npos);
+  EXPECT_EQ(run.out.find("Ann "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Cid "), std::string::npos) << run.out;
+  EXPECT_EQ(Count(run.out, "==> "), 1u) << run.out;
+  EXPECT_NE(run.out.find("  RU.TEST         2       1  ok\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(node.dir.Read("ru.test/echolog").find("Ann "), std::string::npos);
+}
+
+// One area, with mail to the sysop: its summary row is shown too.
+TEST(CronEndToEnd, OneAreaWithMailToTheSysopHasASummary) {
+  Node node;
+  RunResult run = node.Run({"-q", "--area=RU.TEST"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Summary:\r\n  area     messages  to you  outcome\r\n"
+                         "  RU.TEST         2       1  ok\r\n"
+                         "  1 area, 2 messages, 1 to you, 0 failed\r\n"),
+            std::string::npos)
+      << run.out;
+}
+
+// On a terminal of any width the summary's rows are the same bytes, each
+// one line: the terminal may fold a long one, the program never breaks it.
+TEST(CronEndToEnd, SummaryRowsAreNeverBroken) {
+  Node node;
+  RunOptions options;
+  options.dir = node.dir.path();
+  options.args = {"-q", "--areas=" + node.dir.Path("config")};
+  options.env = {{"LANG", "C.UTF-8"}, {"MSGSCAN_NAMES", ""}, {"TERM", "dumb"}};
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor("failed", std::chrono::seconds(10)))
+      << session.screen;
+  EXPECT_NE(session.screen.find("\n  " + kLong + "         1       0  ok\r"),
+            std::string::npos)
+      << session.screen;
+}
+
+// Each mistake is said, with a status cron can see.
+TEST(CronEndToEnd, MistakesAreSaid) {
+  Node node;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  } table[] = {
+      {{"--area=RU.X*"},
+       2,
+       "msgscan: --area=RU.X* matches no area of the config"},
+      {{"--list-areas"}, 76, "missing  NETMAIL"},
+  };
+  std::filesystem::remove_all(node.dir.Path("netmail"));
+  for (const auto& row : table) {
+    RunResult run = node.Run(row.args);
+    EXPECT_EQ(run.status, row.status) << row.says << run.err;
+    EXPECT_NE((run.out + run.err).find(row.says), std::string::npos)
+        << row.says << ": " << run.out << run.err;
+  }
+  // --list-areas --json: an object an area.
+  RunResult listed = node.Run({"--list-areas", "--json"});
+  EXPECT_EQ(listed.status, 76);
+  std::istringstream lines(listed.out);
+  std::vector<nlohmann::json> areas;
+  for (std::string line; std::getline(lines, line);) {
+    areas.push_back(nlohmann::json::parse(line));
+  }
+  ASSERT_EQ(areas.size(), 3u);
+  EXPECT_EQ(areas[0]["name"], "NETMAIL");
+  EXPECT_EQ(areas[0]["scan"], false);
+  EXPECT_EQ(areas[0]["why"], "no such folder");
+  EXPECT_EQ(areas[1]["base"], "msg");
+  EXPECT_EQ(areas[1]["scan"], true);
+  EXPECT_TRUE(areas[1]["why"].is_null());
+  // --show-log FOLDER reads that folder's log.
+  ASSERT_EQ(node.Run({"-q", "--area=RU.TEST"}).status, 0);
+  RunOptions show;
+  show.dir = node.dir.path();
+  show.args = {"--show-log", node.dir.Path("ru.test")};
+  RunResult shown = RunProgram(show);
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("Bob "), std::string::npos) << shown.out;
+}
+
+}  // namespace
+}  // namespace msgscan::testing

@@ -13,6 +13,7 @@
 #include "platform/stop.h"
 #include "scan/personal.h"
 #include "scan/run_scan.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -57,6 +58,13 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
   }
   options.names = names(sysop);
   if (options.to_me && options.names.empty()) return NoNames(platform);
+  for (const std::string& name :
+       msgscan::UndecodableNames(options.names, platform.charsets,
+                                 msgscan::RunCharset(platform).name)) {
+    platform.console.WriteError(
+        "msgscan: the sysop's name '" + msgscan::Printable(name) +
+        "' is in no character set msgscan can tell; write it in UTF-8\n");
+  }
   return msgscan::RunNode(platform, areas, options);
 }
 

@@ -61,7 +61,7 @@ TEST(TerminalTest, ShowsEachMessageInItsOwnCharacterSet) {
   write("2.msg", "J\xc3\xbcrgen", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
         "Hallo\r");
   write("3.msg", "\x88\xa2\xa0\xad", "no kludge", "Privet\r");
-  for (const char* charset : {"", "CP866", "KLINGON"}) {
+  for (const char* charset : {"", "CP866", "KLINGON", "CP437"}) {
     RunOptions options;
     options.dir = dir.path();
     options.env = {{"LANG", "C.UTF-8"}, {"MSGSCAN_CHARSET", charset}};
@@ -76,10 +76,11 @@ TEST(TerminalTest, ShowsEachMessageInItsOwnCharacterSet) {
                         "22 Dec 26  10:00:00 日本語                 \r"),
               std::string::npos)
         << seen;
-    // Without a kludge: the default.
-    const std::string third = std::string(charset) == "CP866"
-                                  ? "Иван              "
-                                  : "êóá¡              ";
+    // Without a kludge: the setting, else a guess from the message's own
+    // bytes (an unknown setting is none).
+    const std::string third = std::string(charset) == "CP437"
+                                  ? "êóá¡              "
+                                  : "Иван              ";
     EXPECT_NE(seen.find(third + "All"), std::string::npos)
         << charset << ": " << seen;
   }

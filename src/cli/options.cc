@@ -121,6 +121,8 @@ std::string VersionText() {
   return std::string("msgscan ") + MSGSCAN_VERSION + "\n";
 }
 
+// One text, as it reads.
+// NOLINTNEXTLINE(readability-function-size)
 std::string HelpText() {
   return UsageLine() +
          "\n"
@@ -170,6 +172,12 @@ std::string HelpText() {
          "  --to-me            show only the messages to the sysop's names\n"
          "                     (MSGSCAN_NAMES, else the config's Sysop line);\n"
          "                     the log still gets every line\n"
+         "\n"
+         "Each message is shown in its own charset: the one its CHRS kludge\n"
+         "names, else UTF-8 when it is, else the one MSGSCAN_CHARSET names\n"
+         "(such as MSGSCAN_CHARSET=CP866), else a guess from its own bytes\n"
+         "(CP866, CP1251, KOI8-R, ISO-8859-5, CP437, CP850, CP1252...), else\n"
+         "code page 437. The log keeps the bytes.\n"
          "\n"
          "From cron (the locale decides the charset of what is mailed):\n"
          "  daily:   LANG=C.UTF-8 msgscan -q --areas </dev/null\n"

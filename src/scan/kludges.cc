@@ -44,6 +44,11 @@ void KludgeReader::Begin(bool watch_text, bool addresses) {
   if (addresses) addresses_.Reset();
   watch_text_ = watch_text;
   has_text_ = false;
+  sampling_ = true;
+  text_line_.clear();
+  text_line_start_ = true;
+  text_line_kept_ = true;
+  first_text_line_ = true;
   line_start_ = true;
   in_kludge_ = false;
   line_size_ = 0;
@@ -79,16 +84,17 @@ void KludgeReader::Feed(std::string_view bytes) {
       ReadLine();
       pos = at + 1;
       pos_starts = true;
+      text_line_start_ = true;
       continue;
     }
     const void* mark =
         std::memchr(bytes.data() + pos, kKludgeMark, bytes.size() - pos);
     if (!mark) {
-      if (watch_text_) Watch(bytes.substr(pos));
+      ReadText(bytes.substr(pos));
       break;
     }
     size_t at = static_cast<const char*>(mark) - bytes.data();
-    if (watch_text_) Watch(bytes.substr(pos, at - pos));
+    ReadText(bytes.substr(pos, at - pos));
     if (StartsLine(bytes, pos, pos_starts, at)) {
       in_kludge_ = true;
       line_size_ = 0;
@@ -98,6 +104,19 @@ void KludgeReader::Feed(std::string_view bytes) {
   }
   if (!in_kludge_)
     line_start_ = StartsLine(bytes, pos, pos_starts, bytes.size());
+}
+
+void KludgeReader::ReadText(std::string_view bytes) {
+  if (watch_text_) Watch(bytes);
+  if (sampling_) Sample(bytes);
+  if (keep_addresses_) WatchLines(bytes);
+}
+
+void KludgeReader::Sample(std::string_view bytes) {
+  std::string& sample = found_.sample;
+  const size_t take = std::min(bytes.size(), kTextSample - sample.size());
+  sample.append(bytes.substr(0, take));
+  if (sample.size() == kTextSample) sampling_ = false;
 }
 
 void KludgeReader::Watch(std::string_view bytes) {
@@ -111,6 +130,52 @@ void KludgeReader::Watch(std::string_view bytes) {
 
 void KludgeReader::End() {
   if (in_kludge_) ReadLine();
+  if (keep_addresses_ && !text_line_start_) ReadTextLine();
+}
+
+void KludgeReader::WatchLines(std::string_view bytes) {
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (text_line_start_) {
+      text_line_.clear();
+      text_line_kept_ = true;
+      text_line_start_ = false;
+    }
+    const void* cr =
+        std::memchr(bytes.data() + pos, kLineEnd, bytes.size() - pos);
+    const size_t end =
+        cr ? static_cast<size_t>(static_cast<const char*>(cr) - bytes.data())
+           : bytes.size();
+    if (text_line_kept_) {
+      const size_t take = std::min(end - pos, kKludgeKeep - text_line_.size());
+      text_line_.append(bytes.substr(pos, take));
+    }
+    if (!cr) return;
+    ReadTextLine();
+    pos = end + 1;
+    text_line_start_ = true;
+  }
+}
+
+void KludgeReader::ReadTextLine() {
+  std::string_view line = text_line_;
+  while (!line.empty() && line.front() == kLineFeed) line.remove_prefix(1);
+  const bool first = first_text_line_;
+  if (!line.empty()) first_text_line_ = false;
+  if ((first && line.starts_with("AREA:")) || line.starts_with("SEEN-BY:")) {
+    addresses_.echomail = true;
+  } else if (line.starts_with(" * Origin:")) {
+    addresses_.echomail = true;
+    // The address stands in the last parentheses.
+    const size_t open = line.rfind('(');
+    const size_t close = line.rfind(')');
+    if (open != std::string_view::npos && close != std::string_view::npos &&
+        close > open) {
+      addresses_.origin = std::string(line.substr(open + 1, close - open - 1));
+    }
+  }
+  text_line_.clear();
+  text_line_kept_ = false;
 }
 
 bool KludgeReader::ReadAddress(std::string_view line) {
@@ -126,6 +191,8 @@ bool KludgeReader::ReadAddress(std::string_view line) {
     addresses_.fmpt = rest(line);
   } else if (TakeKeyword(line, "TOPT ")) {
     addresses_.topt = rest(line);
+  } else if (TakeKeyword(line, "TZUTC:")) {
+    addresses_.tzutc = std::string(FirstWord(line));
   } else {
     return false;
   }
@@ -147,6 +214,8 @@ void KludgeReader::ReadLine() {
       found_.codepage = *number;
     }
   }
+  // A text that names its character set is not guessed.
+  if (found_.names_one()) sampling_ = false;
 }
 
 }  // namespace msgscan

@@ -11,6 +11,9 @@ namespace msgscan {
 
 // Bytes of a kludge line kept for reading it; the rest is passed over.
 inline constexpr size_t kKludgeKeep = 80;
+// Bytes of a text (beside its kludge lines) kept for a guess of its
+// character set, while it names none.
+inline constexpr size_t kTextSample = 512;
 
 // Reads the character set kludges of a message text while the text is
 // passed over, in pieces of any size. A kludge line is a line of the text
@@ -48,14 +51,29 @@ class KludgeReader {
   bool ReadAddress(std::string_view line);
   // Notes whether `bytes`, outside kludge lines, hold more than blanks.
   void Watch(std::string_view bytes);
+  // Reads `bytes` of the text outside kludge lines for what is asked.
+  void ReadText(std::string_view bytes);
+  // Keeps what fits of `bytes`, outside kludge lines, in the sample.
+  void Sample(std::string_view bytes);
+  // With the addresses kept: reads the text's own lines (`bytes`, outside
+  // kludge lines) for what tells echomail and its origin.
+  void WatchLines(std::string_view bytes);
+  void ReadTextLine();
 
   CharsetKludges found_;
   bool line_start_ = true;  // the next byte fed starts a line
   bool in_kludge_ = false;  // a kludge line is being read
   bool watch_text_ = false;
   bool has_text_ = false;
+  bool sampling_ = false;
   bool keep_addresses_ = false;
   AddressKludges addresses_;
+  // The start of the text line being read, while it may be one of those
+  // WatchLines looks for.
+  std::string text_line_;
+  bool text_line_start_ = true;
+  bool text_line_kept_ = true;
+  bool first_text_line_ = true;
   char line_[kKludgeKeep];
   size_t line_size_ = 0;
 };

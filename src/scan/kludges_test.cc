@@ -105,6 +105,59 @@ TEST(KludgeReaderTest, KeepsOnlyTheStartOfALongLine) {
   ExpectFound(text, std::string(kKludgeKeep - 6, 'A').c_str(), 850);
 }
 
+// What tells echomail and where it is from (its AREA line, SEEN-BY lines,
+// the last Origin line), TZUTC, and the sample a guess reads: the same fed
+// whole and in pieces of every size.
+TEST(KludgeReaderTest, EchomailOriginZoneAndSample) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool echomail;
+    const char* origin;
+    const char* tzutc;
+    const char* sample;
+  } table[] = {
+      {"netmail", "\x01INTL 2:5020/1 2:5020/2\r\x01TZUTC: 0300\rHello\r", false,
+       "", "0300", "Hello\r"},
+      {"an Origin line, the last one counts",
+       "Hi\r * Origin: quoted (1:1/1)\r * Origin: My BBS (2:5020/1042.33)\r"
+       "SEEN-BY: 5020/1\r\x01PATH: 5020/1\r",
+       true, "2:5020/1042.33", "",
+       "Hi\r * Origin: quoted (1:1/1)\r * Origin: My BBS (2:5020/1042.33)\r"
+       "SEEN-BY: 5020/1\r"},
+      {"SEEN-BY alone", "Text\r\nSEEN-BY: 250/1\r", true, "", "",
+       "Text\r\nSEEN-BY: 250/1\r"},
+      {"an AREA line first", "AREA:RU.TEST\rText\r", true, "", "",
+       "AREA:RU.TEST\rText\r"},
+      {"AREA: elsewhere is text", "Text\rAREA:RU.TEST\r", false, "", "",
+       "Text\rAREA:RU.TEST\r"},
+      {"a named charset takes no sample",
+       "\x01"
+       "CHRS: CP866 2\r\x8f\xe0\xa8\xa2\xa5\xe2\r",
+       false, "", "", ""},
+  };
+  for (const auto& row : table) {
+    for (size_t piece = 0; piece <= 7; ++piece) {
+      KludgeReader reader;
+      reader.Begin(false, true);
+      if (piece == 0) {
+        reader.Feed(row.text);
+      } else {
+        for (size_t at = 0; at < row.text.size(); at += piece) {
+          reader.Feed(std::string_view(row.text).substr(at, piece));
+        }
+      }
+      reader.End();
+      const std::string where =
+          std::string(row.what) + " by " + std::to_string(piece);
+      EXPECT_EQ(reader.addresses().echomail, row.echomail) << where;
+      EXPECT_EQ(reader.addresses().origin, row.origin) << where;
+      EXPECT_EQ(reader.addresses().tzutc, row.tzutc) << where;
+      EXPECT_EQ(reader.found().sample, row.sample) << where;
+    }
+  }
+}
+
 TEST(KludgeReaderTest, EachTextStartsAfresh) {
   KludgeReader reader;
   reader.Begin();

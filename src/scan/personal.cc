@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "screen/utf8.h"
+#include "text/ascii.h"
 #include "text/layout.h"
 
 namespace msgscan {
@@ -33,13 +34,29 @@ std::vector<std::string> SysopNames(const std::optional<std::string>& setting,
   return names;
 }
 
+std::vector<std::string> UndecodableNames(const std::vector<std::string>& names,
+                                          Charsets& charsets,
+                                          const std::string& default_charset) {
+  MessageCharsets message_charsets(charsets, default_charset);
+  std::vector<std::string> undecodable;
+  for (const std::string& name : names) {
+    message_charsets.ChooseForText(name);
+    if (message_charsets.from() == MessageCharsets::From::kDefault &&
+        !IsAscii(name)) {
+      undecodable.push_back(name);
+    }
+  }
+  return undecodable;
+}
+
 PersonalMail::PersonalMail(const std::vector<std::string>& names,
                            Charsets& charsets,
                            const std::string& default_charset)
     : charsets_(charsets), message_charsets_(charsets, default_charset) {
   for (const std::string& name : names) {
     std::u32string folded;
-    DecodeUtf8(name, folded);
+    const std::string charset = message_charsets_.ChooseForText(name);
+    message_charsets_.Decode(charset, name, folded);
     Fold(folded);
     if (!folded.empty()) names_.push_back(std::move(folded));
   }

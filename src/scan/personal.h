@@ -17,9 +17,18 @@ namespace msgscan {
 std::vector<std::string> SysopNames(const std::optional<std::string>& setting,
                                     const std::string& config_sysop);
 
+// The names of `names` that cannot be decoded: neither UTF-8 nor in a
+// character set MSGSCAN_CHARSET names (`default_charset`) or a guess can
+// tell. They match no mail, and are said once.
+std::vector<std::string> UndecodableNames(const std::vector<std::string>& names,
+                                          Charsets& charsets,
+                                          const std::string& default_charset);
+
 // Tells mail to the sysop: a record whose addressee, decoded as the
-// terminal decodes it, is one of the names (UTF-8), in any case, blanks at
-// either end left out.
+// terminal decodes it, is one of the names, in any case, blanks at either
+// end left out. A name is read in its own character set, as a config
+// written in KOI8-R or CP866 has it: UTF-8 when it is, else the one
+// MSGSCAN_CHARSET names, else a guess, as a message's is.
 class PersonalMail {
  public:
   PersonalMail(const std::vector<std::string>& names, Charsets& charsets,

@@ -57,6 +57,28 @@ TEST(PersonalMailTest, ToOneOfTheNamesInAnyCase) {
   }
 }
 
+// A config saved in KOI8-R or CP866 holds the name in those bytes: it is
+// read in its own character set, and matches the mail in any other; a name
+// that no rule can read is told, and matches nothing.
+TEST(PersonalMailTest, NamesInTheConfigsCharset) {
+  const CharsetKludges cp866 = testing::Chrs("CP866", 2);
+  const CharsetKludges koi8 = testing::Chrs("KOI8-R", 2);
+  const std::string ivan_cp866 = "\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2";
+  const std::string ivan_koi8 = "\xe9\xd7\xc1\xce \xf0\xc5\xd4\xd2\xcf\xd7";
+  for (const std::string& name : {ivan_cp866, ivan_koi8}) {
+    PersonalMail mail({name}, SystemCharsets(), "");
+    EXPECT_TRUE(mail.IsPersonal(Record(ivan_cp866), cp866));
+    EXPECT_TRUE(mail.IsPersonal(Record(ivan_koi8), koi8));
+    EXPECT_FALSE(mail.IsPersonal(Record("All"), cp866));
+    EXPECT_TRUE(UndecodableNames({name}, SystemCharsets(), "").empty());
+  }
+  EXPECT_EQ(
+      UndecodableNames({"Sysop", "Caf\x82", "Иван"}, SystemCharsets(), ""),
+      std::vector<std::string>({"Caf\x82"}));
+  // The sysop's setting reads it.
+  EXPECT_TRUE(UndecodableNames({"Caf\x82"}, SystemCharsets(), "CP437").empty());
+}
+
 TEST(PersonalMailTest, NamesFromTheSettingElseTheConfig) {
   using Names = std::vector<std::string>;
   EXPECT_EQ(SysopNames("Jan Visser,Sysop", "Config Sysop"),

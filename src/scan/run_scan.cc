@@ -298,7 +298,10 @@ RunOutput::RunOutput(Platform& platform, bool json)
               platform.environment.Utf8Locale(), platform.charsets,
               charset_.name) {
   screen_.AllowMarks(TerminalCanClear(platform.environment.Get("TERM")));
-  if (json) json_.emplace(platform.console, platform.charsets, charset_.name);
+  if (json) {
+    json_.emplace(platform.console, platform.charsets, charset_.name);
+    json_->SetToday(RoundedLocalTime(platform.clock.Now()));
+  }
 }
 
 int RunScanWith(Platform& platform, const RunOptions& options) {

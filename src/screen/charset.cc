@@ -71,7 +71,11 @@ DefaultCharset ChooseDefaultCharset(const std::optional<std::string>& setting,
   DefaultCharset chosen;
   if (!setting || setting->empty()) return chosen;
   std::optional<std::string> name = CharsetName(*setting, -1);
-  if (name && name->empty()) return chosen;  // the default by another name
+  if (name && name->empty()) {
+    // The default by another name (IBMPC): the sysop's word all the same.
+    chosen.name = kDefaultCharset;
+    return chosen;
+  }
   if (name && (DecodedByTheProgram(*name) || charsets.Open(*name))) {
     chosen.name = *name;
   } else {
@@ -87,9 +91,13 @@ std::string UnknownCharsetWarning(const DefaultCharset& charset) {
 }
 
 MessageCharsets::MessageCharsets(Charsets& charsets, std::string default_name)
-    : charsets_(charsets), default_(std::move(default_name)) {
+    : charsets_(charsets),
+      default_(std::move(default_name)),
+      guess_(default_.empty()) {
   if (!Usable(default_)) default_ = kDefaultCharset;
 }
+
+MessageCharsets::~MessageCharsets() = default;
 
 bool MessageCharsets::Usable(const std::string& name) {
   if (name.empty()) return false;
@@ -104,16 +112,51 @@ bool MessageCharsets::Usable(const std::string& name) {
 const std::string& MessageCharsets::Choose(
     const CharsetKludges& kludges,
     const std::vector<std::string_view>& fields) {
-  chosen_.clear();
-  if (kludges.has_identifier) {
-    chosen_ = CharsetName(kludges.identifier, kludges.codepage).value_or("");
-  } else if (kludges.codepage >= 0) {
-    chosen_ = "CP" + std::to_string(kludges.codepage);
-  } else if (PiecesAreUtf8(fields)) {
-    chosen_ = kUtf8;
+  if (kludges.names_one()) {
+    from_ = From::kKludge;
+    chosen_ =
+        kludges.has_identifier
+            ? CharsetName(kludges.identifier, kludges.codepage).value_or("")
+            : "CP" + std::to_string(kludges.codepage);
+    if (!Usable(chosen_)) {
+      from_ = guess_ ? From::kDefault : From::kSetting;
+      chosen_ = default_;
+    }
+    return chosen_;
   }
-  if (!Usable(chosen_)) chosen_ = default_;
+  pieces_.assign(fields.begin(), fields.end());
+  // A sample cut inside a character is still UTF-8.
+  std::string_view sample = kludges.sample;
+  pieces_.push_back(
+      sample.substr(0, sample.size() - CutCharacterAtEnd(sample)));
+  ChooseUnnamed(pieces_);
   return chosen_;
+}
+
+const std::string& MessageCharsets::ChooseForText(std::string_view text) {
+  ChooseUnnamed(std::span(&text, 1));
+  return chosen_;
+}
+
+void MessageCharsets::ChooseUnnamed(std::span<const std::string_view> pieces) {
+  if (PiecesAreUtf8(pieces)) {
+    from_ = From::kUtf8;
+    chosen_ = kUtf8;
+    return;
+  }
+  from_ = guess_ ? From::kDefault : From::kSetting;
+  chosen_ = default_;
+  if (!guess_) return;
+  // Only text beyond ASCII has a character set to guess.
+  bool plain = true;
+  for (std::string_view piece : pieces) plain = plain && IsAscii(piece);
+  if (plain) return;
+  if (!guesser_) guesser_ = std::make_unique<CharsetGuesser>(charsets_);
+  if (std::optional<std::string> guess = guesser_->Guess(pieces);
+      guess && Usable(*guess)) {
+    from_ = From::kGuess;
+    chosen_ = std::move(*guess);
+  }
 }
 
 void MessageCharsets::Decode(const std::string& name, std::string_view bytes,

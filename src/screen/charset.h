@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/charsets.h"
+#include "screen/charset_guess.h"
 
 namespace msgscan {
 
@@ -29,11 +31,16 @@ struct CharsetKludges {
   std::string identifier;
   bool has_identifier = false;
   int32_t codepage = -1;  // -1: no CODEPAGE kludge
+  // The first bytes of the text beside its kludge lines, while it names no
+  // character set: what a guess of its character set reads.
+  std::string sample;
 
+  bool names_one() const { return has_identifier || codepage >= 0; }
   void Reset() {
     identifier.clear();
     has_identifier = false;
     codepage = -1;
+    sample.clear();
   }
 };
 
@@ -46,14 +53,16 @@ std::optional<std::string> CharsetName(std::string_view identifier,
 
 // The character set of messages that say nothing of theirs.
 struct DefaultCharset {
-  std::string name = kDefaultCharset;  // an iconv name
+  // An iconv name; empty when none is set, and then the character set of
+  // such a message is guessed from its bytes, else code page 437.
+  std::string name;
   // The setting named no character set known here, and was passed over.
   bool unknown_setting = false;
   std::string setting;  // as it was given
 };
 
 // What `setting` (the value of MSGSCAN_CHARSET, named as a kludge would
-// name it) chooses, or code page 437 without one.
+// name it) chooses, or nothing (a guess, then code page 437) without one.
 DefaultCharset ChooseDefaultCharset(const std::optional<std::string>& setting,
                                     Charsets& charsets);
 
@@ -65,15 +74,26 @@ std::string UnknownCharsetWarning(const DefaultCharset& charset);
 // bytes, keeping each converter once it is open.
 class MessageCharsets {
  public:
-  // `default_name` is an iconv name, taken when a message says nothing usable.
+  // `default_name` is an iconv name, taken when a message says nothing usable
+  // (the sysop's word); empty for none, when the character set of such a
+  // message is guessed from its own bytes, else code page 437.
   MessageCharsets(Charsets& charsets, std::string default_name);
+  ~MessageCharsets();
 
-  // The character set of a message with these kludges and text fields: the
-  // kludges' when they name one that can be decoded, else UTF-8 when they
-  // say nothing and the fields are UTF-8 with a character beyond ASCII, else
-  // the default.
+  // Which rule gave a message its character set.
+  enum class From { kKludge, kUtf8, kSetting, kGuess, kDefault };
+
+  // The character set of a message with these kludges (and the sample of
+  // its text they hold) and text fields, in this order: the kludges' when
+  // they name one that can be decoded; else UTF-8 when the fields and the
+  // text are UTF-8 with a character beyond ASCII; else the default set;
+  // else a guess from the fields and the text; else code page 437.
   const std::string& Choose(const CharsetKludges& kludges,
                             const std::vector<std::string_view>& fields);
+  // The same for text that names no character set (a line of the log).
+  const std::string& ChooseForText(std::string_view text);
+  // The rule of the last choice.
+  From from() const { return from_; }
 
   // Appends the code points of `bytes` in the character set `name` (one that
   // Choose gave, or the default) to `out`.
@@ -86,10 +106,16 @@ class MessageCharsets {
  private:
   // Whether `name` can be decoded, opening its converter the first time.
   bool Usable(const std::string& name);
+  // The choice for what names no character set: `pieces`.
+  void ChooseUnnamed(std::span<const std::string_view> pieces);
 
   Charsets& charsets_;
   std::string default_;
+  bool guess_;  // none is set: a message that says nothing is guessed
+  std::unique_ptr<CharsetGuesser> guesser_;  // made at the first guess
   std::string chosen_;
+  From from_ = From::kDefault;
+  std::vector<std::string_view> pieces_;
   std::map<std::string, std::unique_ptr<Converter>> converters_;
 };
 

@@ -77,7 +77,7 @@ std::optional<int> Month(std::string_view name) {
 }
 
 // "hh:mm" or "hh:mm:ss".
-bool Clock(std::string_view text, int& h, int& m, int& s) {
+bool TimeOfDay(std::string_view text, int& h, int& m, int& s) {
   if (text.size() != 5 && text.size() != 8) return false;
   std::optional<int> hh = Number2(text.substr(0, 2));
   std::optional<int> mm = Number2(text.substr(3, 2));
@@ -93,26 +93,45 @@ bool Clock(std::string_view text, int& h, int& m, int& s) {
   return true;
 }
 
-// "zone:net/node" of an address word, or none.
+// A FidoNet address: "zone:net/node.point", the zone where it is known and
+// the point where there is one.
 struct Address {
-  int zone = 0, net = 0, node = 0;
+  std::optional<int> zone;
+  int net = 0, node = 0;
+  int point = 0;
 };
 
+// The address of a word such as "2:5020/1042.33@fidonet" or "5020/1042",
+// or none.
 std::optional<Address> ParseAddress(std::string_view word) {
-  const size_t colon = word.find(':');
   const size_t slash = word.find('/');
-  if (colon == std::string_view::npos || slash == std::string_view::npos ||
-      slash < colon) {
-    return std::nullopt;
+  if (slash == std::string_view::npos) return std::nullopt;
+  Address a;
+  std::string_view net = word.substr(0, slash);
+  if (const size_t colon = net.find(':'); colon != std::string_view::npos) {
+    std::optional<int32_t> zone = ParseNumber(net.substr(0, colon));
+    if (!zone) return std::nullopt;
+    a.zone = *zone;
+    net.remove_prefix(colon + 1);
   }
   std::string_view node = word.substr(slash + 1);
-  node = node.substr(0, node.find_first_of(".@"));
-  std::optional<int32_t> z = ParseNumber(word.substr(0, colon));
-  std::optional<int32_t> n =
-      ParseNumber(word.substr(colon + 1, slash - colon - 1));
+  node = node.substr(0, node.find('@'));
+  std::string_view point;
+  if (const size_t dot = node.find('.'); dot != std::string_view::npos) {
+    point = node.substr(dot + 1);
+    node = node.substr(0, dot);
+  }
+  std::optional<int32_t> n = ParseNumber(net);
   std::optional<int32_t> f = ParseNumber(node);
-  if (!z || !n || !f) return std::nullopt;
-  return Address{*z, *n, *f};
+  if (!n || !f) return std::nullopt;
+  a.net = *n;
+  a.node = *f;
+  if (!point.empty()) {
+    std::optional<int32_t> p = ParseNumber(point);
+    if (!p) return std::nullopt;
+    a.point = *p;
+  }
+  return a;
 }
 
 void AppendNumber(std::string& out, int number) {
@@ -121,27 +140,33 @@ void AppendNumber(std::string& out, int number) {
   out.append(digits, end);
 }
 
-// The address as a JSON string: "zone:net/node", and ".point" when there is
-// one.
-void AppendAddress(std::string& out, const Address& a, int point) {
+// The address as a JSON string: "zone:net/node" (without "zone:" where it is
+// not known), and ".point" when there is one; null for none.
+void AppendAddress(std::string& out, const std::optional<Address>& a) {
+  if (!a) {
+    out += "null";
+    return;
+  }
   out += '"';
-  AppendNumber(out, a.zone);
-  out += ':';
-  AppendNumber(out, a.net);
+  if (a->zone) {
+    AppendNumber(out, *a->zone);
+    out += ':';
+  }
+  AppendNumber(out, a->net);
   out += '/';
-  AppendNumber(out, a.node);
-  if (point > 0) {
+  AppendNumber(out, a->node);
+  if (a->point > 0) {
     out += '.';
-    AppendNumber(out, point);
+    AppendNumber(out, a->point);
   }
   out += '"';
 }
 
-int PointOf(const std::string& kludge, int header) {
+// The point a FMPT or TOPT kludge gives; 0 for none.
+int PointOf(const std::string& kludge) {
   std::array<std::string_view, 1> words;
-  if (Words(kludge, words) == 0) return header;
-  std::optional<int32_t> point = ParseNumber(words[0]);
-  return point ? *point : header;
+  if (Words(kludge, words) == 0) return 0;
+  return ParseNumber(words[0]).value_or(0);
 }
 
 }  // namespace
@@ -155,6 +180,23 @@ int DaysIn(int month, int year) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+// How the JSON lines name the rule that gave a message its character set.
+std::string_view CharsetRule(MessageCharsets::From from) {
+  switch (from) {
+    case MessageCharsets::From::kKludge:
+      return "kludge";
+    case MessageCharsets::From::kUtf8:
+      return "utf8";
+    case MessageCharsets::From::kSetting:
+      return "setting";
+    case MessageCharsets::From::kGuess:
+      return "guess";
+    case MessageCharsets::From::kDefault:
+      break;
+  }
+  return "default";
+}
+
 }  // namespace
 
 void AppendJsonText(std::string& out, std::string_view text) {
@@ -165,7 +207,23 @@ void AppendJsonText(std::string& out, std::string_view text) {
   AppendJsonString(out, utf8);
 }
 
-std::optional<std::string> IsoDate(std::string_view date) {
+std::optional<int> TzOffsetMinutes(std::string_view tzutc) {
+  bool negative = false;
+  if (!tzutc.empty() && (tzutc[0] == '+' || tzutc[0] == '-')) {
+    negative = tzutc[0] == '-';
+    tzutc.remove_prefix(1);
+  }
+  if (tzutc.size() != 4) return std::nullopt;
+  std::optional<int> hours = Number2(tzutc.substr(0, 2));
+  std::optional<int> minutes = Number2(tzutc.substr(2));
+  if (!hours || !minutes || *hours > 14 || *minutes > 59) return std::nullopt;
+  const int offset = *hours * 60 + *minutes;
+  return negative ? -offset : offset;
+}
+
+std::optional<std::string> IsoDate(std::string_view date,
+                                   const CivilTime& today,
+                                   std::optional<int> offset_minutes) {
   std::array<std::string_view, 5> all;
   const size_t count = Words(date, all);
   // "01 Jan 86  02:34:56", or "Mon  1 Jan 86 02:34" with its weekday.
@@ -176,16 +234,29 @@ std::optional<std::string> IsoDate(std::string_view date) {
   std::optional<int> year = Number2(words[2]);
   int h, m, s;
   if (!day || !month || !year || words[2].size() != 2 || *day < 1 ||
-      *day > 31 || !Clock(words[3], h, m, s)) {
+      *day > 31 || !TimeOfDay(words[3], h, m, s)) {
     return std::nullopt;
   }
-  const int full_year = *year >= 80 ? 1900 + *year : 2000 + *year;
+  // The century that puts the date at most a year after today.
+  const int latest = today.year + 1;
+  int full_year = latest - ((latest - *year) % 100 + 100) % 100;
+  if (full_year == latest &&
+      (*month > today.month || (*month == today.month && *day > today.day))) {
+    full_year -= 100;
+  }
   // A day past its month's end (30 February, 31 April) is no date.
   if (*day > DaysIn(*month, full_year)) return std::nullopt;
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", full_year,
                 *month, *day, h, m, s);
-  return std::string(text);
+  std::string iso(text);
+  if (offset_minutes) {
+    const int offset = *offset_minutes < 0 ? -*offset_minutes : *offset_minutes;
+    std::snprintf(text, sizeof text, "%c%02d:%02d",
+                  *offset_minutes < 0 ? '-' : '+', offset / 60, offset % 60);
+    iso += text;
+  }
+  return iso;
 }
 
 std::vector<std::string_view> AttributeNames(uint16_t attribute) {
@@ -252,25 +323,58 @@ void AppendPlace(std::string& line, const RecordFacts& record) {
   }
 }
 
-// The header's addresses, with the zones of INTL and the points of FMPT and
-// TOPT where the text has them.
+// The date in ISO 8601, and the offset of `tzutc`.
+void AppendIsoDate(std::string& line, const std::string& date,
+                   const CivilTime& today, std::string_view tzutc) {
+  const std::optional<int> offset = TzOffsetMinutes(tzutc);
+  const std::optional<std::string> iso = IsoDate(date, today, offset);
+  line += ",\"date_iso\":";
+  if (iso) {
+    AppendJsonString(line, *iso);
+  } else {
+    line += "null";
+  }
+  line += ",\"tz_offset_minutes\":";
+  if (offset) {
+    AppendNumber(line, *offset);
+  } else {
+    line += "null";
+  }
+}
+
+// The addresses. Echomail is from the address of its last Origin line,
+// else of its MSGID, and to no one address. Netmail is from and to the
+// header's nets and nodes, with the zones of INTL and the points of FMPT
+// and TOPT. The header's four words after the nets are never read as
+// zones or points: writers keep their own things there (date stamps).
 void AppendAddresses(std::string& line, std::string_view n,
                      const AddressKludges& kludges) {
-  Address orig{NumberAt(n, kOrigZone), NumberAt(n, kOrigNet),
-               NumberAt(n, kOrigNode)};
-  Address dest{NumberAt(n, kDestZone), NumberAt(n, kDestNet),
-               NumberAt(n, kDestNode)};
-  if (!kludges.intl.empty()) {
+  std::optional<Address> orig;
+  std::optional<Address> dest;
+  if (kludges.echomail) {
+    orig = ParseAddress(kludges.origin);
+    if (!orig) {
+      std::array<std::string_view, 1> msgid;
+      if (Words(kludges.msgid, msgid) >= 1) orig = ParseAddress(msgid[0]);
+    }
+  } else if (n.size() >= static_cast<size_t>(kNumericFieldsSize)) {
+    // A header cut short says no address.
+    orig = Address{std::nullopt, NumberAt(n, kOrigNet), NumberAt(n, kOrigNode),
+                   PointOf(kludges.fmpt)};
+    dest = Address{std::nullopt, NumberAt(n, kDestNet), NumberAt(n, kDestNode),
+                   PointOf(kludges.topt)};
     std::array<std::string_view, 2> intl;
-    if (Words(kludges.intl, intl) >= 2) {
-      if (std::optional<Address> a = ParseAddress(intl[0])) dest = *a;
-      if (std::optional<Address> a = ParseAddress(intl[1])) orig = *a;
+    if (Words(kludges.intl, intl) == 2) {
+      if (std::optional<Address> a = ParseAddress(intl[0]))
+        dest->zone = a->zone;
+      if (std::optional<Address> a = ParseAddress(intl[1]))
+        orig->zone = a->zone;
     }
   }
   line += ",\"orig\":";
-  AppendAddress(line, orig, PointOf(kludges.fmpt, NumberAt(n, kOrigPoint)));
+  AppendAddress(line, orig);
   line += ",\"dest\":";
-  AppendAddress(line, dest, PointOf(kludges.topt, NumberAt(n, kDestPoint)));
+  AppendAddress(line, dest);
 }
 
 }  // namespace
@@ -302,14 +406,9 @@ void JsonLines::AppendLine(const RecordFacts& record, std::string& line) {
   const size_t date_at = line.size();
   AppendDecoded(line, charset, field(2));
   // The date as decoded, without its quotes and escapes, is what parses.
-  std::optional<std::string> iso = IsoDate(
-      std::string_view(line).substr(date_at + 1, line.size() - date_at - 2));
-  line += ",\"date_iso\":";
-  if (iso) {
-    AppendJsonString(line, *iso);
-  } else {
-    line += "null";
-  }
+  AppendIsoDate(
+      line, std::string(line.substr(date_at + 1, line.size() - date_at - 2)),
+      today_, kludges.tzutc);
   AppendAddresses(line, record.numbers, kludges);
   const std::string_view n = record.numbers;
   line += ",\"msgid\":";
@@ -327,6 +426,8 @@ void JsonLines::AppendLine(const RecordFacts& record, std::string& line) {
   }
   line += "],\"charset\":";
   AppendJsonString(line, charset);
+  line += ",\"charset_from\":";
+  AppendJsonString(line, CharsetRule(charsets_.from()));
   line += ",\"new\":";
   line += record.is_new ? (*record.is_new ? "true" : "false") : "null";
   line += ",\"personal\":";

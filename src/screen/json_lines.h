@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/charsets.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "screen/charset.h"
 #include "screen/screen_writer.h"
@@ -19,15 +20,24 @@ namespace msgscan {
 // message it is; the last of each kind counts. Empty when absent.
 struct AddressKludges {
   std::string msgid;
-  std::string intl;  // "dest-zone:net/node orig-zone:net/node"
-  std::string fmpt;  // the origin's point
-  std::string topt;  // the destination's point
+  std::string intl;   // "dest-zone:net/node orig-zone:net/node"
+  std::string fmpt;   // the origin's point
+  std::string topt;   // the destination's point
+  std::string tzutc;  // the writer's offset from UTC, "+hhmm" or "-hhmm"
+  // The text is echomail: it starts with an AREA line, or has SEEN-BY
+  // lines or an Origin line.
+  bool echomail = false;
+  // The address in the last Origin line's parentheses.
+  std::string origin;
 
   void Reset() {
     msgid.clear();
     intl.clear();
     fmpt.clear();
     topt.clear();
+    tzutc.clear();
+    echomail = false;
+    origin.clear();
   }
 };
 
@@ -47,9 +57,17 @@ struct RecordFacts {
 };
 
 // The ISO 8601 form of a FidoNet date, in either of its forms ("01 Jan 86
-// 02:34:56", and SEAdog's "Mon  1 Jan 86 02:34"); years 80 to 99 are 19xx,
-// 00 to 79 20xx. None when it does not parse.
-std::optional<std::string> IsoDate(std::string_view date);
+// 02:34:56", and SEAdog's "Mon  1 Jan 86 02:34"): its two-digit year takes
+// the century that puts the date at most one year after `today`, and with
+// `offset_minutes` (a TZUTC kludge's) the offset follows ("+03:00"). None
+// when it does not parse or names no day that exists.
+std::optional<std::string> IsoDate(std::string_view date,
+                                   const CivilTime& today,
+                                   std::optional<int> offset_minutes = {});
+
+// The minutes east of UTC that a TZUTC kludge's value says ("0300",
+// "+0300", "-0500"); none when it is malformed.
+std::optional<int> TzOffsetMinutes(std::string_view tzutc);
 
 // The names of the attribute word's flags, in bit order.
 std::vector<std::string_view> AttributeNames(uint16_t attribute);
@@ -80,6 +98,8 @@ class JsonLines {
   void Write(const RecordFacts& record);
   // Sends what is held and waits until the console has written it.
   void Flush();
+  // The day of the run, which two-digit years are read against.
+  void SetToday(const CivilTime& today) { today_ = today; }
 
  private:
   // Hands what is held to the console.
@@ -95,6 +115,7 @@ class JsonLines {
   std::u32string chars_;
   std::string utf8_;
   std::vector<std::string_view> fields_;
+  CivilTime today_;
 };
 
 }  // namespace msgscan

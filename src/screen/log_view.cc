@@ -39,31 +39,34 @@ LogView::LogView(bool utf8, Charsets& charsets,
 void LogView::Show(std::string_view line, std::string& out) {
   if (line.size() == kRecordLineLength) return ShowRecord(line, out);
   shown_.Clear();
-  Decode(line, PiecesAreUtf8(std::span(&line, 1)));
+  Decode(line, shown_.message_charsets().ChooseForText(line));
   Append(shown_.Shown(), out);
 }
 
 void LogView::ShowRecord(std::string_view line, std::string& out) {
   const bool utf8_line = RecordIsUtf8(line);
+  // A line says nothing of its character set: it is guessed from the
+  // line's own bytes, as a message's is, unless the sysop set one.
+  const std::string charset =
+      utf8_line ? std::string(kUtf8)
+                : shown_.message_charsets().ChooseForText(line);
   size_t at = 0;
   for (int32_t width : kColumnWidths) {
     std::string_view column = line.substr(at, static_cast<size_t>(width));
     at += static_cast<size_t>(width);
     std::u32string& chars = shown_.Clear();
     if (utf8_line) {
-      Decode(WithoutCutCharacter(column), true);
+      Decode(WithoutCutCharacter(column), charset);
       if (column.back() == '*') chars.push_back(U'*');
     } else {
-      Decode(column, false);
+      Decode(column, charset);
     }
     Append(shown_.Column(width), out);
   }
 }
 
-void LogView::Decode(std::string_view bytes, bool utf8_line) {
-  MessageCharsets& charsets = shown_.message_charsets();
-  shown_.Decode(utf8_line ? std::string(kUtf8) : charsets.default_name(),
-                bytes);
+void LogView::Decode(std::string_view bytes, const std::string& charset) {
+  shown_.Decode(charset, bytes);
 }
 
 void LogView::Append(const std::u32string& chars, std::string& out) {

@@ -29,9 +29,8 @@ class LogView {
 
  private:
   void ShowRecord(std::string_view line, std::string& out);
-  // Decodes `bytes` onto the buffer, as UTF-8 when `utf8_line`, else in the
-  // default.
-  void Decode(std::string_view bytes, bool utf8_line);
+  // Decodes `bytes` onto the buffer in the character set `charset`.
+  void Decode(std::string_view bytes, const std::string& charset);
   void Append(const std::u32string& chars, std::string& out);
 
   ShownText shown_;

@@ -44,8 +44,15 @@ TEST(LogViewTest, EachRecordLineInItsOwnCharacterSet) {
       {"CP866 with its setting", cp866, true, "CP866",
        "Иван Петров       All               22 Dec 26  10:00:00 Re: тест     "
        "          "},
-      {"CP866 read as CP437", cp866, true, kDefaultCharset,
+      {"CP866 read as CP437, as the setting says", cp866, true, kDefaultCharset,
        "êóá¡ ÅÑΓα«ó       All               22 Dec 26  10:00:00 Re: ΓÑßΓ     "
+       "          "},
+      {"CP866 without a setting: guessed from its own bytes", cp866, true, "",
+       "Иван Петров       All               22 Dec 26  10:00:00 Re: тест     "
+       "          "},
+      {"KOI8-R without a setting",
+       LogLine("\xe9\xd7\xc1\xce", "All", kDate, "\xd4\xc5\xd3\xd4"), true, "",
+       "Иван              All               22 Dec 26  10:00:00 тест         "
        "          "},
       {"UTF-8, whatever the setting", utf8, true, "CP866",
        "Jürgen Müller     All               22 Dec 26  10:00:00 Grüße        "

@@ -1,0 +1,169 @@
+// The guess scores single bytes, not words: a byte above 0x7F is a letter
+// of the text's language in the right character set far more often than in
+// any other, where it reads as a capital in the middle of a word, a piece
+// of a box, a Greek letter or a Cyrillic letter inside a Latin word. That
+// alone tells the FidoNet character sets apart on a line or two of text.
+#include "screen/charset_guess.h"
+
+#include <cmath>
+#include <memory>
+
+#include "screen/cp437.h"
+
+namespace msgscan {
+
+namespace {
+
+// Russian and Ukrainian letters in lower case, and how many of a thousand
+// letters of running text they are.
+struct Frequency {
+  char32_t letter;
+  double per_mille;
+};
+constexpr Frequency kCyrillic[] = {
+    {U'о', 109}, {U'е', 85}, {U'а', 80}, {U'и', 74}, {U'н', 67}, {U'т', 63},
+    {U'с', 55},  {U'р', 47}, {U'в', 45}, {U'л', 44}, {U'к', 35}, {U'м', 32},
+    {U'д', 30},  {U'п', 28}, {U'у', 26}, {U'я', 20}, {U'ы', 19}, {U'ь', 17},
+    {U'г', 17},  {U'з', 16}, {U'б', 16}, {U'ч', 14}, {U'й', 12}, {U'х', 10},
+    {U'ж', 9},   {U'ш', 7},  {U'ю', 6},  {U'ц', 5},  {U'щ', 4},  {U'э', 3},
+    {U'ф', 3},   {U'ъ', 1},  {U'ё', 1},  {U'і', 50}, {U'ї', 6},  {U'є', 4},
+    {U'ґ', 1},
+};
+
+// Western letters with marks, in lower case: those German, French,
+// Swedish and Spanish text is full of, then the rest.
+constexpr char32_t kCommonWestern[] = {U'é', U'è', U'à', U'ç', U'ü', U'ä',
+                                       U'ö', U'ß', U'å', U'ê', U'ñ'};
+constexpr char32_t kOtherWestern[] = {U'â', U'î', U'ô', U'û', U'ë', U'ï', U'ÿ',
+                                      U'á', U'í', U'ó', U'ú', U'ø', U'æ', U'œ',
+                                      U'ã', U'õ', U'ù', U'ì', U'ò'};
+// Capitals of those.
+constexpr char32_t kWesternCapitals[] = {U'É', U'È', U'À', U'Ç', U'Ü', U'Ä',
+                                         U'Ö', U'Å', U'Ê', U'Ñ', U'Ø', U'Æ',
+                                         U'Á', U'Í', U'Ó', U'Ú', U'Ô', U'Â'};
+// Punctuation and signs that text in these character sets uses.
+constexpr char32_t kTypography[] = {U'«', U'»', U'—', U'–', U'…', U'„',
+                                    U'“', U'”', U'‘', U'’', U'№', U'°',
+                                    U'·', 0xA0, U'€', U'£', U'§', U'©'};
+
+template <size_t N>
+bool In(const char32_t (&list)[N], char32_t c) {
+  for (char32_t each : list) {
+    if (each == c) return true;
+  }
+  return false;
+}
+
+bool IsCyrillic(char32_t c) { return c >= 0x400 && c <= 0x4FF; }
+
+int CyrillicScore(char32_t c) {
+  // The lower case of a capital is 0x20 above it (0x50 for Ѐ..Џ).
+  const bool capital = (c >= 0x410 && c <= 0x42F) || (c >= 0x400 && c <= 0x40F);
+  const char32_t lower = c >= 0x410 && c <= 0x42F   ? c + 0x20
+                         : c >= 0x400 && c <= 0x40F ? c + 0x50
+                         : c == U'Ґ'                ? U'ґ'
+                                                    : c;
+  for (const Frequency& f : kCyrillic) {
+    if (f.letter != lower) continue;
+    const int weight = static_cast<int>(8 + 4 * std::log2(f.per_mille + 1));
+    // Capitals start sentences and names: far fewer than small letters.
+    return capital ? weight / 3 : weight;
+  }
+  return -20;  // a letter of another Cyrillic language
+}
+
+// How likely `c` is as a character of Russian, Ukrainian or Western text.
+int Score(char32_t c) {
+  if (IsCyrillic(c)) return CyrillicScore(c);
+  if (In(kCommonWestern, c)) return 30;
+  if (In(kOtherWestern, c)) return 20;
+  if (In(kWesternCapitals, c)) return 12;
+  if (In(kTypography, c)) return 2;
+  if (c == kReplacement || (c >= 0x80 && c < 0xA0)) return -80;
+  return -40;  // box drawing, blocks, Greek, mathematics, other signs
+}
+
+// What standing beside a Latin letter makes of `c`: a Cyrillic letter in a
+// Latin word is most unlikely, a Western one is what such words hold.
+int BesideLatin(char32_t c) {
+  if (IsCyrillic(c)) return -35;
+  if (In(kCommonWestern, c) || In(kOtherWestern, c) ||
+      In(kWesternCapitals, c)) {
+    return 10;
+  }
+  return 0;
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether none of the 8 bytes at `at` is above 0x7F.
+bool PlainWord(const char* at) {
+  uint64_t word;
+  __builtin_memcpy(&word, at, sizeof word);
+  return (word & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
+
+CharsetGuesser::CharsetGuesser(Charsets& charsets) {
+  for (size_t lane = 0; lane < kLanes; ++lane) {
+    std::unique_ptr<Converter> converter;
+    const bool used = lane < kGuessedCharsets.size();
+    const bool cp437 =
+        used && std::string_view(kGuessedCharsets[lane]) == "CP437";
+    if (used && !cp437) converter = charsets.Open(kGuessedCharsets[lane]);
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+      int16_t alone = -200;  // a lane of no character set, or none here
+      int16_t mixed = -200;
+      if (cp437 || converter) {
+        char32_t c = kReplacement;
+        if (cp437) {
+          c = Cp437CodePoint(static_cast<unsigned char>(byte));
+        } else {
+          std::u32string out;
+          const char b = static_cast<char>(byte);
+          converter->Decode(std::string_view(&b, 1), out);
+          if (out.size() == 1) c = out[0];
+        }
+        alone = static_cast<int16_t>(Score(c));
+        mixed = static_cast<int16_t>(Score(c) + BesideLatin(c));
+      }
+      alone_[byte - 0x80][lane] = alone;
+      mixed_[byte - 0x80][lane] = mixed;
+    }
+  }
+}
+
+std::optional<std::string> CharsetGuesser::Guess(
+    std::span<const std::string_view> pieces) {
+  Scores total{};
+  size_t seen = 0;
+  for (std::string_view piece : pieces) {
+    const char* const data = piece.data();
+    for (size_t i = 0; i < piece.size() && seen < kGuessedBytes; ++i) {
+      if (i + 8 <= piece.size() && PlainWord(data + i)) {
+        i += 7;
+        continue;
+      }
+      const unsigned char byte = static_cast<unsigned char>(data[i]);
+      if (byte < 0x80) continue;
+      const bool beside = (i > 0 && IsAsciiLetter(data[i - 1])) ||
+                          (i + 1 < piece.size() && IsAsciiLetter(data[i + 1]));
+      const Scores& scores = beside ? mixed_[byte - 0x80] : alone_[byte - 0x80];
+      for (size_t lane = 0; lane < kLanes; ++lane) total[lane] += scores[lane];
+      ++seen;
+    }
+  }
+  // One byte says too little to take a guess over the default.
+  if (seen < 2) return std::nullopt;
+  size_t best = 0;
+  for (size_t lane = 1; lane < kGuessedCharsets.size(); ++lane) {
+    if (total[lane] > total[best]) best = lane;
+  }
+  if (total[best] <= 0) return std::nullopt;
+  return std::string(kGuessedCharsets[best]);
+}
+
+}  // namespace msgscan

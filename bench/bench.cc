@@ -170,9 +170,53 @@ std::string MakeMessage(std::mt19937& random) {
   return msgwrite::WriteMessage(m);
 }
 
+// Messages of the three kinds a node's areas mix, by `i`: CP866 with its
+// kludge and Cyrillic names, UTF-8 without a kludge with German and
+// Japanese names, and 8-bit Latin (code page 437) without a kludge; or,
+// with `cp866_only`, CP866 without a kludge, whose charset is guessed.
+std::string MakeCharsetMessage(std::mt19937& random, int i, bool cp866_only) {
+  static const char* const kCyrillic[] = {
+      "\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2",
+      "\x91\xa5\xe0\xa3\xa5\xa9 \x8a\xae\xa7\xab\xae\xa2"};
+  static const char* const kUtf8[] = {"J\xc3\xbcrgen M\xc3\xbcller",
+                                      "\xe5\xb1\xb1\xe7\x94\xb0 "
+                                      "\xe5\xa4\xaa\xe9\x83\x8e"};
+  const std::string cyrillic_text =
+      "\x8f\xe0\xa8\xa2\xa5\xe2 \xa2\xe1\xa5\xac! \x8a\xa0\xaa "
+      "\xa4\xa5\xab\xa0 \xad\xa0 \xe3\xa7\xab\xa5? ";
+  std::string body;
+  const size_t size = 200 + random() % 1800;
+  const int kind = cp866_only ? 0 : i % 3;
+  const std::string line = kind == 0   ? cyrillic_text
+                           : kind == 1 ? "Gr\xc3\xbc\xc3\x9f aus Hamburg. "
+                                       : "Gr\x81\xe1"
+                                         "e aus M\x81nchen. ";
+  while (body.size() < size) body += line;
+  std::string from = kind == 0   ? kCyrillic[random() % 2]
+                     : kind == 1 ? kUtf8[random() % 2]
+                                 : "J\x81rgen M\x81ller";
+  std::string text = msgwrite::EchomailText("FIDOTEST", body, "2:250/1");
+  if (kind == 0 && !cp866_only)
+    text =
+        "\x01"
+        "CHRS: CP866 2\r" +
+        text;
+  msgwrite::StoredMessage m = msgwrite::MakeMessage(
+      from, "All", kind == 0 ? "\x92\xa5\xe1\xe2" : "Subject",
+      "01 Dec 26  09:15:02", text);
+  return msgwrite::WriteMessage(m);
+}
+
+// What a folder is made of.
+enum class Kind { kPlain, kMixed, kCp866 };
+
 // A folder of `count` messages named 1.msg ... count.msg, made once.
-std::string MakeFolder(const std::string& work, int count) {
-  std::string dir = work + "/msgs-" + std::to_string(count);
+std::string MakeFolder(const std::string& work, int count,
+                       Kind kind = Kind::kPlain) {
+  const char* prefix = kind == Kind::kPlain   ? "/msgs-"
+                       : kind == Kind::kMixed ? "/mixed-"
+                                              : "/cp866-";
+  std::string dir = work + prefix + std::to_string(count);
   std::string stamp = dir + "/.complete";
   if (fs::exists(stamp)) return dir;
   fs::remove_all(dir);
@@ -180,7 +224,9 @@ std::string MakeFolder(const std::string& work, int count) {
   std::mt19937 random(count);
   for (int i = 1; i <= count; ++i) {
     std::ofstream(dir + "/" + std::to_string(i) + ".msg", std::ios::binary)
-        << MakeMessage(random);
+        << (kind == Kind::kPlain
+                ? MakeMessage(random)
+                : MakeCharsetMessage(random, i, kind == Kind::kCp866));
   }
   std::ofstream(stamp) << "ok\n";
   return dir;
@@ -560,6 +606,40 @@ int main(int argc, char** argv) {
     }
     fs::remove(dir + "/echoseen");
     fs::remove(dir + "/echotxt");
+  }
+
+  // Character sets, 100,000 messages to a file on all processors: a folder
+  // that mixes them, under C.UTF-8 against C; and one of CP866 without
+  // kludges, guessed against named by MSGSCAN_CHARSET, under C.UTF-8.
+  if (std::find(counts.begin(), counts.end(), 100000) != counts.end()) {
+    const std::string mixed = MakeFolder(data, 100000, Kind::kMixed);
+    const std::string cp866 = MakeFolder(data, 100000, Kind::kCp866);
+    std::vector<double> cw, uw, gw, sw;
+    for (int run = 0; run <= 2 * kRuns; ++run) {
+      fs::remove(mixed + "/echolog");
+      Sample c = Measure({msgscan}, mixed, screen, {"LC_ALL=C"});
+      fs::remove(mixed + "/echolog");
+      Sample u = Measure({msgscan}, mixed, screen, {"LC_ALL=C.UTF-8"});
+      fs::remove(cp866 + "/echolog");
+      Sample g = Measure({msgscan}, cp866, screen, {"LC_ALL=C.UTF-8"});
+      fs::remove(cp866 + "/echolog");
+      Sample s = Measure({msgscan}, cp866, screen,
+                         {"LC_ALL=C.UTF-8", "MSGSCAN_CHARSET=CP866"});
+      if (run == 0) continue;
+      cw.push_back(c.wall);
+      uw.push_back(u.wall);
+      gw.push_back(g.wall);
+      sw.push_back(s.wall);
+    }
+    std::printf(
+        "\nmixed charsets, 100,000 messages: C.UTF-8 %.3fs, C %.3fs, ratio "
+        "%.2f\nCP866 without kludges, 100,000 messages: guessed %.3fs, "
+        "MSGSCAN_CHARSET=CP866 %.3fs, ratio %.2f\n",
+        Median(uw), Median(cw), Median(uw) / Median(cw), Median(gw), Median(sw),
+        Median(gw) / Median(sw));
+    std::fflush(stdout);
+    fs::remove(mixed + "/echotxt");
+    fs::remove(cp866 + "/echotxt");
   }
 
   // Cold: the disk's folder with its pages dropped before every run.

@@ -43,11 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> files =
       Files(std::string_view(reinterpret_cast<const char*>(data), size));
   const std::string config = "/fido/config";
-  auto read = [&](const std::string& path) -> std::string {
-    if (path == config) return files[0];
-    const size_t which = std::hash<std::string>{}(path) % (files.size() + 1);
+  // Each path is one of the files (the same file by many paths, as links
+  // and other spellings make it), or missing.
+  auto read = [&](const std::string& path) -> msgscan::ConfigFile {
+    const size_t which =
+        path == config ? 0
+                       : std::hash<std::string>{}(path) % (files.size() + 1);
     if (which == files.size()) throw msgscan::ErrnoError(ENOENT, path);
-    return files[which];
+    return msgscan::ConfigFile{files[which], msgscan::FileId{1, which}};
   };
   auto variable = [](const std::string& name) -> std::optional<std::string> {
     if (name == "HOME") return "/home/fido";
@@ -68,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(areas.size() == node.areas.size(), "an area lost by '*'");
     msgscan::ListAreas(areas);
     msgscan::SelectAreas(node, {"RU.*", "[a-"});
-  } catch (const msgscan::RunError&) {
-    // A file that cannot be read: the run would say so and stop.
+  } catch (const msgscan::RunError& error) {
+    // A file that cannot be read, or a config the program cannot take: the
+    // run would say so and stop.
+    Check(!error.name.empty(), "an error that names no file");
   }
   return 0;
 }

@@ -312,6 +312,25 @@ TEST_F(CommitFaultTest, FailureAtAnyChange) {
   }
 }
 
+// A sync of the folder that fails once the state is in place is a warning:
+// the commit stands, the status is 0, and the next run reports nothing.
+TEST(NewRunsTest, FolderSyncFailingAfterTheCommitIsAWarning) {
+  FakePlatform fakes;
+  SetFolder(fakes.files, {{1, Msg("A")}, {2, Msg("B")}});
+  fakes.files.fail_sync_directory = EIO;
+  EXPECT_EQ(RunNew(fakes), 0);
+  EXPECT_EQ(fakes.console.errors,
+            "msgscan: warning: the folder was not synced after the commit, "
+            "which stands: Input/output error\n");
+  EXPECT_TRUE(fakes.files.Has(kSeenName));
+  EXPECT_FALSE(fakes.files.Has(kSeenTempName));
+  fakes.files.fail_sync_directory = 0;
+  const size_t logged = fakes.files["echolog"].bytes.size();
+  EXPECT_EQ(RunNew(fakes), 0);
+  EXPECT_EQ(RecordLines(fakes.files["echolog"].bytes.substr(logged)),
+            std::vector<std::string>{});
+}
+
 // A commit that failed on the log waits for the next run; a log rotated
 // meanwhile is no damage: those messages go to the new log.
 TEST(NewRunsTest, CommitLeftForARotatedLogIsDropped) {

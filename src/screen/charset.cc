@@ -151,7 +151,7 @@ void MessageCharsets::ChooseUnnamed(std::span<const std::string_view> pieces) {
   bool plain = true;
   for (std::string_view piece : pieces) plain = plain && IsAscii(piece);
   if (plain) return;
-  if (!guesser_) guesser_ = std::make_unique<CharsetGuesser>(charsets_);
+  if (!guesser_) guesser_ = &SharedGuesser(charsets_);
   if (std::optional<std::string> guess = guesser_->Guess(pieces);
       guess && Usable(*guess)) {
     from_ = From::kGuess;

@@ -112,7 +112,7 @@ class MessageCharsets {
   Charsets& charsets_;
   std::string default_;
   bool guess_;  // none is set: a message that says nothing is guessed
-  std::unique_ptr<CharsetGuesser> guesser_;  // made at the first guess
+  const CharsetGuesser* guesser_ = nullptr;  // taken at the first guess
   std::string chosen_;
   From from_ = From::kDefault;
   std::vector<std::string_view> pieces_;

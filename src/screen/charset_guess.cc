@@ -6,8 +6,10 @@
 #include "screen/charset_guess.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 
+#include "platform/mutex.h"
 #include "screen/cp437.h"
 
 namespace msgscan {
@@ -114,19 +116,23 @@ CharsetGuesser::CharsetGuesser(Charsets& charsets) {
     const bool cp437 =
         used && std::string_view(kGuessedCharsets[lane]) == "CP437";
     if (used && !cp437) converter = charsets.Open(kGuessedCharsets[lane]);
+    // The upper half at once: a byte that is no character decodes to one
+    // replacement, so the code points stand byte for byte.
+    std::u32string upper;
+    if (converter) {
+      std::string bytes;
+      for (int byte = 0x80; byte < 0x100; ++byte) {
+        bytes.push_back(static_cast<char>(byte));
+      }
+      converter->Decode(bytes, upper);
+    }
     for (int byte = 0x80; byte < 0x100; ++byte) {
       int16_t alone = -200;  // a lane of no character set, or none here
       int16_t mixed = -200;
-      if (cp437 || converter) {
-        char32_t c = kReplacement;
-        if (cp437) {
-          c = Cp437CodePoint(static_cast<unsigned char>(byte));
-        } else {
-          std::u32string out;
-          const char b = static_cast<char>(byte);
-          converter->Decode(std::string_view(&b, 1), out);
-          if (out.size() == 1) c = out[0];
-        }
+      if (cp437 || upper.size() == 0x80) {
+        const char32_t c =
+            cp437 ? Cp437CodePoint(static_cast<unsigned char>(byte))
+                  : upper[byte - 0x80];
         alone = static_cast<int16_t>(Score(c));
         mixed = static_cast<int16_t>(Score(c) + BesideLatin(c));
       }
@@ -137,7 +143,7 @@ CharsetGuesser::CharsetGuesser(Charsets& charsets) {
 }
 
 std::optional<std::string> CharsetGuesser::Guess(
-    std::span<const std::string_view> pieces) {
+    std::span<const std::string_view> pieces) const {
   Scores total{};
   size_t seen = 0;
   for (std::string_view piece : pieces) {
@@ -164,6 +170,25 @@ std::optional<std::string> CharsetGuesser::Guess(
   }
   if (total[best] <= 0) return std::nullopt;
   return std::string(kGuessedCharsets[best]);
+}
+
+namespace {
+
+// The guessers made, one for each Charsets.
+struct Guessers {
+  Mutex mutex;
+  std::map<const Charsets*, std::unique_ptr<CharsetGuesser>> made
+      GUARDED_BY(mutex);
+};
+
+}  // namespace
+
+const CharsetGuesser& SharedGuesser(Charsets& charsets) {
+  static Guessers guessers;
+  MutexLock lock(guessers.mutex);
+  std::unique_ptr<CharsetGuesser>& guesser = guessers.made[&charsets];
+  if (!guesser) guesser = std::make_unique<CharsetGuesser>(charsets);
+  return *guesser;
 }
 
 }  // namespace msgscan

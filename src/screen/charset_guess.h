@@ -37,7 +37,8 @@ class CharsetGuesser {
 
   // The character set of `pieces` (the fields and a sample of the text),
   // or none when they hold too few bytes above 0x7F to tell.
-  std::optional<std::string> Guess(std::span<const std::string_view> pieces);
+  std::optional<std::string> Guess(
+      std::span<const std::string_view> pieces) const;
 
  private:
   static constexpr size_t kLanes = 16;  // kGuessedCharsets, padded
@@ -46,6 +47,10 @@ class CharsetGuesser {
   std::array<Scores, 128> alone_;  // byte 0x80 + i on its own
   std::array<Scores, 128> mixed_;  // the same beside a Latin letter
 };
+
+// The guesser of `charsets`, made at its first use and kept for the
+// process: its tables cost the opening of eight converters.
+const CharsetGuesser& SharedGuesser(Charsets& charsets);
 
 }  // namespace msgscan
 

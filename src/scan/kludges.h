@@ -13,7 +13,7 @@ namespace msgscan {
 inline constexpr size_t kKludgeKeep = 80;
 // Bytes of a text (beside its kludge lines) kept for a guess of its
 // character set, while it names none.
-inline constexpr size_t kTextSample = 512;
+inline constexpr size_t kTextSample = 256;
 
 // Reads the character set kludges of a message text while the text is
 // passed over, in pieces of any size. A kludge line is a line of the text

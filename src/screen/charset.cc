@@ -102,11 +102,20 @@ MessageCharsets::~MessageCharsets() = default;
 bool MessageCharsets::Usable(const std::string& name) {
   if (name.empty()) return false;
   if (DecodedByTheProgram(name)) return true;
-  auto found = converters_.find(name);
-  if (found == converters_.end()) {
-    found = converters_.emplace(name, charsets_.Open(name)).first;
+  auto found = decoders_.find(name);
+  if (found == decoders_.end()) {
+    Decoder decoder{charsets_.Open(name), {}};
+    if (decoder.converter) {
+      std::string every(256, '\0');
+      for (int byte = 0; byte < 256; ++byte) {
+        every[byte] = static_cast<char>(byte);
+      }
+      decoder.converter->Decode(every, decoder.table);
+      if (decoder.table.size() != every.size()) decoder.table.clear();
+    }
+    found = decoders_.emplace(name, std::move(decoder)).first;
   }
-  return found->second != nullptr;
+  return found->second.converter != nullptr;
 }
 
 const std::string& MessageCharsets::Choose(
@@ -147,10 +156,6 @@ void MessageCharsets::ChooseUnnamed(std::span<const std::string_view> pieces) {
   from_ = guess_ ? From::kDefault : From::kSetting;
   chosen_ = default_;
   if (!guess_) return;
-  // Only text beyond ASCII has a character set to guess.
-  bool plain = true;
-  for (std::string_view piece : pieces) plain = plain && IsAscii(piece);
-  if (plain) return;
   if (!guesser_) guesser_ = &SharedGuesser(charsets_);
   if (std::optional<std::string> guess = guesser_->Guess(pieces);
       guess && Usable(*guess)) {
@@ -162,10 +167,18 @@ void MessageCharsets::ChooseUnnamed(std::span<const std::string_view> pieces) {
 void MessageCharsets::Decode(const std::string& name, std::string_view bytes,
                              std::u32string& out) {
   if (name == kUtf8) return DecodeUtf8(bytes, out);
-  auto found = converters_.find(name);
-  if (found != converters_.end() && found->second) {
-    return found->second->Decode(bytes, out);
+  if (!last_ || name != last_name_) {
+    auto found = decoders_.find(name);
+    last_ = found != decoders_.end() && found->second.converter ? &found->second
+                                                                : nullptr;
+    last_name_ = name;
   }
+  if (last_ && !last_->table.empty()) {
+    for (char c : bytes)
+      out.push_back(last_->table[static_cast<unsigned char>(c)]);
+    return;
+  }
+  if (last_) return last_->converter->Decode(bytes, out);
   for (char c : bytes) {
     out.push_back(Cp437CodePoint(static_cast<unsigned char>(c)));
   }

@@ -116,7 +116,17 @@ class MessageCharsets {
   std::string chosen_;
   From from_ = From::kDefault;
   std::vector<std::string_view> pieces_;
-  std::map<std::string, std::unique_ptr<Converter>> converters_;
+  // A character set's decoder: the C library's converter, and for one of
+  // a byte a character, every byte's code point, which decodes without a
+  // call into it.
+  struct Decoder {
+    std::unique_ptr<Converter> converter;
+    std::u32string table;  // 256 code points, or empty
+  };
+  std::map<std::string, Decoder> decoders_;
+  // The last one asked for, found without a look-up.
+  std::string last_name_;
+  const Decoder* last_ = nullptr;
 };
 
 }  // namespace msgscan

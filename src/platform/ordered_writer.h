@@ -3,13 +3,13 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/mutex.h"
 #include "platform/threads.h"
@@ -41,6 +41,10 @@ class OrderedWriter {
   OrderedWriter(ThreadStarter& threads, size_t most, size_t wake_after,
                 Write write)
       : most_(most), wake_after_(wake_after), write_(std::move(write)) {
+    {
+      MutexLock lock(mutex_);
+      slots_.resize(most_);
+    }
     thread_ = threads.Start([this] { Work(); });
   }
   // Writes what was handed over, then ends the thread.
@@ -55,21 +59,26 @@ class OrderedWriter {
   OrderedWriter(const OrderedWriter&) = delete;
   OrderedWriter& operator=(const OrderedWriter&) = delete;
 
-  // Hands `block` over to be written, taking its bytes (it is left empty).
-  // Returns false, taking nothing, once a write has failed.
+  // Hands `block` over to be written, taking its bytes. It is left empty,
+  // with the storage of a block written before, so that handing blocks
+  // over allocates nothing. Returns false, taking nothing, once a write has
+  // failed.
   bool Hand(std::string& block, const Note& note) EXCLUDES(mutex_) {
     if (!thread_) return WriteHere(block, note);
     MutexLock lock(mutex_);
-    while (queue_.size() >= most_ && !failure_) {
+    while (count_ >= most_ && !failure_) {
       waiting_ = true;
       if (idle_) work_.notify_one();
       lock.Wait(done_);
     }
     waiting_ = false;
     if (failure_) return false;
-    queue_.push_back(Block{std::move(block), note});
+    Block& slot = slots_[(first_ + count_) % most_];
+    slot.bytes.swap(block);
+    slot.note = note;
     block.clear();
-    const bool wake = idle_ && queue_.size() >= wake_after_;
+    ++count_;
+    const bool wake = idle_ && count_ >= wake_after_;
     lock.Unlock();
     if (wake) work_.notify_one();
     return true;
@@ -81,7 +90,7 @@ class OrderedWriter {
     MutexLock lock(mutex_);
     waiting_ = true;
     if (idle_) work_.notify_one();
-    while (!queue_.empty() || writing_) lock.Wait(done_);
+    while (count_ > 0) lock.Wait(done_);
     waiting_ = false;
     return !failure_;
   }
@@ -95,7 +104,7 @@ class OrderedWriter {
  private:
   struct Block {
     std::string bytes;
-    Note note;
+    Note note{};
   };
 
   // Where no thread started: the same rule, at once.
@@ -120,35 +129,36 @@ class OrderedWriter {
     }
   }
 
-  // Once woken, writes until nothing waits, then sleeps again.
+  // Once woken, writes until nothing waits, then sleeps again. The block
+  // being written stays counted until it is done, so the owner hands over
+  // only into other slots: it is this thread's alone meanwhile.
   void Work() EXCLUDES(mutex_) {
     MutexLock lock(mutex_);
     while (true) {
-      if (queue_.empty() ||
-          (queue_.size() < wake_after_ && !waiting_ && !closing_)) {
-        if (closing_ && queue_.empty()) return;
+      if (count_ == 0 || (count_ < wake_after_ && !waiting_ && !closing_)) {
+        if (closing_ && count_ == 0) return;
         idle_ = true;
         lock.Wait(work_);
         idle_ = false;
         continue;
       }
-      writing_ = true;
-      while (!queue_.empty()) {
-        Block block = std::move(queue_.front());
-        queue_.pop_front();
+      while (count_ > 0) {
+        Block* const block = &slots_[first_];
         const bool failed = failure_.has_value();
         lock.Unlock();
         std::optional<Failure> failure;
-        if (!failed) failure = TryWrite(block.bytes, block.note);
+        if (!failed) failure = TryWrite(block->bytes, block->note);
+        block->bytes.clear();  // its storage serves the next hand-over
         lock.Lock();
         if (failure) failure_ = std::move(failure);
+        first_ = (first_ + 1) % most_;
+        --count_;
         // An owner waiting for room is woken once half of it is free, not
         // for every block: waking it for each would cost a switch a block.
-        if (waiting_ && (queue_.size() <= most_ / 2 || failure_)) {
+        if (waiting_ && (count_ <= most_ / 2 || failure_)) {
           done_.notify_one();
         }
       }
-      writing_ = false;
       if (waiting_) done_.notify_one();
     }
   }
@@ -159,9 +169,12 @@ class OrderedWriter {
   Mutex mutex_;
   std::condition_variable work_;  // for the writer: blocks, or the end
   std::condition_variable done_;  // for the owner: room, or all written
-  std::deque<Block> queue_ GUARDED_BY(mutex_);
+  // A ring of `most_` blocks: `count_` of them from `first_` are handed
+  // over and not yet written.
+  std::vector<Block> slots_ GUARDED_BY(mutex_);
+  size_t first_ GUARDED_BY(mutex_) = 0;
+  size_t count_ GUARDED_BY(mutex_) = 0;
   std::optional<Failure> failure_ GUARDED_BY(mutex_);
-  bool writing_ GUARDED_BY(mutex_) = false;
   bool waiting_ GUARDED_BY(mutex_) = false;  // the owner waits on done_
   bool idle_ GUARDED_BY(mutex_) = false;     // the writer waits on work_
   bool closing_ GUARDED_BY(mutex_) = false;

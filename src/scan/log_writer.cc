@@ -164,8 +164,11 @@ void LogWriter::WriteBuffer() {
   const Note note{CurrentStep(), handed_messages_};
   if (messages_) handed_messages_ = *messages_;
   if (behind_) {
+    // The buffer comes back with the storage of one written before.
     if (behind_->Hand(buffer_, note)) {
-      buffer_.reserve(kLogBufferSize + 2);
+      if (buffer_.capacity() < kLogBufferSize + 2) {
+        buffer_.reserve(kLogBufferSize + 2);
+      }
       return;
     }
     StopWritingBehind();  // raises what failed

@@ -343,7 +343,10 @@ class PosixFileSystemImpl : public FileSystem {
     if (n < 0) return -1;
     std::string_view to(target, static_cast<size_t>(n));
     while (to.starts_with("./")) to.remove_prefix(2);
-    if (to.empty() || to.find('/') != std::string_view::npos || to == "..") {
+    // A target that fills the buffer may have been cut: not a name here.
+    const bool cut = static_cast<size_t>(n) >= sizeof target - 1;
+    if (cut || to.empty() || to.find('/') != std::string_view::npos ||
+        to == "..") {
       RunError error = FileError(kPathFileAccessError, name, nullptr);
       error.about = kLinkOut;
       throw error;

@@ -3,6 +3,9 @@
 // terminal.
 #include "screen/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/charsets.h"
 #include "text/ascii.h"
 
@@ -79,24 +82,49 @@ void DecodeUtf8(std::string_view bytes, std::u32string& out) {
   }
 }
 
-bool IsMultibyteUtf8(std::string_view bytes) {
+namespace {
+
+enum class Utf8Kind { kAscii, kMultibyte, kInvalid };
+
+// What `bytes` are: plain ASCII, valid UTF-8 with a character beyond it,
+// or not UTF-8. ASCII is passed over eight bytes at a time: most text is.
+Utf8Kind KindOf(std::string_view bytes) {
   bool multibyte = false;
-  while (!bytes.empty()) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    if (at + 8 <= bytes.size()) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        at += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+      ++at;
+      continue;
+    }
     char32_t cp;
-    size_t length = NextCharacter(bytes, cp);
-    if (length == 0) return false;
-    multibyte = multibyte || length > 1;
-    bytes.remove_prefix(length);
+    const size_t length = NextCharacter(bytes.substr(at), cp);
+    if (length == 0) return Utf8Kind::kInvalid;
+    multibyte = true;
+    at += length;
   }
-  return multibyte;
+  return multibyte ? Utf8Kind::kMultibyte : Utf8Kind::kAscii;
+}
+
+}  // namespace
+
+bool IsMultibyteUtf8(std::string_view bytes) {
+  return KindOf(bytes) == Utf8Kind::kMultibyte;
 }
 
 bool PiecesAreUtf8(std::span<const std::string_view> pieces) {
   bool beyond_ascii = false;
   for (std::string_view piece : pieces) {
-    if (IsAscii(piece)) continue;
-    if (!IsMultibyteUtf8(piece)) return false;
-    beyond_ascii = true;
+    const Utf8Kind kind = KindOf(piece);
+    if (kind == Utf8Kind::kInvalid) return false;
+    beyond_ascii = beyond_ascii || kind == Utf8Kind::kMultibyte;
   }
   return beyond_ascii;
 }

@@ -22,7 +22,7 @@ inline constexpr std::array<const char*, 9> kGuessedCharsets = {
 
 // Bytes above 0x7F that a guess looks at, at most: enough to tell the
 // character sets apart, few enough to cost next to nothing.
-inline constexpr size_t kGuessedBytes = 48;
+inline constexpr size_t kGuessedBytes = 32;
 
 // Guesses the character set of 8-bit text from its own bytes: each byte
 // above 0x7F is read in every candidate character set and scored by how

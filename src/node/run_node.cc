@@ -77,14 +77,15 @@ NodeAreaList NodeAreas(Platform& platform,
 
 namespace {
 
+// Whether `error`, met opening an area's folder, says it is not there.
+bool NoSuchFolder(const RunError& error) {
+  return error.err == ENOENT || error.err == ENOTDIR;
+}
+
 // What --list-areas --json writes of `area`: a JSON object on a line.
 std::string AreaJsonLine(const Area& area, const std::string& missing) {
   std::string line = "{\"name\":";
-  if (area.name.empty()) {
-    line += "null";
-  } else {
-    AppendJsonText(line, area.name);
-  }
+  AppendJsonTextOrNull(line, area.name);
   line += ",\"path\":";
   AppendJsonText(line, area.folder);
   line += ",\"base\":";
@@ -93,11 +94,7 @@ std::string AreaJsonLine(const Area& area, const std::string& missing) {
   line += ",\"scan\":";
   line += area.skipped.empty() && missing.empty() ? "true" : "false";
   line += ",\"why\":";
-  if (why.empty()) {
-    line += "null";
-  } else {
-    AppendJsonText(line, why);
-  }
+  AppendJsonTextOrNull(line, why);
   return line + "}\n";
 }
 
@@ -121,10 +118,9 @@ AreaResult RunInFolder(Platform& platform, RunOutput& output,
   } catch (const RunError& error) {
     output.screen().WriteRow(area.TitleLine());
     ReportError(error, output.screen(), platform.console, area.Called());
-    return AreaResult{.status = error.code,
-                      .outcome = error.err == ENOENT || error.err == ENOTDIR
-                                     ? "no such folder"
-                                     : OutcomeOf(error)};
+    return AreaResult{
+        .status = error.code,
+        .outcome = NoSuchFolder(error) ? "no such folder" : OutcomeOf(error)};
   } catch (const std::bad_alloc&) {
     RunError error(kOutOfStringSpace, TakeNoMemoryStep());
     error.words = "out of memory";
@@ -166,9 +162,7 @@ int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,
     try {
       platform.files.OpenFolder(areas[i].folder)->OpenDirectory();
     } catch (const RunError& error) {
-      missing[i] = error.err == ENOENT || error.err == ENOTDIR
-                       ? "no such folder"
-                       : ErrorReason(error);
+      missing[i] = NoSuchFolder(error) ? "no such folder" : ErrorReason(error);
       if (status == 0) status = error.code;
     }
   }

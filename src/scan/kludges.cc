@@ -47,7 +47,6 @@ void KludgeReader::Begin(bool watch_text, bool addresses) {
   sampling_ = true;
   text_line_.clear();
   text_line_start_ = true;
-  text_line_kept_ = true;
   first_text_line_ = true;
   line_start_ = true;
   in_kludge_ = false;
@@ -138,7 +137,6 @@ void KludgeReader::WatchLines(std::string_view bytes) {
   while (pos < bytes.size()) {
     if (text_line_start_) {
       text_line_.clear();
-      text_line_kept_ = true;
       text_line_start_ = false;
     }
     const void* cr =
@@ -146,10 +144,8 @@ void KludgeReader::WatchLines(std::string_view bytes) {
     const size_t end =
         cr ? static_cast<size_t>(static_cast<const char*>(cr) - bytes.data())
            : bytes.size();
-    if (text_line_kept_) {
-      const size_t take = std::min(end - pos, kKludgeKeep - text_line_.size());
-      text_line_.append(bytes.substr(pos, take));
-    }
+    const size_t take = std::min(end - pos, kKludgeKeep - text_line_.size());
+    text_line_.append(bytes.substr(pos, take));
     if (!cr) return;
     ReadTextLine();
     pos = end + 1;
@@ -175,7 +171,6 @@ void KludgeReader::ReadTextLine() {
     }
   }
   text_line_.clear();
-  text_line_kept_ = false;
 }
 
 bool KludgeReader::ReadAddress(std::string_view line) {

@@ -72,7 +72,6 @@ class KludgeReader {
   // WatchLines looks for.
   std::string text_line_;
   bool text_line_start_ = true;
-  bool text_line_kept_ = true;
   bool first_text_line_ = true;
   char line_[kKludgeKeep];
   size_t line_size_ = 0;

@@ -100,9 +100,6 @@ class MessageCharsets {
   void Decode(const std::string& name, std::string_view bytes,
               std::u32string& out);
 
-  // The character set of messages that say nothing usable.
-  const std::string& default_name() const { return default_; }
-
  private:
   // Whether `name` can be decoded, opening its converter the first time.
   bool Usable(const std::string& name);

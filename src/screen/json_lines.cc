@@ -207,6 +207,14 @@ void AppendJsonText(std::string& out, std::string_view text) {
   AppendJsonString(out, utf8);
 }
 
+void AppendJsonTextOrNull(std::string& out, std::string_view text) {
+  if (text.empty()) {
+    out += "null";
+  } else {
+    AppendJsonText(out, text);
+  }
+}
+
 std::optional<int> TzOffsetMinutes(std::string_view tzutc) {
   bool negative = false;
   if (!tzutc.empty() && (tzutc[0] == '+' || tzutc[0] == '-')) {
@@ -310,11 +318,7 @@ namespace {
 // Where the record is: its area, folder and file.
 void AppendPlace(std::string& line, const RecordFacts& record) {
   line += "{\"area\":";
-  if (record.area.empty()) {
-    line += "null";
-  } else {
-    AppendJsonText(line, record.area);
-  }
+  AppendJsonTextOrNull(line, record.area);
   line += ",\"folder\":";
   AppendJsonText(line, record.folder);
   if (record.file) {

@@ -78,6 +78,8 @@ void AppendJsonString(std::string& out, std::string_view text);
 // The same for `text` in any bytes (a file's, an area's or a folder's
 // name): each byte that is not part of valid UTF-8 is written as U+FFFD.
 void AppendJsonText(std::string& out, std::string_view text);
+// The same, or null for an empty `text`.
+void AppendJsonTextOrNull(std::string& out, std::string_view text);
 
 // One JSON object per reported message, a line each, to standard output:
 // the area and folder, the file, from, to and subject decoded to UTF-8 as

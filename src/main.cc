@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_base.h"
 #include "cli/options.h"
 #include "cli/show_log.h"
 #include "node/areas.h"
@@ -38,8 +39,14 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
     return msgscan::RunScanWith(platform, options);
   }
   std::vector<msgscan::Area> areas;
-  for (const std::string& folder : line.folders)
-    areas.push_back({.name = "", .folder = folder, .skipped = {}});
+  // A path may name a JAM or Squish base in place of a folder.
+  for (const std::string& path : line.folders) {
+    const msgscan::NamedArea named = msgscan::AreaNamedBy(platform.files, path);
+    areas.push_back({.name = "",
+                     .folder = named.path,
+                     .skipped = {},
+                     .base = std::string(msgscan::BaseKindName(named.kind))});
+  }
   std::string sysop;
   if (line.node_areas) {
     try {

@@ -10,6 +10,7 @@
 
 #include "log_check.h"
 #include "msgwrite/message_writer.h"
+#include "msgwrite/squish_writer.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -36,7 +37,6 @@ std::string MakeArea(const TempDir& dir, const std::string& name,
   }
   return stream;
 }
-
 
 // Each folder is its own run under its title, a missing one is that area's
 // failure, and the run goes on; the summary and the status say so.
@@ -103,12 +103,18 @@ TEST(NodeEndToEnd, EachAreaLogsWhatARunInItsFolderLogs) {
 }
 
 // The node's config, with an include, variables, a conditional and mixed
-// message bases: exactly its *.msg areas are scanned, in order.
+// message bases: its *.msg and Squish areas are scanned, in order.
 TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
   TempDir dir;
   MakeArea(dir, "net", {"Netmail Sender"});
   MakeArea(dir, "ru.one", {"Ann"});
-  MakeArea(dir, "sq", {"Never Scanned"});
+  msgwrite::BaseMessage in_squish;
+  in_squish.from = "Squish Sender";
+  in_squish.to = "All";
+  in_squish.text = "Hello\r";
+  const msgwrite::SquishFiles squish = msgwrite::WriteSquish({in_squish});
+  dir.Write("sq.sqd", squish.sqd);
+  dir.Write("sq.sqi", squish.sqi);
   dir.Write("config",
             "# the node\nset base=" + dir.path() +
                 "\nSysop Jan Visser\n"
@@ -130,7 +136,7 @@ TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
       dir.Path("ru.one").size() - std::string("passthrough").size(), ' ');
   EXPECT_EQ(list.out, "scan     NETMAIL  " + dir.Path("net") +
                           "\nscan     RU.ONE   " + dir.Path("ru.one") +
-                          "\nskip     RU.SQ    " + dir.Path("sq") + pad +
+                          "\nscan     RU.SQ    " + dir.Path("sq") + pad +
                           "  (a Squish message base)\n"
                           "skip     RU.PASS  passthrough" +
                           pass_pad +
@@ -148,12 +154,15 @@ TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
             std::string::npos);
   EXPECT_LT(run.out.find("Netmail Sender"), run.out.find("==> RU.ONE ("));
   // The config names the sysop: the summary counts the mail to him.
-  EXPECT_NE(run.out.find("2 areas, 2 messages, 0 to you, 0 failed"),
+  EXPECT_NE(run.out.find("3 areas, 3 messages, 0 to you, 0 failed"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(CountRecordLines(dir.Read("net/echolog")), 1);
   EXPECT_EQ(CountRecordLines(dir.Read("ru.one/echolog")), 1);
-  EXPECT_FALSE(dir.Exists("sq/echotxt"));
+  EXPECT_LT(run.out.find("==> RU.ONE ("), run.out.find("Squish Sender"));
+  EXPECT_EQ(CountRecordLines(dir.Read("sq.echolog")), 1);
+  EXPECT_FALSE(dir.Exists("echotxt"));
+  EXPECT_EQ(dir.Read("sq.sqd"), squish.sqd);
 
   options.args = {"--areas", "--area=ru.*"};
   run = RunProgram(options);

@@ -60,6 +60,7 @@ class FakeFile : public File {
     Delay();
     std::lock_guard guard(lock_);
     CountRead(n);
+    if (data_.on_read_at) data_.on_read_at(offset);
     return Copy(static_cast<size_t>(offset), dst, n);
   }
 
@@ -382,6 +383,9 @@ class FakeFolder : public FileSystem {
   explicit FakeFolder(FakeFileSystem& files) : files_(files) {}
   std::unique_ptr<Lock> LockDirectory() override {
     return files_.LockDirectory();
+  }
+  std::unique_ptr<Lock> LockFile(const std::string& name) override {
+    return files_.LockFile(name);
   }
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override {
     return files_.Open(name, mode);

@@ -42,6 +42,9 @@ struct FakeFileData {
   int fail_stat = 0;
   // Called at each open, before anything else happens to the file.
   std::function<void()> on_open;
+  // Called at each ReadAt of the file, with its offset, before it reads
+  // (under the file system's lock: it may change any file's bytes).
+  std::function<void(int64_t)> on_read_at;
   // The write or read that fails, counting from 1; 0 for every one.
   int fail_write_at = 0;
   int fail_read_at = 0;
@@ -73,6 +76,9 @@ class FakeFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override;
   std::unique_ptr<Lock> LockDirectory() override;
+  std::unique_ptr<Lock> LockFile(const std::string&) override {
+    return LockDirectory();
+  }
   std::unique_ptr<Directory> OpenDirectory() override;
   std::optional<int64_t> RegularFileSize(const std::string& name) override;
   int FreeDescriptors() override;

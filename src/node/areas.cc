@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/message_base.h"
 #include "text/ascii.h"
 
 namespace msgscan {
@@ -21,16 +22,21 @@ bool Selected(const std::string& name, const std::vector<std::string>& globs) {
   return false;
 }
 
-// Why `area` has no *.msg base to scan; empty when it has one.
+// What the list says of a base of `kind` ("a JAM message base").
+std::string KindWords(const std::string& kind) {
+  if (kind == "squish") return "a Squish message base";
+  if (kind == "jam") return "a JAM message base";
+  return "a message base of type " + kind;
+}
+
+// Why `area` has no base to scan; empty when it has one.
 std::string WhySkipped(const ConfigArea& area) {
   if (area.pass) return "a -pass area: no message base";
   if (EqualsIgnoringCase(area.path, "passthrough")) {
     return "a passthrough area: no message base";
   }
-  if (area.base.empty() || area.base == "msg") return {};
-  if (area.base == "squish") return "a Squish message base";
-  if (area.base == "jam") return "a JAM message base";
-  return "a message base of type " + area.base;
+  if (area.base.empty() || BaseKindNamed(area.base)) return {};
+  return KindWords(area.base);
 }
 
 }  // namespace
@@ -72,7 +78,10 @@ std::string ListAreas(const std::vector<Area>& areas,
   for (size_t i = 0; i < areas.size(); ++i) {
     const Area& area = areas[i];
     const std::string& gone = i < missing.size() ? missing[i] : std::string();
-    const std::string why = !area.skipped.empty() ? area.skipped : gone;
+    const std::string why = !area.skipped.empty() ? area.skipped
+                            : !gone.empty()       ? gone
+                            : area.base != "msg"  ? KindWords(area.base)
+                                                  : std::string();
     std::string line = !area.skipped.empty() ? "skip     "
                        : gone.empty()        ? "scan     "
                                              : "missing  ";

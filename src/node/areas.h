@@ -14,7 +14,7 @@ namespace msgscan {
 // The areas of `config` whose names match one of `globs` (shell patterns,
 // any case; every area when there are none), in the order of the config.
 // An area is scanned when its message base is *.msg (-b msg in any case,
-// or none named, fidoconfig's own default); Squish and JAM areas,
+// or none named, fidoconfig's own default), JAM or Squish; other kinds,
 // passthrough paths and -pass areas are skipped, and say why.
 std::vector<Area> SelectAreas(const NodeConfig& config,
                               const std::vector<std::string>& globs);
@@ -25,7 +25,8 @@ std::vector<std::string> UnmatchedGlobs(const NodeConfig& config,
 
 // What --list-areas prints: a line for each area, "scan", "skip" or
 // "missing" (for a folder that `missing` says cannot be had, and why), its
-// name and folder, in columns, and why it is skipped or missing.
+// name and folder, in columns, and why it is skipped or missing, or the
+// kind of base it is scanned as when that is not a folder.
 std::string ListAreas(const std::vector<Area>& areas,
                       const std::vector<std::string>& missing = {});
 

@@ -259,13 +259,15 @@ TEST(AreasTest, ScannedSkippedAndSelected) {
   add("RU.TEST", "/r", "msg");
   add("RU.SQ", "/s", "squish");
   add("RU.JAM", "/j", "jam");
+  add("RU.HUD", "/h", "hudson");
   add("RU.PASS", "/p", "", true);
   add("RU.THRU", "Passthrough", "");
   EXPECT_EQ(ListAreas(SelectAreas(config, {})),
             "scan     NETMAIL  /n\n"
             "scan     RU.TEST  /r\n"
-            "skip     RU.SQ    /s           (a Squish message base)\n"
-            "skip     RU.JAM   /j           (a JAM message base)\n"
+            "scan     RU.SQ    /s           (a Squish message base)\n"
+            "scan     RU.JAM   /j           (a JAM message base)\n"
+            "skip     RU.HUD   /h           (a message base of type hudson)\n"
             "skip     RU.PASS  /p           (a -pass area: no message base)\n"
             "skip     RU.THRU  Passthrough  (a passthrough area: no message "
             "base)\n");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "base/message_base.h"
 #include "node/fidoconfig.h"
 #include "node/summary.h"
 #include "platform/errno_map.h"
@@ -77,6 +78,22 @@ NodeAreaList NodeAreas(Platform& platform,
 
 namespace {
 
+// The folder that holds the area: its own, or its base's.
+std::string FolderOf(const Area& area) {
+  return area.base == "msg" ? area.folder : PlaceOf(area.folder).folder;
+}
+
+// Raises what keeps the area's files from being had: its folder is not
+// there or cannot be read, or its base's first file is not there.
+void CheckAreaThere(FileSystem& files, const Area& area) {
+  std::unique_ptr<FileSystem> folder = files.OpenFolder(FolderOf(area));
+  folder->OpenDirectory();
+  if (area.base == "msg") return;
+  const std::string first =
+      PlaceOf(area.folder).name + (area.base == "jam" ? ".jhr" : ".sqd");
+  if (!folder->Exists(first)) RaiseErrno(ENOENT, first);
+}
+
 // Whether `error`, met opening an area's folder, says it is not there.
 bool NoSuchFolder(const RunError& error) {
   return error.err == ENOENT || error.err == ENOTDIR;
@@ -104,7 +121,8 @@ AreaResult RunInFolder(Platform& platform, RunOutput& output,
                        const RunOptions& options, const Area& area) {
   try {
     MarkStep(kStepStartUp);
-    std::unique_ptr<FileSystem> files = platform.files.OpenFolder(area.folder);
+    std::unique_ptr<FileSystem> files =
+        platform.files.OpenFolder(FolderOf(area));
     Platform here{*files,
                   platform.console,
                   platform.clock,
@@ -160,7 +178,7 @@ int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,
   for (size_t i = 0; i < areas.size(); ++i) {
     if (!areas[i].skipped.empty()) continue;
     try {
-      platform.files.OpenFolder(areas[i].folder)->OpenDirectory();
+      CheckAreaThere(platform.files, areas[i]);
     } catch (const RunError& error) {
       missing[i] = NoSuchFolder(error) ? "no such folder" : ErrorReason(error);
       if (status == 0) status = error.code;

@@ -101,6 +101,9 @@ class FileSystem {
   // Held by another run: error 70. On a file system without locks, a lock
   // that is not held.
   virtual std::unique_ptr<Lock> LockDirectory() = 0;
+  // The same on the file `name` (created when missing, never through a
+  // symbolic link), for a run that shares its directory with others.
+  virtual std::unique_ptr<Lock> LockFile(const std::string& name) = 0;
   // Opens `name`. Opening never waits (a pipe named like a message does not
   // hang the run).
   virtual std::unique_ptr<File> Open(const std::string& name,

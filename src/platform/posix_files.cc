@@ -227,22 +227,12 @@ class PosixFileSystemImpl : public FileSystem {
   }
 
   std::unique_ptr<Lock> LockDirectory() override {
-    int fd = RetryOnInterrupt([&] {
-      return ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    });
-    if (fd < 0) RaiseErrno(errno, errno == EACCES ? kCannotRead : kLocking);
-    if (RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-      int err = errno;
-      if (NoLocksHere(err)) return std::make_unique<PosixLock>(fd, false);
-      ::close(fd);
-      RunError error = ErrnoError(err, kLocking);
-      if (err == EWOULDBLOCK) {
-        error.name.clear();
-        error.words = kAnotherRun;
-      }
-      throw error;
-    }
-    return std::make_unique<PosixLock>(fd, true);
+    return LockAt(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+
+  std::unique_ptr<Lock> LockFile(const std::string& name) override {
+    return LockAt(name, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
+                            O_NOCTTY | O_CLOEXEC);
   }
 
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override {
@@ -329,6 +319,29 @@ class PosixFileSystemImpl : public FileSystem {
       throw error;
     }
     return std::make_unique<PosixFileSystemImpl>(fd, true);
+  }
+
+  // Takes the exclusive advisory lock of `name`, opened with `flags`,
+  // without waiting.
+  std::unique_ptr<Lock> LockAt(const std::string& name, int flags) {
+    int fd = RetryOnInterrupt(
+        [&] { return ::openat(dir_fd_, name.c_str(), flags, 0666); });
+    if (fd < 0) {
+      if (errno == ELOOP) throw OpenError(errno, name);
+      RaiseErrno(errno, errno == EACCES ? kCannotRead : kLocking);
+    }
+    if (RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+      int err = errno;
+      if (NoLocksHere(err)) return std::make_unique<PosixLock>(fd, false);
+      ::close(fd);
+      RunError error = ErrnoError(err, kLocking);
+      if (err == EWOULDBLOCK) {
+        error.name.clear();
+        error.words = kAnotherRun;
+      }
+      throw error;
+    }
+    return std::make_unique<PosixLock>(fd, true);
   }
 
  private:

@@ -100,6 +100,7 @@ bool RecordLoop::Begin(Record& record) {
   // Each gathered file is one message. When the stream does not tell where
   // its files end, a message ends at its zero byte.
   state_.messageLeft = -1;
+  if (bounds_.known && bounds_.sizes.empty() && bounds_.more) bounds_.more();
   if (bounds_.known && !bounds_.sizes.empty()) {
     state_.messageLeft = bounds_.sizes.front();
     bounds_.sizes.pop_front();
@@ -255,7 +256,10 @@ void RecordLoop::WriteJson(const Record& record) {
   RecordFacts facts;
   facts.area = options_.area;
   facts.folder = options_.folder;
-  if (bounds_.known && bounds_.keep_names) facts.file = record.name;
+  facts.base = options_.base;
+  if (bounds_.known && bounds_.keep_names) {
+    (options_.base == "msg" ? facts.file : facts.number) = record.name;
+  }
   facts.columns = report_.record.columns();
   facts.numbers = numbers_;
   facts.charset = &kludges_.found();

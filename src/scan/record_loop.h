@@ -31,6 +31,9 @@ struct RecordOptions {
   JsonLines* json = nullptr;
   std::string_view area;
   std::string_view folder;
+  // The kind of the area's message base ("msg", "jam", "squish"): for a
+  // base, the stream's file names are the messages' numbers.
+  std::string_view base = "msg";
   // Under --new: which records are new. Only those are shown, logged and
   // looked at for mail to the sysop; every record is still counted.
   SeenSet* seen = nullptr;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/message_base.h"
 #include "gather/gather.h"
 #include "platform/errno_map.h"
 #include "scan/log_lines.h"
@@ -47,6 +48,14 @@ struct RunParts {
   std::unique_ptr<LogWriter> pending = {};
   // The first file the gathering could not copy, if one.
   std::optional<RunError> failed_copy = {};
+  // The area's message base, when it is not a folder of stored messages:
+  // its kind and its name in the folder, and its messages as a stream.
+  BaseKind base = BaseKind::kMsg;
+  std::string base_name = {};
+  BaseStream* base_stream = nullptr;
+  // The names of the area's own files.
+  std::string log_name = kLogName;
+  StateNames state_names = {};
 
   Screen& screen() { return output.screen(); }
   // Where the record lines go: the log, or under --new the commit's lines.
@@ -87,40 +96,44 @@ void StartUp(RunParts& run) {
     // A title is never broken, however long its folder's path.
     screen.WriteRow(run.area->TitleLine());
   }
-  // Two runs in one directory would rebuild the stream under each other.
-  run.open.lock = platform.files.LockDirectory();
+  // Two runs in one directory would rebuild the stream under each other;
+  // a base's run shares its directory with the other bases' runs.
+  run.open.lock = run.base == BaseKind::kMsg
+                      ? platform.files.LockDirectory()
+                      : platform.files.LockFile(run.log_name);
   if (!run.open.lock->held()) {
     platform.console.WriteError(
         "msgscan: the folder cannot be locked here; another run in it at "
         "the same time would not be kept out\n");
   }
   if (run.options.new_only) {
-    CheckStatePlaces(platform.files);
+    CheckStatePlaces(platform.files, run.state_names);
     if (run.options.reset) {
-      DropUnfinishedCommit(platform.files);
+      DropUnfinishedCommit(platform.files, run.state_names);
       run.seen.emplace();
     } else {
-      run.seen.emplace(LoadSeenState(platform.files, kLogName));
+      run.seen.emplace(
+          LoadSeenState(platform.files, run.log_name, run.state_names));
     }
   }
 }
 
-// Opens the stream and the log (under --new, the commit with its lines)
-// and writes the header.
-ScanState OpenReport(RunParts& run) {
+// Takes the stream and opens the log (under --new, the commit with its
+// lines).
+ScanState OpenReport(RunParts& run, std::unique_ptr<File> stream) {
   Platform& platform = run.platform;
-  run.open.stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
+  run.open.stream = std::move(stream);
   ScanState state;
   state.needRefill = true;
   state.endOfData = false;
   state.streamLength = run.open.stream->Length();
   state.chunkSize = kChunkSize;
-  std::unique_ptr<LogWriter> log = OpenLog(platform.files, kLogName);
+  std::unique_ptr<LogWriter> log = OpenLog(platform.files, run.log_name);
   run.log = log.get();
   run.open.log = std::move(log);
   if (run.seen) {
     // The lines wait in the temporary state until the commit.
-    auto commit = std::make_unique<SeenCommit>(platform.files);
+    auto commit = std::make_unique<SeenCommit>(platform.files, run.state_names);
     run.commit = commit.get();
     run.open.seen = std::move(commit);
     run.pending = std::make_unique<LogWriter>(run.commit->TakePending());
@@ -149,6 +162,7 @@ void ReportAll(RunParts& run, ScanState& state, StreamBounds& bounds) {
       .json = run.output.json(),
       .area = run.area ? std::string_view(run.area->name) : "",
       .folder = run.area ? std::string_view(run.area->folder) : ".",
+      .base = BaseKindName(run.base),
       .seen = run.seen ? &*run.seen : nullptr,
       // Only a screen that decodes them, the JSON lines and the sysop's
       // names look at the fields themselves, and at what the kludges say.
@@ -172,17 +186,44 @@ void ReportAll(RunParts& run, ScanState& state, StreamBounds& bounds) {
   log.StopWritingBehind();
 }
 
+// What the report reads: the messages gathered into the stream, or a
+// base's read in place.
+struct Source {
+  std::unique_ptr<File> stream;
+  Gathered gathered;
+};
+
+Source OpenSource(const GatherCommands& commands, RunParts& run) {
+  const bool json = run.output.json() != nullptr;
+  if (run.base == BaseKind::kMsg) {
+    Gathered gathered = GatherMessages(commands, run.platform, run.screen(),
+                                       run.options.quiet || json, json);
+    return Source{run.platform.files.Open(kStreamName, OpenMode::kReadCreate),
+                  std::move(gathered)};
+  }
+  Source source;
+  source.gathered.bounds.keep_names = json;
+  auto stream = std::make_unique<BaseStream>(
+      OpenMessageBase(run.base, run.platform.files, run.base_name));
+  run.base_stream = stream.get();
+  source.stream = std::move(stream);
+  return source;
+}
+
 // Start-up, the record loop and shutdown; every failure leaves through an
 // exception with the files still in `run.open`.
 int RunSteps(const GatherCommands& commands, RunParts& run) {
   StartUp(run);
-  const bool json = run.output.json() != nullptr;
-  Gathered gathered = GatherMessages(commands, run.platform, run.screen(),
-                                     run.options.quiet || json, json);
-  ScanState state = OpenReport(run);
+  Source source = OpenSource(commands, run);
+  Gathered& gathered = source.gathered;
+  if (run.base_stream) run.base_stream->Bound(gathered.bounds);
+  ScanState state = OpenReport(run, std::move(source.stream));
   ReportAll(run, state, gathered.bounds);
 
   MarkStep(kStepPassOver);
+  // A base changed under the run in a way that may mix two of its states
+  // is not committed: the next run reads it again.
+  if (run.base_stream) run.base_stream->CheckUnchanged();
   // A message that could not be gathered was not met, but may still be
   // there (under another name, for one renamed since the listing).
   if (run.pending) run.Commit(gathered.whole());
@@ -244,8 +285,8 @@ int EndStoppedRun(int signal, RunParts& run) {
 
 std::string OutcomeOf(const RunError& error) {
   if (error.words == kAnotherRun) return "another run is scanning it";
-  if (error.code == kDiskMediaError && error.name == kSeenName) {
-    return "echoseen is damaged";
+  if (error.code == kDiskMediaError && error.name.ends_with(kSeenName)) {
+    return error.name + " is damaged";
   }
   // The reason as standard error says it, without "msgscan: ".
   const std::string line = ReasonLine(error);
@@ -265,6 +306,13 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
   const GatherCommands commands;
   RunParts run{
       .platform = platform, .output = output, .options = options, .area = area};
+  if (area && area->base != "msg") {
+    // A base's own files lie beside its files, named after it.
+    run.base = BaseKindNamed(area->base).value_or(BaseKind::kMsg);
+    run.base_name = PlaceOf(area->folder).name;
+    run.log_name = run.base_name + "." + kLogName;
+    run.state_names = StateNames::OfBase(run.base_name);
+  }
   AreaResult result;
   // The trap: from here on every failure ends in TrapError, after the record
   // line it interrupted.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "screen/utf8.h"
+#include "text/address.h"
 #include "text/ascii.h"
 #include "text/layout.h"
 
@@ -91,47 +92,6 @@ bool TimeOfDay(std::string_view text, int& h, int& m, int& s) {
   m = *mm;
   s = *ss;
   return true;
-}
-
-// A FidoNet address: "zone:net/node.point", the zone where it is known and
-// the point where there is one.
-struct Address {
-  std::optional<int> zone;
-  int net = 0, node = 0;
-  int point = 0;
-};
-
-// The address of a word such as "2:5020/1042.33@fidonet" or "5020/1042",
-// or none.
-std::optional<Address> ParseAddress(std::string_view word) {
-  const size_t slash = word.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  Address a;
-  std::string_view net = word.substr(0, slash);
-  if (const size_t colon = net.find(':'); colon != std::string_view::npos) {
-    std::optional<int32_t> zone = ParseNumber(net.substr(0, colon));
-    if (!zone) return std::nullopt;
-    a.zone = *zone;
-    net.remove_prefix(colon + 1);
-  }
-  std::string_view node = word.substr(slash + 1);
-  node = node.substr(0, node.find('@'));
-  std::string_view point;
-  if (const size_t dot = node.find('.'); dot != std::string_view::npos) {
-    point = node.substr(dot + 1);
-    node = node.substr(0, dot);
-  }
-  std::optional<int32_t> n = ParseNumber(net);
-  std::optional<int32_t> f = ParseNumber(node);
-  if (!n || !f) return std::nullopt;
-  a.net = *n;
-  a.node = *f;
-  if (!point.empty()) {
-    std::optional<int32_t> p = ParseNumber(point);
-    if (!p) return std::nullopt;
-    a.point = *p;
-  }
-  return a;
 }
 
 void AppendNumber(std::string& out, int number) {
@@ -321,9 +281,15 @@ void AppendPlace(std::string& line, const RecordFacts& record) {
   AppendJsonTextOrNull(line, record.area);
   line += ",\"folder\":";
   AppendJsonText(line, record.folder);
+  line += ",\"base\":";
+  AppendJsonString(line, record.base);
   if (record.file) {
     line += ",\"file\":";
     AppendJsonText(line, *record.file);
+  }
+  if (record.number) {
+    line += ",\"number\":";
+    line += *record.number;
   }
 }
 

@@ -46,6 +46,9 @@ struct RecordFacts {
   std::string_view area;  // empty when the run has none
   std::string_view folder;
   std::optional<std::string_view> file;  // none when it cannot be told
+  std::string_view base = "msg";         // the kind of the area's message base
+  // A base's number of the message, in digits; none for a stored message.
+  std::optional<std::string_view> number;
   // The columns as written: sender, addressee, date, subject.
   std::span<const RecordColumn> columns;
   // The numeric header fields as stored (26 bytes, fewer in a short file).

@@ -132,9 +132,10 @@ bool InBlocks(uint64_t from, uint64_t to, F f) {
 
 // Reads `n` bytes of the lines of the temporary state `file` at `offset`;
 // its size was checked, so a file that ends first is damaged.
-void ReadLines(File& file, uint64_t offset, char* dst, size_t n) {
+void ReadLines(File& file, const std::string& name, uint64_t offset, char* dst,
+               size_t n) {
   if (!ReadExactly(file, offset, dst, n)) {
-    throw FileError(kDiskMediaError, kSeenTempName, "cut short while read");
+    throw FileError(kDiskMediaError, name, "cut short while read");
   }
 }
 
@@ -227,13 +228,13 @@ Flaw ReadState(File& file, Trailer& t, SeenSet* entries) {
 
 // Reads `n` bytes at `offset` of what the commit of `t` appends to the log:
 // its line end, then the lines at the start of `file`.
-void ReadAppended(File& file, const Trailer& t, uint64_t offset, char* dst,
-                  size_t n) {
+void ReadAppended(File& file, const std::string& name, const Trailer& t,
+                  uint64_t offset, char* dst, size_t n) {
   while (n > 0 && offset < t.line_end.size()) {
     *dst++ = t.line_end[offset++];
     --n;
   }
-  if (n > 0) ReadLines(file, offset - t.line_end.size(), dst, n);
+  if (n > 0) ReadLines(file, name, offset - t.line_end.size(), dst, n);
 }
 
 uint64_t LinesChecksum(File& file, uint64_t size) {
@@ -250,7 +251,8 @@ uint64_t LinesChecksum(File& file, uint64_t size) {
 // Whether the log holds, at the place `t` names, the start of what the
 // commit appends (all of it, or a part that ends the log); then appends
 // the rest, if any is missing.
-bool CompleteInLog(File& temp, const Trailer& t, File& log) {
+bool CompleteInLog(File& temp, const std::string& name, const Trailer& t,
+                   File& log) {
   const int64_t size = log.Length();
   if (!(log.Id() == t.log) || size < static_cast<int64_t>(t.log_base)) {
     return false;
@@ -261,7 +263,7 @@ bool CompleteInLog(File& temp, const Trailer& t, File& log) {
   std::vector<char> ours(kBlock);
   std::vector<char> theirs(kBlock);
   const bool same = InBlocks(0, present, [&](uint64_t at, size_t n) {
-    ReadAppended(temp, t, at, ours.data(), n);
+    ReadAppended(temp, name, t, at, ours.data(), n);
     return ReadExactly(log, t.log_base + at, theirs.data(), n) &&
            std::memcmp(ours.data(), theirs.data(), n) == 0;
   });
@@ -269,7 +271,7 @@ bool CompleteInLog(File& temp, const Trailer& t, File& log) {
   if (present == total) return true;
   try {
     InBlocks(present, total, [&](uint64_t at, size_t n) {
-      ReadAppended(temp, t, at, ours.data(), n);
+      ReadAppended(temp, name, t, at, ours.data(), n);
       log.Append(ours.data(), n);
       return true;
     });
@@ -287,9 +289,10 @@ bool CompleteInLog(File& temp, const Trailer& t, File& log) {
 
 // A commit that a killed run left: completed when the log shows it got
 // there (whole, or in part, the rest appended now), dropped otherwise.
-void FinishUnfinishedCommit(FileSystem& files, const std::string& log_name) {
-  if (!files.Exists(kSeenTempName)) return;
-  std::unique_ptr<File> temp = files.Open(kSeenTempName, OpenMode::kReadOwn);
+void FinishUnfinishedCommit(FileSystem& files, const std::string& log_name,
+                            const StateNames& names) {
+  if (!files.Exists(names.temp)) return;
+  std::unique_ptr<File> temp = files.Open(names.temp, OpenMode::kReadOwn);
   Trailer t;
   bool complete = false;
   if (ReadState(*temp, t, nullptr) == Flaw::kNone &&
@@ -297,21 +300,21 @@ void FinishUnfinishedCommit(FileSystem& files, const std::string& log_name) {
     // A whole temporary state was synced before its lines went to the log.
     std::unique_ptr<File> log =
         files.Open(log_name, OpenMode::kReadAppendCreate);
-    complete = CompleteInLog(*temp, t, *log);
+    complete = CompleteInLog(*temp, names.temp, t, *log);
     log->Close();
   }
   temp->Close();
   if (complete) {
-    files.Rename(kSeenTempName, kSeenName);
+    files.Rename(names.temp, names.state);
     files.SyncDirectory();
   } else {
     // Killed before its lines reached the log, or the log was rotated,
     // emptied or written since: its messages are new again.
-    files.Remove(kSeenTempName);
+    files.Remove(names.temp);
   }
 }
 
-RunError Damaged(Flaw flaw) {
+RunError Damaged(Flaw flaw, const std::string& name) {
   static const std::string kWhy[] = {
       "",
       std::string("is damaged: it is cut short") + kResetHint,
@@ -321,30 +324,33 @@ RunError Damaged(Flaw flaw) {
       std::string("is damaged: its checksum is wrong") + kResetHint,
       std::string("is damaged: its entries are out of order") + kResetHint,
   };
-  RunError error = FileError(kDiskMediaError, kSeenName, nullptr);
+  RunError error = FileError(kDiskMediaError, name, nullptr);
   error.about = kWhy[static_cast<int>(flaw)].c_str();
   return error;
 }
 
 }  // namespace
 
-SeenSet LoadSeenState(FileSystem& files, const std::string& log_name) {
-  FinishUnfinishedCommit(files, log_name);
-  if (!files.Exists(kSeenName)) return SeenSet();
-  std::unique_ptr<File> file = files.Open(kSeenName, OpenMode::kReadOwn);
+SeenSet LoadSeenState(FileSystem& files, const std::string& log_name,
+                      const StateNames& names) {
+  FinishUnfinishedCommit(files, log_name, names);
+  if (!files.Exists(names.state)) return SeenSet();
+  std::unique_ptr<File> file = files.Open(names.state, OpenMode::kReadOwn);
   Trailer t;
   SeenSet seen;
   if (Flaw flaw = ReadState(*file, t, &seen); flaw != Flaw::kNone) {
-    throw Damaged(flaw);
+    throw Damaged(flaw, names.state);
   }
   file->Close();
   return seen;
 }
 
-void DropUnfinishedCommit(FileSystem& files) { files.Remove(kSeenTempName); }
+void DropUnfinishedCommit(FileSystem& files, const StateNames& names) {
+  files.Remove(names.temp);
+}
 
-void CheckStatePlaces(FileSystem& files) {
-  for (const char* name : {kSeenName, kSeenTempName}) {
+void CheckStatePlaces(FileSystem& files, const StateNames& names) {
+  for (const std::string& name : {names.state, names.temp}) {
     if (files.Exists(name) && !files.RegularFileSize(name)) {
       RunError error = FileError(kPathFileAccessError, name, nullptr);
       error.about =
@@ -355,9 +361,10 @@ void CheckStatePlaces(FileSystem& files) {
   }
 }
 
-SeenCommit::SeenCommit(FileSystem& files) : files_(files) {
-  files_.Remove(kSeenTempName);
-  pending_ = files_.Open(kSeenTempName, OpenMode::kReadAppendCreate);
+SeenCommit::SeenCommit(FileSystem& files, StateNames names)
+    : files_(files), names_(std::move(names)) {
+  files_.Remove(names_.temp);
+  pending_ = files_.Open(names_.temp, OpenMode::kReadAppendCreate);
 }
 
 std::unique_ptr<File> SeenCommit::TakePending() { return std::move(pending_); }
@@ -399,7 +406,7 @@ std::optional<RunError> SeenCommit::Commit(std::unique_ptr<File> pending,
   // 2. The lines to the log, synced as it closes.
   std::vector<char> lines(kBlock);
   InBlocks(0, t.lines_size, [&](uint64_t at, size_t n) {
-    ReadLines(temp, at, lines.data(), n);
+    ReadLines(temp, names_.temp, at, lines.data(), n);
     log.Write(std::string_view(lines.data(), n));
     return true;
   });
@@ -407,7 +414,7 @@ std::optional<RunError> SeenCommit::Commit(std::unique_ptr<File> pending,
 
   // 3. The state in place.
   temp.Close();
-  files_.Rename(kSeenTempName, kSeenName);
+  files_.Rename(names_.temp, names_.state);
   phase_ = Phase::kDone;
   try {
     files_.SyncDirectory();
@@ -422,7 +429,7 @@ void SeenCommit::Close() {
   phase_ = Phase::kDone;
   try {
     if (pending_) pending_->Close();
-    files_.Remove(kSeenTempName);
+    files_.Remove(names_.temp);
   } catch (const RunError&) {
     // The next run drops what is left.
   }

@@ -17,6 +17,17 @@ namespace msgscan {
 inline constexpr char kSeenName[] = "echoseen";
 inline constexpr char kSeenTempName[] = "echoseen.new";
 
+// The names of an area's state files: a folder's own, or a base's beside
+// its files ("NAME.echoseen", "NAME.echoseen.new").
+struct StateNames {
+  std::string state = kSeenName;
+  std::string temp = kSeenTempName;
+
+  static StateNames OfBase(const std::string& name) {
+    return {name + "." + kSeenName, name + "." + kSeenTempName};
+  }
+};
+
 // The log as a commit appends to it.
 class CommitLog : public Closable {
  public:
@@ -35,16 +46,17 @@ class CommitLog : public Closable {
 // messages are new again). A state that is damaged, or of a version this
 // program does not know, is an error: never an empty state that would
 // report the whole folder again.
-SeenSet LoadSeenState(FileSystem& files, const std::string& log_name);
+SeenSet LoadSeenState(FileSystem& files, const std::string& log_name,
+                      const StateNames& names = {});
 
 // Drops an unfinished commit unread, for a run that starts afresh.
-void DropUnfinishedCommit(FileSystem& files);
+void DropUnfinishedCommit(FileSystem& files, const StateNames& names = {});
 
 // Raises error 75 when the state or the temporary state is there but is
 // not a regular file (a directory, a link, a device): a run must fail
 // before it logs a line it could not commit, and never removes what it did
 // not write. Done before anything else of a --new run, --reset included.
-void CheckStatePlaces(FileSystem& files);
+void CheckStatePlaces(FileSystem& files, const StateNames& names = {});
 
 // The commit of a --new run. The temporary state takes the run's log lines
 // as they come; then
@@ -58,7 +70,7 @@ void CheckStatePlaces(FileSystem& files);
 class SeenCommit : public Closable {
  public:
   // Starts the temporary state afresh.
-  explicit SeenCommit(FileSystem& files);
+  explicit SeenCommit(FileSystem& files, StateNames names = {});
 
   // The temporary state, to take the run's log lines; once.
   std::unique_ptr<File> TakePending();
@@ -77,6 +89,7 @@ class SeenCommit : public Closable {
   enum class Phase { kPending, kSynced, kDone };
 
   FileSystem& files_;
+  const StateNames names_;
   std::unique_ptr<File> pending_;
   Phase phase_ = Phase::kPending;
 };

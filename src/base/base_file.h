@@ -1,0 +1,61 @@
+#ifndef MSGSCAN_BASE_BASE_FILE_H_
+#define MSGSCAN_BASE_BASE_FILE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "text/run_error.h"
+
+namespace msgscan {
+
+// What a base that changed while it was read says.
+inline constexpr char kBaseChanging[] = "the tosser is writing it; try again";
+
+// One file of a message base, opened to be read in place, never written:
+// its length is taken when it is opened, and every read must lie within
+// it. Reads go through a window, so that the messages read one after
+// another cost one read of the system per window.
+class BaseFile {
+ public:
+  BaseFile(FileSystem& files, std::string name);
+
+  const std::string& name() const { return name_; }
+  int64_t length() const { return length_; }
+
+  // The `n` bytes at `offset`. Bytes past the length are damage, raised
+  // with `why` (see Damaged); a file cut short since it was opened is a
+  // base being written. The bytes stay valid until the next call.
+  std::string_view At(int64_t offset, int64_t n, const char* why);
+  // The same, read now, past the window.
+  std::string_view Fresh(int64_t offset, int64_t n, const char* why);
+  // Forgets the window, so that the next reads are made now.
+  void Forget() { window_size_ = 0; }
+
+  // The error of damage at `offset`: "NAME at byte OFFSET `why`".
+  [[noreturn]] void Damaged(int64_t offset, const char* why) const;
+
+  void Close() { file_->Close(); }
+
+ private:
+  static constexpr int64_t kWindow = 64 * 1024;
+
+  std::string_view Read(int64_t offset, int64_t n, std::string& into);
+
+  std::unique_ptr<File> file_;
+  std::string name_;
+  int64_t length_ = 0;
+  std::string window_;
+  int64_t window_at_ = 0;
+  int64_t window_size_ = 0;
+  std::string large_;  // a read longer than the window
+};
+
+// The error of a base that changed while it was read, naming `name`.
+RunError BaseChanged(const std::string& name);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_BASE_BASE_FILE_H_

@@ -1,0 +1,259 @@
+// A JAM base is read in two steps. The snapshot reads the base header, the
+// whole index (four bytes a message kept) and the header again; a
+// modification counter that moved means a writer was at work, and the
+// snapshot is taken again. The messages are then read by the snapshot's
+// offsets, each checked against the files' sizes as it comes. At the end
+// the counter is read once more: when it moved, the run stands only if the
+// index still begins with the snapshot's and every message read still has
+// the attributes it was read with (a writer that only added messages).
+#include "base/jam.h"
+
+#include <vector>
+
+#include "base/base_file.h"
+
+namespace msgscan {
+
+namespace {
+
+using namespace jam;
+
+constexpr int kAttempts = 4;  // the first read and three more
+constexpr std::string_view kSignature("JAM\0", 4);
+
+constexpr char kShortHeader[] = "is damaged: it is too short for its header";
+constexpr char kNotJam[] = "is not a JAM base: its signature is wrong";
+constexpr char kTornIndex[] = "is damaged: it ends inside an index entry";
+constexpr char kIndexOutside[] =
+    "is damaged: an index entry points outside the headers' file";
+constexpr char kTooManyActive[] =
+    "is damaged: it counts more messages than its index holds";
+constexpr char kBadHeader[] =
+    "is damaged: a message header's signature is wrong";
+constexpr char kSubfieldsPastEnd[] =
+    "is damaged: a message header's subfields run past the file's end";
+constexpr char kSubfieldOverrun[] =
+    "is damaged: a subfield runs past its message header";
+constexpr char kTextOutside[] =
+    "is damaged: a message's text lies past the end of the texts' file";
+
+// The stored-message attribute bits of a JAM attribute word.
+uint16_t StoredAttribute(uint32_t a) {
+  struct Bit {
+    uint32_t jam;
+    uint16_t stored;
+  };
+  static constexpr Bit kBits[] = {
+      {kPrivate, 0x1},       {kCrash, 0x2},       {kRead, 0x4},
+      {kSent, 0x8},          {kFileAttach, 0x10}, {kInTransit, 0x20},
+      {kKillSent, 0x80},     {kLocal, 0x100},     {kHold, 0x200},
+      {kFileRequest, 0x800},
+  };
+  uint16_t stored = 0;
+  for (const Bit& bit : kBits) {
+    if (a & bit.jam) stored |= bit.stored;
+  }
+  return stored;
+}
+
+// Calls `visit(id, value)` for each subfield of `subfields`, which lie at
+// `at` in `file`; raises the damage of one that overruns them.
+template <typename Visit>
+void ForEachSubfield(std::string_view subfields, const BaseFile& file,
+                     int64_t at, Visit visit) {
+  size_t pos = 0;
+  while (pos < subfields.size()) {
+    const size_t left = subfields.size() - pos;
+    if (left < static_cast<size_t>(kSubfieldHeaderSize) ||
+        Word32(subfields, pos + 4) > left - kSubfieldHeaderSize) {
+      file.Damaged(at + static_cast<int64_t>(pos), kSubfieldOverrun);
+    }
+    const uint16_t id = Word16(subfields, pos);
+    const uint32_t length = Word32(subfields, pos + 4);
+    visit(id, subfields.substr(pos + kSubfieldHeaderSize, length));
+    pos += kSubfieldHeaderSize + length;
+  }
+}
+
+class JamBase : public MessageBase {
+ public:
+  JamBase(FileSystem& files, const std::string& name)
+      : files_(files), name_(name) {
+    for (int attempt = 1; !TakeSnapshot(); ++attempt) {
+      if (attempt == kAttempts) throw BaseChanged(name_ + ".jhr");
+    }
+  }
+
+  bool Next(StoredRecord& record) override;
+  void CheckUnchanged() override;
+  void Close() override {
+    for (BaseFile* file : {&*jhr_, &*jdt_, &*jdx_}) file->Close();
+  }
+
+ private:
+  // Opens the files and reads the index; false when the counter moved
+  // meanwhile.
+  bool TakeSnapshot();
+  uint32_t Counter() {
+    const std::string_view header =
+        jhr_->Fresh(0, kBaseHeaderSize, kShortHeader);
+    if (header.substr(0, 4) != kSignature) jhr_->Damaged(0, kNotJam);
+    return Word32(header, kModCounterAt);
+  }
+  // Makes the message into `record`; its subfields lie at `at` in .jhr.
+  void Build(StoredRecord& record, uint32_t number, uint32_t date,
+             uint32_t attribute, std::string_view subfields, int64_t at,
+             std::string_view text);
+
+  FileSystem& files_;
+  const std::string name_;
+  std::optional<BaseFile> jhr_, jdt_, jdx_;
+  uint32_t counter_ = 0;
+  uint32_t base_number_ = 0;
+  std::vector<uint32_t> offsets_;     // of each index entry's header
+  std::vector<uint32_t> attributes_;  // of each message read
+  size_t next_ = 0;
+};
+
+bool JamBase::TakeSnapshot() {
+  jhr_.emplace(files_, name_ + ".jhr");
+  jdt_.emplace(files_, name_ + ".jdt");
+  jdx_.emplace(files_, name_ + ".jdx");
+  counter_ = Counter();
+  const std::string_view header = jhr_->At(0, kBaseHeaderSize, kShortHeader);
+  base_number_ = Word32(header, kBaseNumberAt);
+  const uint32_t active = Word32(header, kActiveAt);
+  const int64_t entries = jdx_->length() / kIndexEntrySize;
+  offsets_.clear();
+  offsets_.reserve(static_cast<size_t>(entries));
+  for (int64_t i = 0; i < entries; ++i) {
+    const uint32_t offset =
+        Word32(jdx_->At(i * kIndexEntrySize + 4, 4, kTornIndex), 0);
+    offsets_.push_back(offset);
+  }
+  if (Counter() != counter_) return false;
+
+  if (jdx_->length() % kIndexEntrySize != 0) {
+    jdx_->Damaged(entries * kIndexEntrySize, kTornIndex);
+  }
+  for (size_t i = 0; i < offsets_.size(); ++i) {
+    const uint32_t offset = offsets_[i];
+    if (offset != kNoMessage && (offset < kBaseHeaderSize ||
+                                 offset > jhr_->length() - kFixedHeaderSize)) {
+      jdx_->Damaged(static_cast<int64_t>(i) * kIndexEntrySize + 4,
+                    kIndexOutside);
+    }
+  }
+  if (active > offsets_.size()) jhr_->Damaged(kActiveAt, kTooManyActive);
+  attributes_.assign(offsets_.size(), 0);
+  next_ = 0;
+  return true;
+}
+
+bool JamBase::Next(StoredRecord& record) {
+  while (next_ < offsets_.size()) {
+    const size_t i = next_++;
+    const int64_t at = offsets_[i];
+    if (offsets_[i] == kNoMessage) continue;
+    const std::string_view fixed = jhr_->At(at, kFixedHeaderSize, kBadHeader);
+    if (fixed.substr(0, 4) != kSignature) jhr_->Damaged(at, kBadHeader);
+    const uint32_t attribute = Word32(fixed, kAttributeAt);
+    attributes_[i] = attribute;
+    if (attribute & kDeleted) continue;
+    const uint32_t subfield_length = Word32(fixed, kSubfieldLengthAt);
+    const uint32_t date = Word32(fixed, kDateWrittenAt);
+    const int64_t text_at = Word32(fixed, kTextOffsetAt);
+    const int64_t text_length = Word32(fixed, kTextLengthAt);
+    if (text_at + text_length > jdt_->length()) {
+      jhr_->Damaged(at + kTextOffsetAt, kTextOutside);
+    }
+    // The fixed part's view ends here: the subfields may refill the window.
+    const std::string_view subfields =
+        jhr_->At(at + kFixedHeaderSize, subfield_length, kSubfieldsPastEnd);
+    const std::string_view text = jdt_->At(text_at, text_length, kTextOutside);
+    Build(record, base_number_ + static_cast<uint32_t>(i), date, attribute,
+          subfields, at + kFixedHeaderSize, text);
+    return true;
+  }
+  return false;
+}
+
+void JamBase::Build(StoredRecord& record, uint32_t number, uint32_t date,
+                    uint32_t attribute, std::string_view subfields, int64_t at,
+                    std::string_view text) {
+  record.Begin(number);
+  record.SetDate(StoredDate(CivilFromSeconds(date)));
+  record.SetAttribute(StoredAttribute(attribute));
+  std::optional<Address> orig, dest;
+  ForEachSubfield(subfields, *jhr_, at, [&](uint16_t id, std::string_view v) {
+    switch (id) {
+      case kSenderName:
+        return record.SetFrom(v);
+      case kReceiverName:
+        return record.SetTo(v);
+      case kSubject:
+        return record.SetSubject(v);
+      case kOrigAddress:
+        orig = ParseAddress(v);
+        return;
+      case kDestAddress:
+        dest = ParseAddress(v);
+        return;
+    }
+  });
+  record.SetAddresses(orig, dest);
+  ForEachSubfield(subfields, *jhr_, at, [&](uint16_t id, std::string_view v) {
+    switch (id) {
+      case kMsgId:
+        return record.AddKludge("MSGID: ", v);
+      case kReplyId:
+        return record.AddKludge("REPLY: ", v);
+      case kPid:
+        return record.AddKludge("PID: ", v);
+      case kFtsKludge:
+        return record.AddKludge(v);
+      case kFlags:
+        return record.AddKludge("FLAGS ", v);
+      case kTzUtc:
+        return record.AddKludge("TZUTC: ", v);
+    }
+  });
+  record.AddText(text);
+  ForEachSubfield(subfields, *jhr_, at, [&](uint16_t id, std::string_view v) {
+    switch (id) {
+      case kSeenBy:
+        return record.AddTrailer("SEEN-BY: ", v);
+      case kPath:
+        return record.AddTrailer("\x01PATH: ", v);
+      case kTrace:
+        return record.AddTrailer("\x01Via ", v);
+    }
+  });
+  record.End();
+}
+
+void JamBase::CheckUnchanged() {
+  if (Counter() == counter_) return;
+  jdx_->Forget();
+  jhr_->Forget();
+  for (size_t i = 0; i < offsets_.size(); ++i) {
+    const int64_t entry = static_cast<int64_t>(i) * kIndexEntrySize;
+    if (Word32(jdx_->At(entry + 4, 4, kTornIndex), 0) != offsets_[i]) {
+      throw BaseChanged(name_ + ".jdx");
+    }
+    if (offsets_[i] != kNoMessage &&
+        Word32(jhr_->At(offsets_[i] + kAttributeAt, 4, kBadHeader), 0) !=
+            attributes_[i]) {
+      throw BaseChanged(name_ + ".jhr");
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<MessageBase> OpenJamBase(FileSystem& files,
+                                         const std::string& name) {
+  return std::make_unique<JamBase>(files, name);
+}
+
+}  // namespace msgscan

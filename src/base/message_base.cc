@@ -1,0 +1,125 @@
+#include "base/message_base.h"
+
+#include <charconv>
+
+#include "base/jam.h"
+#include "base/squish.h"
+#include "text/ascii.h"
+#include "text/run_error.h"
+
+namespace msgscan {
+
+namespace {
+
+struct Ending {
+  std::string_view ending;
+  BaseKind kind;
+};
+
+constexpr Ending kEndings[] = {
+    {".jhr", BaseKind::kJam},    {".jdt", BaseKind::kJam},
+    {".jdx", BaseKind::kJam},    {".jlr", BaseKind::kJam},
+    {".sqd", BaseKind::kSquish}, {".sqi", BaseKind::kSquish},
+    {".sql", BaseKind::kSquish},
+};
+
+}  // namespace
+
+std::string_view BaseKindName(BaseKind kind) {
+  switch (kind) {
+    case BaseKind::kJam:
+      return "jam";
+    case BaseKind::kSquish:
+      return "squish";
+    case BaseKind::kMsg:
+      break;
+  }
+  return "msg";
+}
+
+std::optional<BaseKind> BaseKindNamed(std::string_view name) {
+  for (BaseKind kind : {BaseKind::kMsg, BaseKind::kJam, BaseKind::kSquish}) {
+    if (EqualsIgnoringCase(name, BaseKindName(kind))) return kind;
+  }
+  return std::nullopt;
+}
+
+BasePlace PlaceOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+NamedArea AreaNamedBy(FileSystem& files, const std::string& path) {
+  for (const Ending& e : kEndings) {
+    if (path.size() > e.ending.size() &&
+        path.compare(path.size() - e.ending.size(), e.ending.size(),
+                     e.ending) == 0 &&
+        files.Exists(path)) {
+      return {e.kind, path.substr(0, path.size() - e.ending.size())};
+    }
+  }
+  if (files.Exists(path + ".jhr")) return {BaseKind::kJam, path};
+  if (files.Exists(path + ".sqd")) return {BaseKind::kSquish, path};
+  return {BaseKind::kMsg, path};
+}
+
+std::unique_ptr<MessageBase> OpenMessageBase(BaseKind kind, FileSystem& files,
+                                             const std::string& name) {
+  if (kind == BaseKind::kJam) return OpenJamBase(files, name);
+  return OpenSquishBase(files, name);
+}
+
+BaseStream::BaseStream(std::unique_ptr<MessageBase> base)
+    : base_(std::move(base)) {}
+
+void BaseStream::Bound(StreamBounds& bounds) {
+  bounds_ = &bounds;
+  bounds.known = true;
+  bounds.more = [this] { Load(); };
+}
+
+int64_t BaseStream::Length() { return INT64_MAX; }
+
+void BaseStream::Load() {
+  loaded_ = base_->Next(record_);
+  read_ = 0;
+  if (!loaded_) return;
+  bounds_->sizes.push_back(static_cast<uint32_t>(record_.bytes().size()));
+  if (bounds_->keep_names) {
+    // One name at a time: the loop takes it before the next is added.
+    char digits[16];
+    bounds_->names.assign(
+        digits,
+        std::to_chars(digits, digits + sizeof digits, record_.number()).ptr);
+    bounds_->names += '\0';
+    bounds_->next_name = 0;
+  }
+}
+
+std::string_view BaseStream::Read(size_t n) {
+  if (!loaded_) return {};
+  const std::string_view bytes = record_.bytes().substr(read_, n);
+  read_ += bytes.size();
+  return bytes;
+}
+
+size_t BaseStream::ReadAt(int64_t, char*, size_t) {
+  throw RunError(kIllegalFunctionCall);
+}
+void BaseStream::Append(const char*, size_t) {
+  throw RunError(kIllegalFunctionCall);
+}
+void BaseStream::AppendAll(std::span<const std::string_view>) {
+  throw RunError(kIllegalFunctionCall);
+}
+void BaseStream::Truncate(int64_t) { throw RunError(kIllegalFunctionCall); }
+
+void BaseStream::Close() {
+  if (closed_) return;
+  closed_ = true;
+  if (bounds_) bounds_->more = nullptr;
+  base_->Close();
+}
+
+}  // namespace msgscan

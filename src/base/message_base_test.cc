@@ -1,0 +1,410 @@
+#include "base/message_base.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/base_file.h"
+#include "fakes.h"
+#include "msgwrite/jam_writer.h"
+#include "msgwrite/squish_writer.h"
+#include "text/layout.h"
+
+namespace msgscan {
+namespace {
+
+using msgwrite::BaseMessage;
+using testing::FakeFileSystem;
+
+// A record as the record loop would read it.
+struct Read {
+  uint32_t number;
+  std::string from, to, subject, date;
+  std::string text;  // the kludge lines, the text and the lines after it
+  uint16_t orig_net, orig_node, dest_net, dest_node, attribute;
+};
+
+std::string Slot(std::string_view bytes, int32_t at, int32_t size) {
+  std::string_view slot = bytes.substr(at, size);
+  return std::string(slot.substr(0, slot.find('\0')));
+}
+
+std::vector<Read> ReadAll(MessageBase& base) {
+  std::vector<Read> out;
+  StoredRecord record;
+  while (base.Next(record)) {
+    const std::string_view b = record.bytes();
+    auto word = [&](HeaderNumber n) {
+      return Word16(b, kNumericFieldsAt + NumberOffset(n));
+    };
+    EXPECT_EQ(b.back(), '\0');
+    out.push_back(
+        {record.number(), Slot(b, kSenderAt, kSenderSlot),
+         Slot(b, kAddresseeAt, kAddresseeSlot),
+         Slot(b, kSubjectAt, kSubjectSlot), Slot(b, kDateAt, kDateSlot),
+         std::string(b.substr(kHeaderSize, b.size() - kHeaderSize - 1)),
+         word(kOrigNet), word(kOrigNode), word(kDestNet), word(kDestNode),
+         word(kAttribute)});
+  }
+  return out;
+}
+
+BaseMessage Netmail() {
+  BaseMessage m;
+  m.from = "Ivan Petrov";
+  m.to = "Sysop";
+  m.subject = "Privet";
+  m.orig = "2:5020/1042.33";
+  m.dest = "2:451/11";
+  m.seconds = 1798200000;  // 25 Dec 26 12:00:00
+  m.dos_date = (46 << 9) | (12 << 5) | 25;
+  m.dos_time = (12 << 11);
+  m.kludges = {"MSGID: 2:5020/1042.33 1a2b3c4d", "CHRS: CP866 2",
+               "TZUTC: 0300"};
+  m.text = "\x8f\xe0\xa8\xa2\xa5\xe2!\r";
+  m.attribute = 0x4;  // JAM: private
+  return m;
+}
+
+BaseMessage Echomail() {
+  BaseMessage m;
+  m.from = std::string(50, 'L');  // longer than the slot
+  m.to = "All";
+  m.subject = "";
+  m.orig = "2:5020/1";
+  m.seconds = 0;
+  m.date_text = "01 Jan 99  01:02:03";
+  m.kludges = {"MSGID: 2:5020/1 00000001"};
+  m.text = "Hello\r * Origin: Test (2:5020/1)";  // no line end at the end
+  m.seen_by = {"5020/1 2"};
+  m.path = {"5020/1"};
+  return m;
+}
+
+BaseMessage Deleted() {
+  BaseMessage m = Netmail();
+  m.subject = "gone";
+  m.deleted = true;
+  return m;
+}
+
+void PutJam(FakeFileSystem& fs, const msgwrite::JamFiles& files) {
+  fs["area.jhr"].bytes = files.jhr;
+  fs["area.jdt"].bytes = files.jdt;
+  fs["area.jdx"].bytes = files.jdx;
+}
+
+void PutSquish(FakeFileSystem& fs, const msgwrite::SquishFiles& files) {
+  fs["area.sqd"].bytes = files.sqd;
+  fs["area.sqi"].bytes = files.sqi;
+}
+
+TEST(JamBaseTest, EveryFieldInNumberOrderDeletedLeftOut) {
+  FakeFileSystem fs;
+  PutJam(fs, msgwrite::WriteJam({Netmail(), Deleted(), Echomail()}, 100));
+  auto base = OpenMessageBase(BaseKind::kJam, fs, "area");
+  const std::vector<Read> read = ReadAll(*base);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].number, 100u);
+  EXPECT_EQ(read[0].from, "Ivan Petrov");
+  EXPECT_EQ(read[0].to, "Sysop");
+  EXPECT_EQ(read[0].subject, "Privet");
+  EXPECT_EQ(read[0].date, "25 Dec 26  12:00:00");
+  EXPECT_EQ(read[0].orig_net, 5020);
+  EXPECT_EQ(read[0].orig_node, 1042);
+  EXPECT_EQ(read[0].dest_net, 451);
+  EXPECT_EQ(read[0].dest_node, 11);
+  EXPECT_EQ(read[0].attribute, 0x1);  // private, in the stored bits
+  EXPECT_EQ(read[0].text,
+            "\x01MSGID: 2:5020/1042.33 1a2b3c4d\r\x01"
+            "CHRS: CP866 2\r"
+            "\x01TZUTC: 0300\r\x01INTL 2:451/11 2:5020/1042\r\x01"
+            "FMPT 33\r"
+            "\x8f\xe0\xa8\xa2\xa5\xe2!\r");
+  EXPECT_EQ(read[1].number, 102u);
+  EXPECT_EQ(read[1].from, std::string(36, 'L'));
+  EXPECT_EQ(read[1].subject, "");
+  EXPECT_EQ(read[1].date, "01 Jan 70  00:00:00");
+  EXPECT_EQ(read[1].text,
+            "\x01MSGID: 2:5020/1 00000001\rHello\r * Origin: Test (2:5020/1)\r"
+            "SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
+  base->CheckUnchanged();
+}
+
+TEST(SquishBaseTest, EveryFieldInNumberOrderDeletedLeftOut) {
+  FakeFileSystem fs;
+  BaseMessage echo = Echomail();
+  echo.text += "\rSEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r";
+  BaseMessage net = Netmail();
+  net.attribute = 0x101;  // private, local
+  PutSquish(fs, msgwrite::WriteSquish({net, Deleted(), echo}, 16));
+  auto base = OpenMessageBase(BaseKind::kSquish, fs, "area");
+  const std::vector<Read> read = ReadAll(*base);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].number, 1u);
+  EXPECT_EQ(read[0].from, "Ivan Petrov");
+  EXPECT_EQ(read[0].subject, "Privet");
+  // No date text: the DOS date.
+  EXPECT_EQ(read[0].date, "25 Dec 26  12:00:00");
+  EXPECT_EQ(read[0].attribute, 0x101);
+  EXPECT_EQ(read[0].orig_net, 5020);
+  EXPECT_EQ(read[0].dest_node, 11);
+  EXPECT_EQ(read[0].text,
+            "\x01MSGID: 2:5020/1042.33 1a2b3c4d\r\x01"
+            "CHRS: CP866 2\r"
+            "\x01TZUTC: 0300\r\x01INTL 2:451/11 2:5020/1042\r\x01"
+            "FMPT 33\r"
+            "\x8f\xe0\xa8\xa2\xa5\xe2!\r");
+  EXPECT_EQ(read[1].number, 2u);
+  EXPECT_EQ(read[1].from, std::string(36, 'L'));
+  EXPECT_EQ(read[1].date, "01 Jan 99  01:02:03");  // its own date text
+  EXPECT_EQ(read[1].text,
+            "\x01MSGID: 2:5020/1 00000001\rHello\r * Origin: Test (2:5020/1)\r"
+            "SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
+  base->CheckUnchanged();
+}
+
+TEST(MessageBaseTest, EmptyBasesHaveNoMessages) {
+  FakeFileSystem fs;
+  PutJam(fs, msgwrite::WriteJam({}));
+  PutSquish(fs, msgwrite::WriteSquish({}));
+  for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
+    auto base = OpenMessageBase(kind, fs, "area");
+    EXPECT_TRUE(ReadAll(*base).empty());
+  }
+}
+
+void Patch32(std::string& bytes, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+struct Damage {
+  BaseKind kind;
+  const char* file;  // the file patched
+  size_t at;         // where
+  uint32_t value;    // the word written there; 0xDEAD: 3 bytes appended
+  const char* name;  // the error's name
+  const char* about;
+};
+
+// The writer's layout: JAM's first header at 1024, its first subfield at
+// 1100; Squish's first frame at 256, the second after its header (28), the
+// message header (238), the control info ("\x01K" and its zero), the text
+// ("Hello\r\r") and 16 bytes of slack.
+constexpr size_t kSecondFrame = 256 + 28 + 238 + 3 + 7 + 16;
+constexpr uint32_t kAppend = 0xDEAD;
+
+const Damage kDamages[] = {
+    {BaseKind::kJam, "area.jhr", 0, 0, "area.jhr at byte 0", "signature"},
+    {BaseKind::kJam, "area.jhr", 12, 9, "area.jhr at byte 12", "more messages"},
+    {BaseKind::kJam, "area.jdx", 4, 0x7FFFFFF0, "area.jdx at byte 4",
+     "points outside"},
+    {BaseKind::kJam, "area.jdx", 0, kAppend, "area.jdx at byte 16",
+     "inside an index entry"},
+    {BaseKind::kJam, "area.jhr", 1024, 0, "area.jhr at byte 1024",
+     "header's signature"},
+    {BaseKind::kJam, "area.jhr", 1024 + 8, 0x7FFFFF, "area.jhr at byte 1100",
+     "run past the file's end"},
+    {BaseKind::kJam, "area.jhr", 1100 + 4, 1000, "area.jhr at byte 1100",
+     "subfield runs past"},
+    {BaseKind::kJam, "area.jhr", 1024 + 64, 0x10000, "area.jhr at byte 1084",
+     "text lies past"},
+    {BaseKind::kSquish, "area.sqd", 0, 100, "area.sqd at byte 0",
+     "header's length"},
+    {BaseKind::kSquish, "area.sqd", 4, 3, "area.sqd at byte 4",
+     "more messages"},
+    {BaseKind::kSquish, "area.sqi", 12, 0x7FFFFFF0, "area.sqi at byte 12",
+     "points outside"},
+    {BaseKind::kSquish, "area.sqi", 0, kAppend, "area.sqi at byte 24",
+     "inside an index entry"},
+    {BaseKind::kSquish, "area.sqd", 256, 0, "area.sqd at byte 256",
+     "signature"},
+    {BaseKind::kSquish, "area.sqd", 256 + 24, 1, "area.sqd at byte 280",
+     "holds no message"},
+    // The second frame links back to itself: a loop.
+    {BaseKind::kSquish, "area.sqd", kSecondFrame + 8, kSecondFrame,
+     "area.sqd at byte 552", "chain loops"},
+    {BaseKind::kSquish, "area.sqd", 256 + 4, 256, "area.sqd at byte 260",
+     "chain loops"},
+    {BaseKind::kSquish, "area.sqd", 256 + 16, 0x10000, "area.sqd at byte 268",
+     "runs past its frame"},
+    {BaseKind::kSquish, "area.sqd", 256 + 20, 250, "area.sqd at byte 272",
+     "shorter than its header"},
+};
+
+class DamageTest : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamageTest, IsTheAreasFailureNamingFileAndOffset) {
+  const Damage& d = GetParam();
+  BaseMessage m;
+  m.from = "A";
+  m.to = "B";
+  m.kludges = {"K"};
+  m.text = "Hello\r\r";
+  FakeFileSystem fs;
+  if (d.kind == BaseKind::kJam) {
+    PutJam(fs, msgwrite::WriteJam({m, m}));
+  } else {
+    PutSquish(fs, msgwrite::WriteSquish({m, m}, 16));
+  }
+  std::string& bytes = fs[d.file].bytes;
+  const std::string before = bytes;
+  if (d.value == kAppend) {
+    bytes += "xyz";
+  } else {
+    Patch32(bytes, d.at, d.value);
+  }
+  try {
+    auto base = OpenMessageBase(d.kind, fs, "area");
+    ReadAll(*base);
+    FAIL() << "no failure";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.code, kDiskMediaError);
+    EXPECT_EQ(error.name, d.name);
+    ASSERT_NE(error.about, nullptr);
+    EXPECT_NE(std::string(error.about).find(d.about), std::string::npos)
+        << error.about;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, DamageTest, ::testing::ValuesIn(kDamages));
+
+// A writer at work: each read of `trigger` at or after `from` gives the
+// base `next`, `times` times.
+struct Writer {
+  int times;
+  int64_t from = 0;
+};
+
+TEST(MessageBaseTest, SnapshotIsTakenAgainWhileTheCounterMoves) {
+  for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
+    for (int changes : {1, 3, 4}) {
+      SCOPED_TRACE(::testing::Message()
+                   << BaseKindName(kind) << " " << changes);
+      FakeFileSystem fs;
+      BaseMessage m = Netmail();
+      std::vector<BaseMessage> messages = {m};
+      auto put = [&](uint32_t counter) {
+        if (kind == BaseKind::kJam) {
+          PutJam(fs, msgwrite::WriteJam(messages, 1, counter));
+        } else {
+          PutSquish(fs, msgwrite::WriteSquish(messages));
+        }
+      };
+      put(0);
+      int left = changes;
+      // Each read of the index adds a message, as a tosser would.
+      fs[kind == BaseKind::kJam ? "area.jdx" : "area.sqi"].on_read_at =
+          [&](int64_t) {
+            if (left == 0) return;
+            --left;
+            messages.push_back(m);
+            const std::string index =
+                kind == BaseKind::kJam ? "area.jdx" : "area.sqi";
+            auto hook = std::move(fs[index].on_read_at);
+            put(static_cast<uint32_t>(messages.size()));
+            fs[index].on_read_at = std::move(hook);
+          };
+      if (changes == 4) {
+        try {
+          OpenMessageBase(kind, fs, "area");
+          FAIL() << "no failure";
+        } catch (const RunError& error) {
+          EXPECT_EQ(error.code, kPermissionDenied);
+          EXPECT_STREQ(error.words, kBaseChanging);
+        }
+        continue;
+      }
+      auto base = OpenMessageBase(kind, fs, "area");
+      EXPECT_EQ(ReadAll(*base).size(), static_cast<size_t>(changes + 1));
+      base->CheckUnchanged();
+    }
+  }
+}
+
+TEST(MessageBaseTest, MessagesAddedWhileReadAreNotReadAndDoNotFail) {
+  for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
+    SCOPED_TRACE(BaseKindName(kind));
+    FakeFileSystem fs;
+    std::vector<BaseMessage> messages(3, Netmail());
+    auto put = [&] {
+      if (kind == BaseKind::kJam) {
+        PutJam(fs, msgwrite::WriteJam(messages, 1,
+                                      static_cast<uint32_t>(messages.size())));
+      } else {
+        PutSquish(fs, msgwrite::WriteSquish(messages));
+      }
+    };
+    put();
+    auto base = OpenMessageBase(kind, fs, "area");
+    StoredRecord record;
+    ASSERT_TRUE(base->Next(record));
+    messages.push_back(Echomail());
+    put();
+    EXPECT_EQ(ReadAll(*base).size(), 2u);
+    base->CheckUnchanged();
+  }
+}
+
+TEST(MessageBaseTest, AMessageChangedWhileReadFailsTheRun) {
+  for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
+    SCOPED_TRACE(BaseKindName(kind));
+    FakeFileSystem fs;
+    std::vector<BaseMessage> messages(3, Netmail());
+    if (kind == BaseKind::kJam) {
+      PutJam(fs, msgwrite::WriteJam(messages));
+    } else {
+      PutSquish(fs, msgwrite::WriteSquish(messages));
+    }
+    auto base = OpenMessageBase(kind, fs, "area");
+    ReadAll(*base);
+    // An editor marks the first message read, and says so in the header.
+    if (kind == BaseKind::kJam) {
+      std::string& jhr = fs["area.jhr"].bytes;
+      jhr[1024 + 52] |= 0x08;
+      jhr[8] = 1;
+    } else {
+      std::string& sqd = fs["area.sqd"].bytes;
+      sqd[256 + 28] |= 0x08;
+      sqd[20] = 9;
+    }
+    try {
+      base->CheckUnchanged();
+      FAIL() << "no failure";
+    } catch (const RunError& error) {
+      EXPECT_STREQ(error.words, kBaseChanging);
+    }
+  }
+}
+
+TEST(MessageBaseTest, APathNamesABase) {
+  FakeFileSystem fs;
+  fs["jam.jhr"];
+  fs["sq.sqd"];
+  fs["folder"].type = EntryType::kOther;
+  struct Case {
+    const char* path;
+    BaseKind kind;
+    const char* named;
+  } cases[] = {
+      {"jam", BaseKind::kJam, "jam"},
+      {"jam.jhr", BaseKind::kJam, "jam"},
+      {"sq", BaseKind::kSquish, "sq"},
+      {"sq.sqd", BaseKind::kSquish, "sq"},
+      {"folder", BaseKind::kMsg, "folder"},
+      {"none.jdx", BaseKind::kMsg, "none.jdx"},
+  };
+  for (const Case& c : cases) {
+    const NamedArea named = AreaNamedBy(fs, c.path);
+    EXPECT_EQ(named.kind, c.kind) << c.path;
+    EXPECT_EQ(named.path, c.named) << c.path;
+  }
+  EXPECT_EQ(PlaceOf("/var/spool/jam/ru.fido").folder, "/var/spool/jam");
+  EXPECT_EQ(PlaceOf("/var/spool/jam/ru.fido").name, "ru.fido");
+  EXPECT_EQ(PlaceOf("ru.fido").folder, ".");
+  EXPECT_EQ(PlaceOf("/ru.fido").folder, "/");
+}
+
+}  // namespace
+}  // namespace msgscan

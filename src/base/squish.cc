@@ -1,0 +1,221 @@
+// A Squish base is read as a JAM base is (see jam.cc): a snapshot of the
+// base header and the index, taken again while a writer changes the
+// header, then the messages by the index's frame offsets, then a last look
+// at the header. The frames are read by the index, never by following the
+// chain, so a chain that loops cannot hold the run; each frame's links
+// must still agree with the index, save the last frame's forward link,
+// which a writer adding a message sets.
+#include "base/squish.h"
+
+#include <vector>
+
+#include "base/base_file.h"
+
+namespace msgscan {
+
+namespace {
+
+using namespace squish;
+
+constexpr int kAttempts = 4;  // the first read and three more
+
+constexpr char kShortHeader[] = "is damaged: it is too short for its header";
+constexpr char kNotSquish[] =
+    "is not a Squish base: its header's length is wrong";
+constexpr char kTornIndex[] = "is damaged: it ends inside an index entry";
+constexpr char kIndexOutside[] =
+    "is damaged: an index entry points outside the data file";
+constexpr char kTooMany[] =
+    "is damaged: it counts more messages than its index holds";
+constexpr char kBadFrame[] = "is damaged: a frame's signature is wrong";
+constexpr char kNotAMessage[] =
+    "is damaged: the index points at a frame that holds no message";
+constexpr char kChainBroken[] =
+    "is damaged: a frame's links do not follow the index (the chain loops "
+    "or leaves it)";
+constexpr char kFramePastEnd[] =
+    "is damaged: a frame's message runs past its frame or the file";
+constexpr char kMessageShort[] =
+    "is damaged: a message is shorter than its header and control info";
+
+std::string_view UpToZero(std::string_view bytes) {
+  return bytes.substr(0, bytes.find('\0'));
+}
+
+Address AddressAt(std::string_view header, size_t at) {
+  const uint16_t zone = Word16(header, at);
+  return Address{.zone = zone ? std::optional<int>(zone) : std::nullopt,
+                 .net = Word16(header, at + 2),
+                 .node = Word16(header, at + 4),
+                 .point = Word16(header, at + 6)};
+}
+
+class SquishBase : public MessageBase {
+ public:
+  SquishBase(FileSystem& files, const std::string& name)
+      : files_(files), name_(name) {
+    for (int attempt = 1; !TakeSnapshot(); ++attempt) {
+      if (attempt == kAttempts) throw BaseChanged(name_ + ".sqd");
+    }
+  }
+
+  bool Next(StoredRecord& record) override;
+  void CheckUnchanged() override;
+  void Close() override {
+    sqd_->Close();
+    sqi_->Close();
+  }
+
+ private:
+  bool TakeSnapshot();
+  std::string Header() {
+    const std::string_view header =
+        sqd_->Fresh(0, kBaseHeaderSize, kShortHeader);
+    if (Word16(header, kHeaderLengthAt) != kBaseHeaderSize) {
+      sqd_->Damaged(kHeaderLengthAt, kNotSquish);
+    }
+    return std::string(header);
+  }
+  // Checks the frame header at `at`, the `i`th of the index; returns the
+  // length of its message.
+  uint32_t CheckFrame(size_t i, int64_t at);
+  void Build(StoredRecord& record, uint32_t number, std::string_view body,
+             uint32_t control_length);
+
+  FileSystem& files_;
+  const std::string name_;
+  std::optional<BaseFile> sqd_, sqi_;
+  std::string header_;
+  std::vector<uint32_t> offsets_;     // of each message's frame
+  std::vector<uint32_t> attributes_;  // of each message read
+  size_t next_ = 0;
+};
+
+bool SquishBase::TakeSnapshot() {
+  sqd_.emplace(files_, name_ + ".sqd");
+  sqi_.emplace(files_, name_ + ".sqi");
+  header_ = Header();
+  const int64_t entries = sqi_->length() / kIndexEntrySize;
+  const uint32_t messages = Word32(header_, kMessagesAt);
+  offsets_.clear();
+  for (int64_t i = 0; i < entries && i < messages; ++i) {
+    offsets_.push_back(Word32(sqi_->At(i * kIndexEntrySize, 4, kTornIndex), 0));
+  }
+  if (Header() != header_) return false;
+
+  if (sqi_->length() % kIndexEntrySize != 0) {
+    sqi_->Damaged(entries * kIndexEntrySize, kTornIndex);
+  }
+  if (messages > entries) sqd_->Damaged(kMessagesAt, kTooMany);
+  for (size_t i = 0; i < offsets_.size(); ++i) {
+    if (offsets_[i] < kBaseHeaderSize ||
+        offsets_[i] > sqd_->length() - kFrameHeaderSize) {
+      sqi_->Damaged(static_cast<int64_t>(i) * kIndexEntrySize, kIndexOutside);
+    }
+  }
+  attributes_.assign(offsets_.size(), 0);
+  next_ = 0;
+  return true;
+}
+
+uint32_t SquishBase::CheckFrame(size_t i, int64_t at) {
+  const std::string_view frame = sqd_->At(at, kFrameHeaderSize, kBadFrame);
+  if (Word32(frame, 0) != kFrameSignature) sqd_->Damaged(at, kBadFrame);
+  if (Word16(frame, kFrameTypeAt) != kMessageFrame) {
+    sqd_->Damaged(at + kFrameTypeAt, kNotAMessage);
+  }
+  const uint32_t next = Word32(frame, kNextFrameAt);
+  const uint32_t prev = Word32(frame, kPrevFrameAt);
+  const bool last = i + 1 == offsets_.size();
+  if (prev != (i > 0 ? offsets_[i - 1] : 0) ||
+      (!last && next != offsets_[i + 1]) ||
+      (last && next != 0 &&
+       (next < kBaseHeaderSize || next > sqd_->length() - kFrameHeaderSize))) {
+    sqd_->Damaged(at + kNextFrameAt, kChainBroken);
+  }
+  const uint32_t frame_length = Word32(frame, kFrameLengthAt);
+  const uint32_t message_length = Word32(frame, kMessageLengthAt);
+  const uint32_t control_length = Word32(frame, kControlLengthAt);
+  if (message_length > frame_length ||
+      message_length > sqd_->length() - at - kFrameHeaderSize) {
+    sqd_->Damaged(at + kFrameLengthAt, kFramePastEnd);
+  }
+  if (static_cast<uint64_t>(kMessageHeaderSize) + control_length >
+      message_length) {
+    sqd_->Damaged(at + kMessageLengthAt, kMessageShort);
+  }
+  return message_length;
+}
+
+bool SquishBase::Next(StoredRecord& record) {
+  if (next_ >= offsets_.size()) return false;
+  const size_t i = next_++;
+  const int64_t at = offsets_[i];
+  const uint32_t message_length = CheckFrame(i, at);
+  const uint32_t control_length =
+      Word32(sqd_->At(at + kControlLengthAt, 4, kBadFrame), 0);
+  const std::string_view body =
+      sqd_->At(at + kFrameHeaderSize, message_length, kFramePastEnd);
+  attributes_[i] = Word32(body, kAttributeAt);
+  Build(record, static_cast<uint32_t>(i + 1), body, control_length);
+  return true;
+}
+
+void SquishBase::Build(StoredRecord& record, uint32_t number,
+                       std::string_view body, uint32_t control_length) {
+  record.Begin(number);
+  record.SetFrom(UpToZero(body.substr(kFromFieldAt, kFromSize)));
+  record.SetTo(UpToZero(body.substr(kToFieldAt, kToSize)));
+  record.SetSubject(UpToZero(body.substr(kSubjectFieldAt, kSubjectSize)));
+  const std::string_view date =
+      UpToZero(body.substr(kDateTextAt, kDateTextSize));
+  if (!date.empty()) {
+    record.SetDate(date);
+  } else if (std::optional<CivilTime> written =
+                 CivilFromDos(Word16(body, kDateWrittenAt),
+                              Word16(body, kDateWrittenAt + 2))) {
+    record.SetDate(StoredDate(*written));
+  }
+  record.SetAttribute(static_cast<uint16_t>(Word32(body, kAttributeAt)));
+  record.SetAddresses(AddressAt(body, kOrigAt), AddressAt(body, kDestAt));
+  // The control info: kludges run together, each after a 0x01, ended by a
+  // zero byte.
+  std::string_view control =
+      UpToZero(body.substr(kMessageHeaderSize, control_length));
+  while (!control.empty()) {
+    const size_t start = control.find('\x01');
+    if (start == std::string_view::npos) break;
+    control.remove_prefix(start + 1);
+    const size_t end = control.find('\x01');
+    const std::string_view kludge = control.substr(0, end);
+    if (!kludge.empty()) record.AddKludge(kludge);
+    if (end == std::string_view::npos) break;
+    control.remove_prefix(end);
+  }
+  record.AddText(body.substr(kMessageHeaderSize + control_length));
+  record.End();
+}
+
+void SquishBase::CheckUnchanged() {
+  if (Header() == header_) return;
+  sqi_->Forget();
+  sqd_->Forget();
+  for (size_t i = 0; i < offsets_.size(); ++i) {
+    const int64_t entry = static_cast<int64_t>(i) * kIndexEntrySize;
+    if (Word32(sqi_->At(entry, 4, kTornIndex), 0) != offsets_[i] ||
+        Word32(sqd_->At(offsets_[i] + kFrameHeaderSize + kAttributeAt, 4,
+                        kBadFrame),
+               0) != attributes_[i]) {
+      throw BaseChanged(name_ + ".sqd");
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<MessageBase> OpenSquishBase(FileSystem& files,
+                                            const std::string& name) {
+  return std::make_unique<SquishBase>(files, name);
+}
+
+}  // namespace msgscan

@@ -1,0 +1,194 @@
+#include "base/stored_record.h"
+
+#include <charconv>
+#include <ctime>
+
+#include "text/layout.h"
+
+namespace msgscan {
+
+namespace {
+
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr",
+                                       "May", "Jun", "Jul", "Aug",
+                                       "Sep", "Oct", "Nov", "Dec"};
+
+void AppendDecimal(std::string& out, int number) {
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+void AppendAddress(std::string& out, const Address& a) {
+  AppendDecimal(out, a.zone.value_or(0));
+  out += ':';
+  AppendDecimal(out, a.net);
+  out += '/';
+  AppendDecimal(out, a.node);
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+void StoredRecord::Begin(uint32_t number) {
+  bytes_.assign(kHeaderSize, '\0');
+  number_ = number;
+  orig_.reset();
+  dest_.reset();
+  address_kludges_due_ = false;
+  named_address_ = false;
+  ends_line_ = true;
+}
+
+void StoredRecord::SetSlot(int32_t at, int32_t size, std::string_view field) {
+  bytes_.replace(at, std::min<size_t>(field.size(), size), field.data(),
+                 std::min<size_t>(field.size(), size));
+}
+
+void StoredRecord::SetFrom(std::string_view from) {
+  SetSlot(kSenderAt, kSenderSlot, from);
+}
+void StoredRecord::SetTo(std::string_view to) {
+  SetSlot(kAddresseeAt, kAddresseeSlot, to);
+}
+void StoredRecord::SetSubject(std::string_view subject) {
+  SetSlot(kSubjectAt, kSubjectSlot, subject);
+}
+void StoredRecord::SetDate(std::string_view date) {
+  SetSlot(kDateAt, kDateSlot, date);
+}
+
+void StoredRecord::SetNumber(int index, uint16_t value) {
+  const size_t at =
+      kNumericFieldsAt + NumberOffset(static_cast<HeaderNumber>(index));
+  bytes_[at] = static_cast<char>(value & 0xFF);
+  bytes_[at + 1] = static_cast<char>(value >> 8);
+}
+
+void StoredRecord::SetAddresses(const std::optional<Address>& orig,
+                                const std::optional<Address>& dest) {
+  orig_ = orig;
+  dest_ = dest;
+  if (orig) {
+    SetNumber(kOrigNet, static_cast<uint16_t>(orig->net));
+    SetNumber(kOrigNode, static_cast<uint16_t>(orig->node));
+  }
+  if (dest) {
+    SetNumber(kDestNet, static_cast<uint16_t>(dest->net));
+    SetNumber(kDestNode, static_cast<uint16_t>(dest->node));
+  }
+  address_kludges_due_ = true;
+}
+
+void StoredRecord::SetAttribute(uint16_t attribute) {
+  SetNumber(kAttribute, attribute);
+}
+
+void StoredRecord::AddKludge(std::string_view kludge) {
+  if (StartsWith(kludge, "INTL ") || StartsWith(kludge, "FMPT ") ||
+      StartsWith(kludge, "TOPT ")) {
+    named_address_ = true;
+  }
+  bytes_ += '\x01';
+  bytes_.append(kludge);
+  bytes_ += '\r';
+}
+
+void StoredRecord::AddKludge(std::string_view prefix, std::string_view value) {
+  bytes_ += '\x01';
+  bytes_.append(prefix);
+  bytes_.append(value);
+  bytes_ += '\r';
+}
+
+void StoredRecord::AddAddressKludges() {
+  if (!address_kludges_due_) return;
+  address_kludges_due_ = false;
+  if (named_address_) return;
+  if (orig_ && dest_ && orig_->zone && dest_->zone) {
+    std::string intl = "INTL ";
+    AppendAddress(intl, *dest_);
+    intl += ' ';
+    AppendAddress(intl, *orig_);
+    AddKludge(intl);
+  }
+  std::string point;
+  if (orig_ && orig_->point > 0) {
+    AppendDecimal(point, orig_->point);
+    AddKludge("FMPT ", point);
+  }
+  if (dest_ && dest_->point > 0) {
+    point.clear();
+    AppendDecimal(point, dest_->point);
+    AddKludge("TOPT ", point);
+  }
+}
+
+void StoredRecord::AddText(std::string_view text) {
+  AddAddressKludges();
+  if (text.empty()) return;
+  bytes_.append(text);
+  ends_line_ = text.back() == '\r' || text.back() == '\n';
+}
+
+void StoredRecord::AddTrailer(std::string_view prefix, std::string_view value) {
+  AddAddressKludges();
+  if (!ends_line_) bytes_ += '\r';
+  bytes_.append(prefix);
+  bytes_.append(value);
+  bytes_ += '\r';
+  ends_line_ = true;
+}
+
+void StoredRecord::End() {
+  AddAddressKludges();
+  bytes_ += '\0';
+}
+
+std::string StoredDate(const CivilTime& t) {
+  char date[24];
+  std::snprintf(date, sizeof date, "%02d %s %02d  %02d:%02d:%02d", t.day,
+                kMonthNames[(t.month + 11) % 12], t.year % 100, t.hour,
+                t.minute, t.second);
+  return date;
+}
+
+CivilTime CivilFromSeconds(uint32_t seconds) {
+  const std::time_t at = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  ::gmtime_r(&at, &tm);
+  return CivilTime{.year = tm.tm_year + 1900,
+                   .month = tm.tm_mon + 1,
+                   .day = tm.tm_mday,
+                   .hour = tm.tm_hour,
+                   .minute = tm.tm_min,
+                   .second = tm.tm_sec};
+}
+
+std::optional<CivilTime> CivilFromDos(uint16_t date, uint16_t time) {
+  CivilTime t{.year = 1980 + (date >> 9),
+              .month = (date >> 5) & 0x0F,
+              .day = date & 0x1F,
+              .hour = time >> 11,
+              .minute = (time >> 5) & 0x3F,
+              .second = 2 * (time & 0x1F)};
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 ||
+      t.minute > 59 || t.second > 59) {
+    return std::nullopt;
+  }
+  return t;
+}
+
+uint16_t Word16(std::string_view bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                               static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+uint32_t Word32(std::string_view bytes, size_t at) {
+  return static_cast<uint32_t>(Word16(bytes, at)) |
+         static_cast<uint32_t>(Word16(bytes, at + 2)) << 16;
+}
+
+}  // namespace msgscan

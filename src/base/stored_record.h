@@ -1,0 +1,79 @@
+#ifndef MSGSCAN_BASE_STORED_RECORD_H_
+#define MSGSCAN_BASE_STORED_RECORD_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "text/address.h"
+
+namespace msgscan {
+
+// A message of a base, made into the bytes a stored message of it would
+// hold, so that the record loop reads it as it reads a gathered file: the
+// header (names, subject and date in their slots, the numeric fields) and
+// the text with its kludge lines, ended by a zero byte.
+class StoredRecord {
+ public:
+  // Starts the next message, with the number the base gives it.
+  void Begin(uint32_t number);
+
+  // The header's text fields, each cut to its slot.
+  void SetFrom(std::string_view from);
+  void SetTo(std::string_view to);
+  void SetSubject(std::string_view subject);
+  void SetDate(std::string_view date);
+  // The addresses: nets and nodes go in the header, and where the kludges
+  // name none, the zones go in an INTL kludge and the points in FMPT and
+  // TOPT ones, as a netmail's stored message has them.
+  void SetAddresses(const std::optional<Address>& orig,
+                    const std::optional<Address>& dest);
+  // The attribute word, in the stored-message bits.
+  void SetAttribute(uint16_t attribute);
+
+  // One kludge line: its bytes after the 0x01, without a line end.
+  void AddKludge(std::string_view kludge);
+  void AddKludge(std::string_view prefix, std::string_view value);
+  // The text, as the base holds it (lines end with CR).
+  void AddText(std::string_view text);
+  // A line after the text (a SEEN-BY, a PATH or a Via line): `prefix` and
+  // `value`, after a line end that the text lacked.
+  void AddTrailer(std::string_view prefix, std::string_view value);
+
+  // Ends the message; its bytes stay until the next Begin.
+  void End();
+
+  uint32_t number() const { return number_; }
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  void SetSlot(int32_t at, int32_t size, std::string_view field);
+  void SetNumber(int index, uint16_t value);
+  // Writes the INTL, FMPT and TOPT kludges the addresses call for, once,
+  // before the first line that is not a kludge.
+  void AddAddressKludges();
+
+  std::string bytes_;
+  uint32_t number_ = 0;
+  std::optional<Address> orig_, dest_;
+  bool address_kludges_due_ = false;
+  bool named_address_ = false;  // a kludge named the zones or points
+  bool ends_line_ = true;       // the bytes so far end a line
+};
+
+// The date as a stored message writes it: "DD Mon YY  HH:MM:SS".
+std::string StoredDate(const CivilTime& time);
+// The civil time of `seconds` since 1970, read as UTC.
+CivilTime CivilFromSeconds(uint32_t seconds);
+// The civil time of a DOS date and time word; none when it names no time.
+std::optional<CivilTime> CivilFromDos(uint16_t date, uint16_t time);
+
+// A little-endian word of `bytes` at `at`, which must hold it.
+uint16_t Word16(std::string_view bytes, size_t at);
+uint32_t Word32(std::string_view bytes, size_t at);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_BASE_STORED_RECORD_H_

@@ -164,7 +164,7 @@ TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
   EXPECT_FALSE(dir.Exists("echotxt"));
   EXPECT_EQ(dir.Read("sq.sqd"), squish.sqd);
 
-  options.args = {"--areas", "--area=ru.*"};
+  options.args = {"--areas", "--area=ru.o*"};
   run = RunProgram(options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.find("NETMAIL"), std::string::npos);

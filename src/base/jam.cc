@@ -79,7 +79,7 @@ class JamBase : public MessageBase {
  public:
   JamBase(FileSystem& files, const std::string& name)
       : files_(files), name_(name) {
-    for (int attempt = 1; !TakeSnapshot(); ++attempt) {
+    for (int attempt = 1; !TakeSnapshot(attempt == kAttempts); ++attempt) {
       if (attempt == kAttempts) throw BaseChanged(name_ + ".jhr");
     }
   }
@@ -92,8 +92,9 @@ class JamBase : public MessageBase {
 
  private:
   // Opens the files and reads the index; false when the counter moved
-  // meanwhile.
-  bool TakeSnapshot();
+  // meanwhile, or (but for the `last` time) the index ends in entries that
+  // a writer may not have finished.
+  bool TakeSnapshot(bool last);
   uint32_t Counter() {
     const std::string_view header =
         jhr_->Fresh(0, kBaseHeaderSize, kShortHeader);
@@ -115,7 +116,7 @@ class JamBase : public MessageBase {
   size_t next_ = 0;
 };
 
-bool JamBase::TakeSnapshot() {
+bool JamBase::TakeSnapshot(bool last) {
   jhr_.emplace(files_, name_ + ".jhr");
   jdt_.emplace(files_, name_ + ".jdt");
   jdx_.emplace(files_, name_ + ".jdx");
@@ -133,18 +134,26 @@ bool JamBase::TakeSnapshot() {
   }
   if (Counter() != counter_) return false;
 
+  // A writer adds the index entry, the header and the text in an order of
+  // its own: what is torn at the end is looked at again before it is
+  // called damage.
   if (jdx_->length() % kIndexEntrySize != 0) {
+    if (!last) return false;
     jdx_->Damaged(entries * kIndexEntrySize, kTornIndex);
   }
   for (size_t i = 0; i < offsets_.size(); ++i) {
     const uint32_t offset = offsets_[i];
     if (offset != kNoMessage && (offset < kBaseHeaderSize ||
                                  offset > jhr_->length() - kFixedHeaderSize)) {
+      if (!last && offset >= kBaseHeaderSize) return false;
       jdx_->Damaged(static_cast<int64_t>(i) * kIndexEntrySize + 4,
                     kIndexOutside);
     }
   }
-  if (active > offsets_.size()) jhr_->Damaged(kActiveAt, kTooManyActive);
+  if (active > offsets_.size()) {
+    if (!last) return false;
+    jhr_->Damaged(kActiveAt, kTooManyActive);
+  }
   attributes_.assign(offsets_.size(), 0);
   next_ = 0;
   return true;

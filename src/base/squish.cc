@@ -54,7 +54,7 @@ class SquishBase : public MessageBase {
  public:
   SquishBase(FileSystem& files, const std::string& name)
       : files_(files), name_(name) {
-    for (int attempt = 1; !TakeSnapshot(); ++attempt) {
+    for (int attempt = 1; !TakeSnapshot(attempt == kAttempts); ++attempt) {
       if (attempt == kAttempts) throw BaseChanged(name_ + ".sqd");
     }
   }
@@ -67,7 +67,10 @@ class SquishBase : public MessageBase {
   }
 
  private:
-  bool TakeSnapshot();
+  // Opens the files and reads the index; false when the header changed
+  // meanwhile, or (but for the `last` time) the index ends in entries that
+  // a writer may not have finished.
+  bool TakeSnapshot(bool last);
   std::string Header() {
     const std::string_view header =
         sqd_->Fresh(0, kBaseHeaderSize, kShortHeader);
@@ -91,7 +94,7 @@ class SquishBase : public MessageBase {
   size_t next_ = 0;
 };
 
-bool SquishBase::TakeSnapshot() {
+bool SquishBase::TakeSnapshot(bool last) {
   sqd_.emplace(files_, name_ + ".sqd");
   sqi_.emplace(files_, name_ + ".sqi");
   header_ = Header();
@@ -103,13 +106,20 @@ bool SquishBase::TakeSnapshot() {
   }
   if (Header() != header_) return false;
 
+  // What is torn at the end may be a writer's work in progress: it is
+  // looked at again before it is called damage.
   if (sqi_->length() % kIndexEntrySize != 0) {
+    if (!last) return false;
     sqi_->Damaged(entries * kIndexEntrySize, kTornIndex);
   }
-  if (messages > entries) sqd_->Damaged(kMessagesAt, kTooMany);
+  if (messages > entries) {
+    if (!last) return false;
+    sqd_->Damaged(kMessagesAt, kTooMany);
+  }
   for (size_t i = 0; i < offsets_.size(); ++i) {
     if (offsets_[i] < kBaseHeaderSize ||
         offsets_[i] > sqd_->length() - kFrameHeaderSize) {
+      if (!last && offsets_[i] >= kBaseHeaderSize) return false;
       sqi_->Damaged(static_cast<int64_t>(i) * kIndexEntrySize, kIndexOutside);
     }
   }
@@ -127,10 +137,11 @@ uint32_t SquishBase::CheckFrame(size_t i, int64_t at) {
   const uint32_t next = Word32(frame, kNextFrameAt);
   const uint32_t prev = Word32(frame, kPrevFrameAt);
   const bool last = i + 1 == offsets_.size();
+  // The last frame's forward link may lead to a message added since the
+  // snapshot, past the length it took: it is never followed.
   if (prev != (i > 0 ? offsets_[i - 1] : 0) ||
       (!last && next != offsets_[i + 1]) ||
-      (last && next != 0 &&
-       (next < kBaseHeaderSize || next > sqd_->length() - kFrameHeaderSize))) {
+      (last && next != 0 && next < kBaseHeaderSize)) {
     sqd_->Damaged(at + kNextFrameAt, kChainBroken);
   }
   const uint32_t frame_length = Word32(frame, kFrameLengthAt);

@@ -1,0 +1,347 @@
+// End-to-end: JAM and Squish bases read in place, as areas of their own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log_check.h"
+#include "msgwrite/jam_writer.h"
+#include "msgwrite/message_writer.h"
+#include "msgwrite/squish_writer.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace msgscan::testing {
+namespace {
+
+using msgwrite::BaseMessage;
+
+enum class Kind { kJam, kSquish };
+
+const char* Name(Kind kind) { return kind == Kind::kJam ? "jam" : "squish"; }
+
+// The base's files and their bytes.
+std::vector<std::pair<std::string, std::string>> BaseFiles(
+    Kind kind, const std::vector<BaseMessage>& messages) {
+  if (kind == Kind::kJam) {
+    const msgwrite::JamFiles f =
+        msgwrite::WriteJam(messages, 1, static_cast<uint32_t>(messages.size()));
+    return {{"area.jhr", f.jhr}, {"area.jdt", f.jdt}, {"area.jdx", f.jdx}};
+  }
+  const msgwrite::SquishFiles f = msgwrite::WriteSquish(messages);
+  return {{"area.sqd", f.sqd}, {"area.sqi", f.sqi}};
+}
+
+void WriteBase(const TempDir& dir, Kind kind,
+               const std::vector<BaseMessage>& messages) {
+  for (const auto& [name, bytes] : BaseFiles(kind, messages)) {
+    dir.Write(name, bytes);
+  }
+}
+
+std::string ReadBase(const TempDir& dir, Kind kind) {
+  std::string all;
+  for (const auto& [name, bytes] : BaseFiles(kind, {})) all += dir.Read(name);
+  return all;
+}
+
+// 25 Dec 26 in both date forms, `minute` minutes past noon.
+BaseMessage Dated(BaseMessage m, int minute) {
+  m.seconds = 1798200000 + 60 * minute;
+  m.dos_date = (46 << 9) | (12 << 5) | 25;
+  m.dos_time = static_cast<uint16_t>((12 << 11) | (minute << 5));
+  return m;
+}
+
+BaseMessage Message(const std::string& from, int minute,
+                    const std::string& text = "Hello\r") {
+  BaseMessage m;
+  m.from = from;
+  m.to = "Sysop";
+  m.subject = "About " + from;
+  m.text = text;
+  return Dated(m, minute);
+}
+
+// The record lines of a log, its header line left out.
+std::string RecordLines(const std::string& log) {
+  return log.substr(std::min(log.size(), log.find("\r\n") + 2));
+}
+
+// A base reports what a folder of the same messages reports, line for
+// line, in number order and without the deleted ones; its log lies beside
+// it, nothing is gathered and its files are not touched.
+TEST(BaseEndToEnd, ReportsWhatAFolderOfItsMessagesWould) {
+  for (Kind kind : {Kind::kJam, Kind::kSquish}) {
+    SCOPED_TRACE(Name(kind));
+    TempDir dir;
+    std::vector<BaseMessage> messages;
+    ::mkdir(dir.Path("folder").c_str(), 0755);
+    int file = 1;
+    for (int i = 0; i < 120; ++i) {
+      // Texts on both sides of the stream's chunks, some long fields.
+      BaseMessage m = Message("Sender " + std::to_string(i), i % 60,
+                              std::string(3950 + 3 * i, 'x') + "\r");
+      if (i % 7 == 0) m.subject = std::string(80, 's');
+      m.deleted = i % 10 == 5;
+      messages.push_back(m);
+      if (m.deleted) continue;
+      char date[24];
+      std::snprintf(date, sizeof date, "25 Dec 26  12:%02d:00", i % 60);
+      char name[16];
+      std::snprintf(name, sizeof name, "%04d.msg", file++);
+      dir.Write(std::string("folder/") + name,
+                msgwrite::WriteMessage(msgwrite::MakeMessage(
+                    m.from, m.to, m.subject, date, m.text)));
+    }
+    WriteBase(dir, kind, messages);
+    const std::string before = ReadBase(dir, kind);
+
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = {"area", "folder"};
+    const RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string base_log = dir.Read("area.echolog");
+    EXPECT_EQ(CountRecordLines(base_log), 108);
+    EXPECT_EQ(RecordLines(base_log), RecordLines(dir.Read("folder/echolog")));
+    EXPECT_NE(run.out.find("==> area <==\r\n"), std::string::npos);
+    EXPECT_FALSE(dir.Exists("echotxt"));
+    EXPECT_FALSE(dir.Exists("echolog"));
+    EXPECT_EQ(ReadBase(dir, kind), before);
+  }
+}
+
+// --json names the base and the number, and takes the charset, the
+// addresses and the zone offset from the base's own fields and kludges.
+TEST(BaseEndToEnd, JsonLinesOfABase) {
+  for (Kind kind : {Kind::kJam, Kind::kSquish}) {
+    SCOPED_TRACE(Name(kind));
+    TempDir dir;
+    BaseMessage net = Message("\x88\xa2\xa0\xad", 5);  // "Ivan" in CP866
+    net.orig = "2:5020/1042.33";
+    net.dest = "2:451/11";
+    net.kludges = {"MSGID: 2:5020/1042.33 1a2b3c4d", "CHRS: CP866 2",
+                   "TZUTC: 0300"};
+    BaseMessage echo =
+        Message("Echo Writer", 6, "Hi\r * Origin: Node (2:5020/7)\r");
+    echo.orig = "2:5020/7";
+    if (kind == Kind::kJam) {
+      echo.seen_by = {"5020/7"};
+    } else {
+      echo.text += "SEEN-BY: 5020/7\r";
+    }
+    BaseMessage gone = Message("Gone", 7);
+    gone.deleted = true;
+    WriteBase(dir, kind, {gone, net, echo});
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = {"--json", kind == Kind::kJam ? "area.jhr" : "area"};
+    const RunResult run = RunProgram(options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);) {
+      objects.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(objects.size(), 2u) << run.out;
+    const nlohmann::json& a = objects[0];
+    EXPECT_EQ(a["base"], Name(kind));
+    // JAM numbers every index entry; Squish's index holds no deleted one.
+    EXPECT_EQ(a["number"], kind == Kind::kJam ? 2 : 1);
+    EXPECT_EQ(a["from"], "Иван");
+    EXPECT_EQ(a["charset_from"], "kludge");
+    EXPECT_EQ(a["orig"], "2:5020/1042.33");
+    EXPECT_EQ(a["dest"], "2:451/11");
+    EXPECT_EQ(a["msgid"], "2:5020/1042.33 1a2b3c4d");
+    EXPECT_EQ(a["date_iso"], "2026-12-25T12:05:00+03:00");
+    EXPECT_EQ(a["tz_offset_minutes"], 180);
+    const nlohmann::json& b = objects[1];
+    EXPECT_EQ(b["number"], kind == Kind::kJam ? 3 : 2);
+    EXPECT_EQ(b["orig"], "2:5020/7");
+    EXPECT_TRUE(b["dest"].is_null());
+    EXPECT_FALSE(b.contains("file"));
+  }
+}
+
+// --new keeps the base's state beside it: a second run finds nothing new,
+// and after a message is added only that one.
+TEST(BaseEndToEnd, NewMessagesOfABase) {
+  for (Kind kind : {Kind::kJam, Kind::kSquish}) {
+    SCOPED_TRACE(Name(kind));
+    TempDir dir;
+    std::vector<BaseMessage> messages = {Message("One", 1), Message("Two", 2)};
+    WriteBase(dir, kind, messages);
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = {"-q", "--new", "area"};
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Count(run.out, "About "), 2u) << run.out;
+    EXPECT_TRUE(dir.Exists("area.echoseen"));
+    run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    messages.push_back(Message("Three", 3));
+    WriteBase(dir, kind, messages);
+    run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Count(run.out, "About "), 1u) << run.out;
+    EXPECT_NE(run.out.find("About Three"), std::string::npos);
+    EXPECT_EQ(Count(dir.Read("area.echolog"), "About "), 3u);
+  }
+}
+
+// A damaged base is its area's failure, naming the file and the offset;
+// the next area is scanned, and the base is left as it was.
+TEST(BaseEndToEnd, ADamagedBaseIsItsAreasFailure) {
+  for (Kind kind : {Kind::kJam, Kind::kSquish}) {
+    SCOPED_TRACE(Name(kind));
+    TempDir dir;
+    WriteBase(dir, kind, {Message("One", 1), Message("Two", 2)});
+    const std::string file = kind == Kind::kJam ? "area.jhr" : "area.sqd";
+    const size_t header = kind == Kind::kJam ? 1024 : 256;
+    std::string bytes = dir.Read(file);
+    bytes[header] = 'X';  // the first message's signature
+    dir.Write(file, bytes);
+    const std::string before = ReadBase(dir, kind);
+    ::mkdir(dir.Path("next").c_str(), 0755);
+    dir.Write("next/1.msg",
+              msgwrite::WriteMessage(msgwrite::MakeMessage(
+                  "Next", "All", "s", "25 Dec 26  12:00:00", "x\r")));
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = {"area", "next"};
+    const RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 72);
+    EXPECT_EQ(run.err, "msgscan: area: " + file + " at byte " +
+                           std::to_string(header) + " is damaged: " +
+                           (kind == Kind::kJam
+                                ? "a message header's signature is wrong\n"
+                                : "a frame's signature is wrong\n"));
+    EXPECT_NE(run.out.find("Next "), std::string::npos);
+    EXPECT_EQ(ReadBase(dir, kind), before);
+  }
+}
+
+// Writes `next` over `old` as a tosser adds messages: with `tail`, what
+// lies past the old end; otherwise the bytes that changed before it, from
+// the end (the header last).
+void Grow(const TempDir& dir, const std::string& name, const std::string& old,
+          const std::string& next, bool tail) {
+  const int fd = ::open(dir.Path(name).c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  if (tail) {
+    ASSERT_EQ(::pwrite(fd, next.data() + old.size(), next.size() - old.size(),
+                       static_cast<off_t>(old.size())),
+              static_cast<ssize_t>(next.size() - old.size()));
+  }
+  for (size_t at = old.size(); !tail && at-- > 0;) {
+    if (old[at] != next[at]) {
+      ASSERT_EQ(::pwrite(fd, &next[at], 1, static_cast<off_t>(at)), 1);
+    }
+  }
+  ::close(fd);
+}
+
+// While a writer adds messages, every run reports the base as it was at
+// one moment, or says it changed: never a mix of two states.
+TEST(BaseEndToEnd, AWriterAddingMessagesIsNeverMixedIn) {
+  for (Kind kind : {Kind::kJam, Kind::kSquish}) {
+    SCOPED_TRACE(Name(kind));
+    TempDir dir;
+    std::vector<BaseMessage> messages;
+    for (int i = 0; i < 400; ++i)
+      messages.push_back(Message("M" + std::to_string(i), i % 60));
+    size_t count = 200;
+    WriteBase(dir, kind, {messages.begin(), messages.begin() + count});
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+      while (!done && count < messages.size()) {
+        const auto old =
+            BaseFiles(kind, {messages.begin(), messages.begin() + count});
+        const auto next =
+            BaseFiles(kind, {messages.begin(), messages.begin() + count + 1});
+        // JAM: the text, the header, the index; Squish: the frame, the
+        // index. Then the links and the base header.
+        const std::vector<size_t> order = kind == Kind::kJam
+                                              ? std::vector<size_t>{1, 0, 2}
+                                              : std::vector<size_t>{0, 1};
+        for (bool tail : {true, false}) {
+          for (size_t f : order) {
+            Grow(dir, old[f].first, old[f].second, next[f].second, tail);
+          }
+        }
+        ++count;
+      }
+    });
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = {"-q", "area"};
+    int changed = 0;
+    for (int run_number = 0; run_number < 30; ++run_number) {
+      const RunResult run = RunProgram(options);
+      if (run.status == 70) {
+        EXPECT_EQ(run.err, std::string("msgscan: area: area.") +
+                               (kind == Kind::kJam ? "jhr" : "sqd") +
+                               ": the tosser is writing it; try again\n");
+        ++changed;
+        continue;
+      }
+      EXPECT_EQ(run.status, 0) << run.err;
+      // The lines are those of the first N messages, N at least the start.
+      std::istringstream lines(run.out);
+      std::string line;
+      std::getline(lines, line);  // the title
+      std::getline(lines, line);  // the header
+      size_t n = 0;
+      bool mixed = false;
+      while (std::getline(lines, line) && !mixed) {
+        mixed = n >= messages.size() ||
+                line.substr(0, 18) !=
+                    (messages[n].from + std::string(18, ' ')).substr(0, 18);
+        ++n;
+      }
+      EXPECT_FALSE(mixed) << "line " << n;
+      EXPECT_GE(n, 200u);
+    }
+    done = true;
+    writer.join();
+    RecordProperty(std::string(Name(kind)) + "_changed", changed);
+  }
+}
+
+// --list-areas names each base's kind, and a base that is not there as
+// missing; --areas scans the JAM and Squish areas.
+TEST(BaseEndToEnd, TheConfigsBasesAreListedAndScanned) {
+  TempDir dir;
+  WriteBase(dir, Kind::kJam, {Message("Jam Writer", 1)});
+  dir.Write("config", "EchoArea JAM.AREA " + dir.Path("area") +
+                          " -b Jam\nEchoArea SQ.GONE " + dir.Path("gone") +
+                          " -b Squish\n");
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"--list-areas", "--areas=" + dir.Path("config")};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 76);
+  EXPECT_EQ(run.out, "scan     JAM.AREA  " + dir.Path("area") +
+                         "  (a JAM message base)\n"
+                         "missing  SQ.GONE   " +
+                         dir.Path("gone") + "  (no such folder)\n");
+  options.args = {"--areas=" + dir.Path("config"), "--area=jam.*"};
+  run = RunProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Jam Writer"), std::string::npos);
+  EXPECT_EQ(CountRecordLines(dir.Read("area.echolog")), 1);
+}
+
+}  // namespace
+}  // namespace msgscan::testing

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "fakes.h"
+#include "msgwrite/jam_writer.h"
 #include "msgwrite/message_writer.h"
+#include "msgwrite/squish_writer.h"
 #include "scan/run_scan.h"
 #include "seen/seen_state.h"
 
@@ -114,13 +116,67 @@ int WriteConfigs(const std::string& dir) {
   return 0;
 }
 
+// Bases as the base fuzzers take them: each file but the last after its
+// length.
+int WriteBases(const std::string& dir, bool jam) {
+  msgwrite::BaseMessage net;
+  net.from = "Ivan";
+  net.to = "Sysop";
+  net.subject = "Hi";
+  net.orig = "2:5020/1042.33";
+  net.dest = "2:451/11";
+  net.seconds = 1798200000;
+  net.dos_date = (46 << 9) | (12 << 5) | 25;
+  net.kludges = {"MSGID: 2:5020/1042.33 1a2b3c4d", "CHRS: CP866 2",
+                 "TZUTC: 0300"};
+  net.text = "Hello\r";
+  msgwrite::BaseMessage echo = net;
+  echo.dest.clear();
+  echo.date_text = "25 Dec 26  12:00:00";
+  echo.seen_by = {"5020/1"};
+  echo.path = {"5020/1"};
+  echo.text = "Hi\r * Origin: x (2:5020/1)\rSEEN-BY: 5020/1\r";
+  msgwrite::BaseMessage gone = net;
+  gone.deleted = true;
+  const std::vector<std::vector<msgwrite::BaseMessage>> bases = {
+      {}, {net}, {net, gone, echo}, {echo, echo, echo, net}};
+  int written = 0;
+  for (const auto& messages : bases) {
+    std::vector<std::string> parts;
+    if (jam) {
+      const msgwrite::JamFiles f = msgwrite::WriteJam(messages, 7, 3);
+      parts = {f.jhr, f.jdt, f.jdx};
+    } else {
+      const msgwrite::SquishFiles f = msgwrite::WriteSquish(messages, 8);
+      parts = {f.sqd, f.sqi};
+    }
+    std::string seed;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (i + 1 < parts.size()) {
+        for (int k = 0; k < 4; ++k) {
+          seed += static_cast<char>(parts[i].size() >> (8 * k));
+        }
+      }
+      seed += parts[i];
+    }
+    std::ofstream(dir + "/base-" + std::to_string(written++), std::ios::binary)
+        << seed;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--jam")
+    return WriteBases(argv[2], true);
+  if (argc == 3 && std::string(argv[1]) == "--squish")
+    return WriteBases(argv[2], false);
   if (argc == 3 && std::string(argv[1]) == "--seen")
     return WriteStates(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--config")
     return WriteConfigs(argv[2]);
   if (argc != 2) {
-    std::cerr << "usage: make_seeds [--seen | --config] DIR\n";
+    std::cerr
+        << "usage: make_seeds [--seen | --config | --jam | --squish] DIR\n";
     return 2;
   }
   const std::string echo = msgwrite::EchomailText("TEST", "Hello", "2:250/1");

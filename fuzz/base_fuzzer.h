@@ -1,0 +1,67 @@
+// The body of the JAM and Squish fuzzers: the input is a base's files, one
+// after another, each but the last after its length (a 32-bit little-endian
+// word). Reading the base gives each message as a stored message's bytes,
+// in rising numbers, none larger than the files with room for the kludge
+// lines made of their fields; or it fails with a damaged base's error (72).
+// Nothing changes the files meanwhile, so the last look finds them as the
+// snapshot did.
+#ifndef MSGSCAN_FUZZ_BASE_FUZZER_H_
+#define MSGSCAN_FUZZ_BASE_FUZZER_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/message_base.h"
+#include "fakes.h"
+#include "text/run_error.h"
+
+namespace msgscan::fuzz {
+
+inline void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "broken: %s\n", what);
+  std::abort();
+}
+
+inline int FuzzBase(BaseKind kind, const std::vector<std::string>& endings,
+                    const uint8_t* data, size_t size) {
+  testing::FakeFileSystem files;
+  size_t at = 0;
+  for (size_t i = 0; i < endings.size(); ++i) {
+    size_t length = size - at;
+    if (i + 1 < endings.size()) {
+      if (size - at < 4) return 0;
+      length = data[at] | data[at + 1] << 8 | data[at + 2] << 16 |
+               static_cast<size_t>(data[at + 3]) << 24;
+      at += 4;
+      if (length > size - at) length = size - at;
+    }
+    files["b" + endings[i]].bytes.assign(
+        reinterpret_cast<const char*>(data + at), length);
+    at += length;
+  }
+  try {
+    std::unique_ptr<MessageBase> base = OpenMessageBase(kind, files, "b");
+    StoredRecord record;
+    int64_t last = -1;
+    while (base->Next(record)) {
+      Check(static_cast<int64_t>(record.number()) > last, "numbers rise");
+      last = record.number();
+      Check(!record.bytes().empty() && record.bytes().back() == '\0',
+            "a record ends in a zero byte");
+      Check(record.bytes().size() <= 2 * size + 4096, "a record stays bounded");
+    }
+    base->CheckUnchanged();
+    base->Close();
+  } catch (const RunError& error) {
+    Check(error.code == kDiskMediaError, "only damage fails");
+  }
+  return 0;
+}
+
+}  // namespace msgscan::fuzz
+
+#endif  // MSGSCAN_FUZZ_BASE_FUZZER_H_

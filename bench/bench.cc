@@ -7,15 +7,18 @@
 // reading the same stream with read(2) in 64 KB blocks and writing the same
 // log bytes to a file in 512-byte writes.
 //
-// It times a --new run where nothing is new against the plain run.
+// It times a --new run where nothing is new against the plain run, and a
+// JAM and a Squish base against the report alone over the same messages.
 //
 // On the disk it also times a cold run, the folder's pages dropped from the
 // cache before each run, against the best plain reader of the same files:
 // 32 threads that open, read and close them.
 //
-//   bench MSGSCAN WORK_DIR [--baseline MSGSCAN] [--report-only] [COUNT...]
+//   bench MSGSCAN WORK_DIR [--baseline MSGSCAN] [--report-only]
+//         [--bases-only] [COUNT...]
 // With --baseline, each full run and report-alone row also times that
-// binary, alternately with msgscan; --report-only times the report alone.
+// binary, alternately with msgscan; --report-only times the report alone;
+// --bases-only the JAM and Squish rows alone.
 //   bench --floor STREAM LOG_BYTES OUT   (the floor, run by the bench)
 //   bench --read DIR THREADS             (the plain reader, run by the bench)
 #include <fcntl.h>
@@ -39,7 +42,9 @@
 #include <thread>
 #include <vector>
 
+#include "msgwrite/jam_writer.h"
 #include "msgwrite/message_writer.h"
+#include "msgwrite/squish_writer.h"
 
 namespace {
 
@@ -378,6 +383,94 @@ void ReportAlone(const std::string& self,
   std::fflush(stdout);
 }
 
+// `count` small messages, in `work`/bases-COUNT, made once: as a stream
+// (in stream/, with an interpreter that keeps it) and as a JAM and a
+// Squish base of the same fields and texts.
+std::string MakeBases(const std::string& work, int count) {
+  const std::string dir = work + "/bases-" + std::to_string(count);
+  const std::string stamp = dir + "/.complete";
+  if (fs::exists(stamp)) return dir;
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/stream");
+  std::mt19937 random(600);
+  std::vector<msgwrite::BaseMessage> messages;
+  std::ofstream stream(dir + "/stream/echotxt", std::ios::binary);
+  for (int i = 0; i < count; ++i) {
+    msgwrite::BaseMessage m;
+    m.from = kNames[random() % std::size(kNames)];
+    m.to = kNames[random() % std::size(kNames)];
+    m.subject = kSubjects[random() % std::size(kSubjects)];
+    m.seconds = 1796116502;  // 01 Dec 26 09:15:02
+    m.dos_date = (46 << 9) | (12 << 5) | 1;
+    m.dos_time = (9 << 11) | (15 << 5) | 1;
+    m.text = msgwrite::EchomailText(
+        "FIDOTEST", std::string(60 + random() % 40, 'q'), "2:250/1");
+    stream << msgwrite::WriteMessage(msgwrite::MakeMessage(
+        m.from, m.to, m.subject, "01 Dec 26  09:15:02", m.text));
+    messages.push_back(std::move(m));
+  }
+  stream.close();
+  const msgwrite::JamFiles jam = msgwrite::WriteJam(messages);
+  std::ofstream(dir + "/jam.jhr", std::ios::binary) << jam.jhr;
+  std::ofstream(dir + "/jam.jdt", std::ios::binary) << jam.jdt;
+  std::ofstream(dir + "/jam.jdx", std::ios::binary) << jam.jdx;
+  const msgwrite::SquishFiles squish = msgwrite::WriteSquish(messages);
+  std::ofstream(dir + "/squish.sqd", std::ios::binary) << squish.sqd;
+  std::ofstream(dir + "/squish.sqi", std::ios::binary) << squish.sqi;
+  std::ofstream(stamp) << "ok\n";
+  return dir;
+}
+
+// A JAM and a Squish base of `count` messages each reported against the
+// report alone over the same messages' stream, all with the screen to a
+// file under LC_ALL=C; and the memory a base's message costs, against a
+// base of a tenth as many.
+void BaseRows(const std::string& work, const std::string& msgscan,
+              const std::string& screen, int count, int runs) {
+  const std::string dir = MakeBases(work, count);
+  const std::string tenth = MakeBases(work, count / 10);
+  MakeKeepingInterpreter(dir + "/stream");
+  std::vector<double> stream_wall, jam_wall, squish_wall;
+  long jam_rss = 0, squish_rss = 0, jam_small = 0, squish_small = 0;
+  // The smaller bases first: a peak is the largest of the runs so far.
+  for (int run = 0; run < 3; ++run) {
+    fs::remove(tenth + "/jam.echolog");
+    fs::remove(tenth + "/squish.echolog");
+    jam_small = std::max(
+        jam_small, Measure({msgscan, "-q", "jam"}, tenth, screen, {"LC_ALL=C"})
+                       .max_rss_kb);
+    squish_small = std::max(squish_small, Measure({msgscan, "-q", "squish"},
+                                                  tenth, screen, {"LC_ALL=C"})
+                                              .max_rss_kb);
+  }
+  for (int run = 0; run <= runs; ++run) {
+    fs::remove(dir + "/stream/echolog");
+    Sample s = Measure({msgscan}, dir + "/stream", screen,
+                       {"COMSPEC=" + dir + "/stream/keep.sh", "LC_ALL=C"});
+    fs::remove(dir + "/jam.echolog");
+    Sample j = Measure({msgscan, "-q", "jam"}, dir, screen, {"LC_ALL=C"});
+    fs::remove(dir + "/squish.echolog");
+    Sample q = Measure({msgscan, "-q", "squish"}, dir, screen, {"LC_ALL=C"});
+    if (run == 0) continue;
+    stream_wall.push_back(s.wall);
+    jam_wall.push_back(j.wall);
+    squish_wall.push_back(q.wall);
+    jam_rss = std::max(jam_rss, j.max_rss_kb);
+    squish_rss = std::max(squish_rss, q.max_rss_kb);
+  }
+  const double more = count - count / 10;
+  std::printf(
+      "\n%d messages: report alone over the stream %.3fs\n"
+      "  JAM base    %.3fs, ratio %.2f, peak RSS %ld KB, %.1f B/msg\n"
+      "  Squish base %.3fs, ratio %.2f, peak RSS %ld KB, %.1f B/msg\n",
+      count, Median(stream_wall), Median(jam_wall),
+      Median(jam_wall) / Median(stream_wall), jam_rss,
+      (jam_rss - jam_small) * 1024.0 / more, Median(squish_wall),
+      Median(squish_wall) / Median(stream_wall), squish_rss,
+      (squish_rss - squish_small) * 1024.0 / more);
+  std::fflush(stdout);
+}
+
 // Where the folders go: a memory file system when there is one, so that
 // the disk does not decide the result.
 std::string DataDir(const std::string& work) {
@@ -396,7 +489,7 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) {
     std::cerr << "usage: bench MSGSCAN WORK_DIR [--baseline MSGSCAN] "
-                 "[--report-only] [COUNT...]\n";
+                 "[--report-only] [--bases-only] [COUNT...]\n";
     return 2;
   }
   const std::string self = fs::canonical("/proc/self/exe");
@@ -408,6 +501,7 @@ int main(int argc, char** argv) {
   // The binaries timed: msgscan, and the baseline it is compared with.
   std::vector<std::string> binaries{msgscan};
   bool report_only = false;
+  bool bases_only = false;
   std::vector<int> counts;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -415,6 +509,8 @@ int main(int argc, char** argv) {
       binaries.push_back(fs::absolute(argv[++i]));
     } else if (arg == "--report-only") {
       report_only = true;
+    } else if (arg == "--bases-only") {
+      bases_only = true;
     } else {
       counts.push_back(std::atoi(argv[i]));
     }
@@ -670,9 +766,14 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (bases_only) {
+    BaseRows(data, msgscan, screen, 100000, kRuns);
+    return 0;
+  }
   ReportAlone(self, binaries, MakeStream(data, "stream", 500u << 20, false),
               screen, kRuns);
   ReportAlone(self, binaries, MakeStream(data, "small", 1000000, true), screen,
               kRuns);
+  BaseRows(data, msgscan, screen, 100000, kRuns);
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "base/stored_record.h"
 
 #include <charconv>
-#include <ctime>
 
 #include "text/layout.h"
 
@@ -148,23 +147,40 @@ void StoredRecord::End() {
 }
 
 std::string StoredDate(const CivilTime& t) {
-  char date[24];
-  std::snprintf(date, sizeof date, "%02d %s %02d  %02d:%02d:%02d", t.day,
-                kMonthNames[(t.month + 11) % 12], t.year % 100, t.hour,
-                t.minute, t.second);
+  // Written digit by digit: a base's every message has a date to write.
+  std::string date = "DD Mon YY  HH:MM:SS";
+  auto two = [&](size_t at, int n) {
+    date[at] = static_cast<char>('0' + n / 10 % 10);
+    date[at + 1] = static_cast<char>('0' + n % 10);
+  };
+  two(0, t.day);
+  date.replace(3, 3, kMonthNames[(t.month + 11) % 12]);
+  two(7, t.year % 100);
+  two(11, t.hour);
+  two(14, t.minute);
+  two(17, t.second);
   return date;
 }
 
 CivilTime CivilFromSeconds(uint32_t seconds) {
-  const std::time_t at = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  ::gmtime_r(&at, &tm);
-  return CivilTime{.year = tm.tm_year + 1900,
-                   .month = tm.tm_mon + 1,
-                   .day = tm.tm_mday,
-                   .hour = tm.tm_hour,
-                   .minute = tm.tm_min,
-                   .second = tm.tm_sec};
+  // Days to a date in the proleptic Gregorian calendar, by eras of 400
+  // years (each 146097 days), from 1 March of year 0.
+  const int64_t days = seconds / 86400;
+  const int64_t in_day = seconds % 86400;
+  const int64_t z = days + 719468;
+  const int64_t era = z / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return CivilTime{
+      .year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0)),
+      .month = month,
+      .day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1),
+      .hour = static_cast<int>(in_day / 3600),
+      .minute = static_cast<int>(in_day / 60 % 60),
+      .second = static_cast<int>(in_day % 60)};
 }
 
 std::optional<CivilTime> CivilFromDos(uint16_t date, uint16_t time) {

@@ -60,6 +60,8 @@ TEST(StoredRecordTest, KludgesThatNameAddressesAreNotRepeated) {
 TEST(StoredRecordTest, Dates) {
   EXPECT_EQ(StoredDate(CivilFromSeconds(0)), "01 Jan 70  00:00:00");
   EXPECT_EQ(StoredDate(CivilFromSeconds(1798200000)), "25 Dec 26  12:00:00");
+  EXPECT_EQ(StoredDate(CivilFromSeconds(951782400)), "29 Feb 00  00:00:00");
+  EXPECT_EQ(StoredDate(CivilFromSeconds(4294967295)), "07 Feb 06  06:28:15");
   // 25 Dec 2026 14:40:30: the seconds are counted in twos.
   const uint16_t date = (46 << 9) | (12 << 5) | 25;
   const uint16_t time = (14 << 11) | (40 << 5) | 15;

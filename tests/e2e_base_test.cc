@@ -197,6 +197,11 @@ TEST(BaseEndToEnd, NewMessagesOfABase) {
     EXPECT_EQ(Count(run.out, "About "), 1u) << run.out;
     EXPECT_NE(run.out.find("About Three"), std::string::npos);
     EXPECT_EQ(Count(dir.Read("area.echolog"), "About "), 3u);
+    // --show-log of the base reads the log beside it.
+    options.args = {"--show-log", "area"};
+    run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Count(run.out, "About "), 3u) << run.out;
   }
 }
 

@@ -118,7 +118,6 @@ void BaseStream::Truncate(int64_t) { throw RunError(kIllegalFunctionCall); }
 void BaseStream::Close() {
   if (closed_) return;
   closed_ = true;
-  if (bounds_) bounds_->more = nullptr;
   base_->Close();
 }
 

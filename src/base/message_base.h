@@ -65,7 +65,9 @@ class BaseStream : public File {
   explicit BaseStream(std::unique_ptr<MessageBase> base);
 
   // From now on each message's size (and, with its `keep_names`, number)
-  // goes to `bounds` as the loop comes to the message.
+  // goes to `bounds` as the loop comes to the message. `bounds` must not
+  // be used once the stream is gone; the stream never uses it after the
+  // loop.
   void Bound(StreamBounds& bounds);
 
   // After the last message: see MessageBase::CheckUnchanged.

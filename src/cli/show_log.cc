@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/message_base.h"
 #include "platform/errno_map.h"
 #include "scan/log_writer.h"
 #include "scan/run_scan.h"
@@ -70,12 +71,17 @@ class LogPrinter {
   std::string out_;
 };
 
-// The log at `path`: the file, or a folder's echolog.
+// The log at `path`: the file, a folder's echolog, or a base's
+// PATH.echolog.
 std::unique_ptr<File> OpenLogAt(FileSystem& files, const std::string& path) {
   std::unique_ptr<FileSystem> folder;
   try {
     folder = files.OpenFolder(path);
   } catch (const RunError&) {
+    const NamedArea named = AreaNamedBy(files, path);
+    if (named.kind != BaseKind::kMsg) {
+      return files.Open(named.path + "." + kLogName, OpenMode::kRead);
+    }
     // Not a folder: the file itself, whose open says what is wrong.
     return files.Open(path, OpenMode::kRead);
   }

@@ -28,6 +28,8 @@ constexpr char kIndexOutside[] =
     "is damaged: an index entry points outside the headers' file";
 constexpr char kTooManyActive[] =
     "is damaged: it counts more messages than its index holds";
+constexpr char kNumbersPastEnd[] =
+    "is damaged: its index numbers messages past the largest number";
 constexpr char kBadHeader[] =
     "is damaged: a message header's signature is wrong";
 constexpr char kSubfieldsPastEnd[] =
@@ -150,6 +152,10 @@ bool JamBase::TakeSnapshot(bool last) {
                     kIndexOutside);
     }
   }
+  if (!offsets_.empty() &&
+      uint64_t{base_number_} + offsets_.size() - 1 > UINT32_MAX) {
+    jhr_->Damaged(kBaseNumberAt, kNumbersPastEnd);
+  }
   if (active > offsets_.size()) {
     if (!last) return false;
     jhr_->Damaged(kActiveAt, kTooManyActive);
@@ -191,7 +197,7 @@ void JamBase::Build(StoredRecord& record, uint32_t number, uint32_t date,
                     uint32_t attribute, std::string_view subfields, int64_t at,
                     std::string_view text) {
   record.Begin(number);
-  record.SetDate(StoredDate(CivilFromSeconds(date)));
+  record.SetDate(CivilFromSeconds(date));
   record.SetAttribute(StoredAttribute(attribute));
   std::optional<Address> orig, dest;
   ForEachSubfield(subfields, *jhr_, at, [&](uint16_t id, std::string_view v) {

@@ -198,6 +198,8 @@ constexpr uint32_t kAppend = 0xDEAD;
 const Damage kDamages[] = {
     {BaseKind::kJam, "area.jhr", 0, 0, "area.jhr at byte 0", "signature"},
     {BaseKind::kJam, "area.jhr", 12, 9, "area.jhr at byte 12", "more messages"},
+    {BaseKind::kJam, "area.jhr", 20, 0xFFFFFFFF, "area.jhr at byte 20",
+     "past the largest number"},
     {BaseKind::kJam, "area.jdx", 4, 0x7FFFFFF0, "area.jdx at byte 4",
      "points outside"},
     {BaseKind::kJam, "area.jdx", 0, kAppend, "area.jdx at byte 16",

@@ -185,7 +185,7 @@ void SquishBase::Build(StoredRecord& record, uint32_t number,
   } else if (std::optional<CivilTime> written =
                  CivilFromDos(Word16(body, kDateWrittenAt),
                               Word16(body, kDateWrittenAt + 2))) {
-    record.SetDate(StoredDate(*written));
+    record.SetDate(*written);
   }
   record.SetAttribute(static_cast<uint16_t>(Word32(body, kAttributeAt)));
   record.SetAddresses(AddressAt(body, kOrigAt), AddressAt(body, kDestAt));

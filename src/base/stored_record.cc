@@ -1,6 +1,7 @@
 #include "base/stored_record.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "text/layout.h"
 
@@ -57,6 +58,10 @@ void StoredRecord::SetSubject(std::string_view subject) {
 }
 void StoredRecord::SetDate(std::string_view date) {
   SetSlot(kDateAt, kDateSlot, date);
+}
+
+void StoredRecord::SetDate(const CivilTime& date) {
+  WriteStoredDate(date, bytes_.data() + kDateAt);
 }
 
 void StoredRecord::SetNumber(int index, uint16_t value) {
@@ -146,20 +151,25 @@ void StoredRecord::End() {
   bytes_ += '\0';
 }
 
-std::string StoredDate(const CivilTime& t) {
+void WriteStoredDate(const CivilTime& t, char* out) {
   // Written digit by digit: a base's every message has a date to write.
-  std::string date = "DD Mon YY  HH:MM:SS";
+  std::memcpy(out, "DD Mon YY  HH:MM:SS", kStoredDateLength);
   auto two = [&](size_t at, int n) {
-    date[at] = static_cast<char>('0' + n / 10 % 10);
-    date[at + 1] = static_cast<char>('0' + n % 10);
+    out[at] = static_cast<char>('0' + n / 10 % 10);
+    out[at + 1] = static_cast<char>('0' + n % 10);
   };
   two(0, t.day);
-  date.replace(3, 3, kMonthNames[(t.month + 11) % 12]);
+  std::memcpy(out + 3, kMonthNames[(t.month + 11) % 12], 3);
   two(7, t.year % 100);
   two(11, t.hour);
   two(14, t.minute);
   two(17, t.second);
-  return date;
+}
+
+std::string StoredDate(const CivilTime& t) {
+  char date[kStoredDateLength];
+  WriteStoredDate(t, date);
+  return std::string(date, kStoredDateLength);
 }
 
 CivilTime CivilFromSeconds(uint32_t seconds) {
@@ -195,16 +205,6 @@ std::optional<CivilTime> CivilFromDos(uint16_t date, uint16_t time) {
     return std::nullopt;
   }
   return t;
-}
-
-uint16_t Word16(std::string_view bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                               static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-uint32_t Word32(std::string_view bytes, size_t at) {
-  return static_cast<uint32_t>(Word16(bytes, at)) |
-         static_cast<uint32_t>(Word16(bytes, at + 2)) << 16;
 }
 
 }  // namespace msgscan

@@ -25,6 +25,8 @@ class StoredRecord {
   void SetTo(std::string_view to);
   void SetSubject(std::string_view subject);
   void SetDate(std::string_view date);
+  // The date as a stored message writes it (see StoredDate).
+  void SetDate(const CivilTime& date);
   // The addresses: nets and nodes go in the header, and where the kludges
   // name none, the zones go in an INTL kludge and the points in FMPT and
   // TOPT ones, as a netmail's stored message has them.
@@ -64,15 +66,24 @@ class StoredRecord {
 };
 
 // The date as a stored message writes it: "DD Mon YY  HH:MM:SS".
+inline constexpr size_t kStoredDateLength = 19;
 std::string StoredDate(const CivilTime& time);
+// The same into `out`, which takes kStoredDateLength bytes.
+void WriteStoredDate(const CivilTime& time, char* out);
 // The civil time of `seconds` since 1970, read as UTC.
 CivilTime CivilFromSeconds(uint32_t seconds);
 // The civil time of a DOS date and time word; none when it names no time.
 std::optional<CivilTime> CivilFromDos(uint16_t date, uint16_t time);
 
 // A little-endian word of `bytes` at `at`, which must hold it.
-uint16_t Word16(std::string_view bytes, size_t at);
-uint32_t Word32(std::string_view bytes, size_t at);
+inline uint16_t Word16(std::string_view bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                               static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+inline uint32_t Word32(std::string_view bytes, size_t at) {
+  return static_cast<uint32_t>(Word16(bytes, at)) |
+         static_cast<uint32_t>(Word16(bytes, at + 2)) << 16;
+}
 
 }  // namespace msgscan
 

@@ -142,9 +142,11 @@ TEST(BaseEndToEnd, JsonLinesOfABase) {
     BaseMessage gone = Message("Gone", 7);
     gone.deleted = true;
     WriteBase(dir, kind, {gone, net, echo});
+    const std::string before = ReadBase(dir, kind);
     RunOptions options;
     options.dir = dir.path();
     options.args = {"--json", kind == Kind::kJam ? "area.jhr" : "area"};
+    options.env = {{"MSGSCAN_NAMES", "Sysop"}};
     const RunResult run = RunProgram(options);
     ASSERT_EQ(run.status, 0) << run.err;
     std::istringstream lines(run.out);
@@ -164,11 +166,13 @@ TEST(BaseEndToEnd, JsonLinesOfABase) {
     EXPECT_EQ(a["msgid"], "2:5020/1042.33 1a2b3c4d");
     EXPECT_EQ(a["date_iso"], "2026-12-25T12:05:00+03:00");
     EXPECT_EQ(a["tz_offset_minutes"], 180);
+    EXPECT_EQ(a["personal"], true);  // to the sysop's name
     const nlohmann::json& b = objects[1];
     EXPECT_EQ(b["number"], kind == Kind::kJam ? 3 : 2);
     EXPECT_EQ(b["orig"], "2:5020/7");
     EXPECT_TRUE(b["dest"].is_null());
     EXPECT_FALSE(b.contains("file"));
+    EXPECT_EQ(ReadBase(dir, kind), before);
   }
 }
 
@@ -187,9 +191,11 @@ TEST(BaseEndToEnd, NewMessagesOfABase) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Count(run.out, "About "), 2u) << run.out;
     EXPECT_TRUE(dir.Exists("area.echoseen"));
+    const std::string before = ReadBase(dir, kind);
     run = RunProgram(options);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadBase(dir, kind), before);
     messages.push_back(Message("Three", 3));
     WriteBase(dir, kind, messages);
     run = RunProgram(options);

@@ -191,7 +191,12 @@ void WriteHeader(Report& report, const CivilTime& time, bool hold_on_screen,
 void EmitColumn(Report& report, std::string_view field, int32_t width) {
   StepScope step(kStepWriteColumn);
   FitColumnInto(field, width, report.column);
-  bool plain = !HasControlByte(report.column);
+  // The fitted column holds the field's bytes that it keeps, and spaces or
+  // "*": those bytes are looked at where they lie, not just copied.
+  const size_t kept = field.size() > static_cast<size_t>(width)
+                          ? static_cast<size_t>(std::max(width - 1, 0))
+                          : field.size();
+  bool plain = !HasControlByte(field.substr(0, kept));
   if (!plain) {
     MaskLineEnds(report.column);
     plain = !HasControlByte(report.column);

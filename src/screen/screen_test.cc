@@ -271,6 +271,37 @@ TEST(ScreenTest, RecordsShowInTheirOwnCharacterSetByCells) {
   }
 }
 
+// The terminal keeps the columns it has shown: the same bytes in another
+// record still show in that record's character set.
+TEST(ScreenTest, TheSameBytesShowAsEachRecordsCharsetSays) {
+  FakeConsole console(true);
+  Screen screen(console, true, SystemCharsets(), kDefaultCharset);
+  const std::string test = "\x92\xa5\xe1\xe2";
+  for (const CharsetKludges& kludges :
+       {Chrs("CP866"), Chrs(nullptr), Chrs("CP866"), Chrs("KOI8-R")}) {
+    HeldRecord record;
+    record.Begin();
+    for (int32_t width : {18, 18, 20, 23}) {
+      std::string fitted = test;
+      fitted.resize(static_cast<size_t>(width), ' ');
+      record.Column(test, fitted, width);
+    }
+    record.EndLine();
+    record.Draw(screen, kludges);
+  }
+  screen.Flush();
+  const std::string cp866 =
+      "Тест              Тест              Тест"
+      "                Тест                   \r\n";
+  const std::string cp437 =
+      "ÆÑßΓ              ÆÑßΓ              ÆÑßΓ"
+      "                ÆÑßΓ                   \r\n";
+  EXPECT_EQ(console.output.substr(0, 2 * cp866.size() + cp437.size()),
+            cp866 + cp437 + cp866);
+  EXPECT_EQ(console.output.find("Тест", 2 * cp866.size() + cp437.size()),
+            std::string::npos);  // KOI8-R reads those bytes otherwise
+}
+
 // Redirected outside a UTF-8 locale, a record line is held too, and then
 // goes out as the log's bytes; a line cut short by an error has no line end.
 TEST(ScreenTest, HeldRecordRedirectedIsTheLogsBytes) {

@@ -2,6 +2,7 @@
 // characters as their code page 437 glyphs), then drawn cell by cell.
 #include "screen/terminal_drawer.h"
 
+#include <functional>
 #include <vector>
 
 #include "screen/cp437.h"
@@ -78,11 +79,27 @@ void TerminalDrawer::WriteRecord(std::span<const RecordColumn> columns,
       for (const RecordColumn& each : columns) fields_.push_back(each.field);
       charset = &shown_.message_charsets().Choose(kludges, fields_);
     }
-    shown_.Clear();
-    shown_.Decode(*charset, column.field);
-    Draw(shown_.Column(column.width), column.width);
+    Draw(ShowColumn(*charset, column.field, column.width), column.width);
   }
   if (bold) pending_.append(kPlain);
+}
+
+const std::u32string& TerminalDrawer::ShowColumn(const std::string& charset,
+                                                 std::string_view field,
+                                                 int32_t width) {
+  const size_t at =
+      (std::hash<std::string_view>()(field) ^ static_cast<size_t>(width)) %
+      kShownFields;
+  ShownField& kept = shown_fields_[at];
+  if (kept.width != width || kept.field != field || kept.charset != charset) {
+    shown_.Clear();
+    shown_.Decode(charset, field);
+    kept.shown = shown_.Column(width);
+    kept.charset = charset;
+    kept.width = width;
+    kept.field.assign(field);
+  }
+  return kept.shown;
 }
 
 void TerminalDrawer::DrawAscii(std::string_view bytes) {

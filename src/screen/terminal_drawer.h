@@ -1,6 +1,7 @@
 #ifndef MSGSCAN_SCREEN_TERMINAL_DRAWER_H_
 #define MSGSCAN_SCREEN_TERMINAL_DRAWER_H_
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,9 +49,25 @@ class TerminalDrawer : public ScreenWriter {
   // Draws printable ASCII `bytes`, a cell each, the same way.
   void DrawAscii(std::string_view bytes);
 
+  // A column as it was last shown: the same field in the same character
+  // set at the same width shows the same, and names and subjects come back
+  // often in an area.
+  struct ShownField {
+    std::string charset;
+    int32_t width = -1;
+    std::string field;
+    std::u32string shown;
+  };
+  static constexpr size_t kShownFields = 64;
+
+  // The column of `field` in `charset` fitted to `width`, as shown.
+  const std::u32string& ShowColumn(const std::string& charset,
+                                   std::string_view field, int32_t width);
+
   const bool terminal_;
   ShownText shown_;
   std::vector<std::string_view> fields_;  // reused for every record
+  std::array<ShownField, kShownFields> shown_fields_;
 };
 
 }  // namespace msgscan

@@ -17,12 +17,9 @@ std::string_view BaseFile::Read(int64_t offset, int64_t n, std::string& into) {
   return into;
 }
 
-std::string_view BaseFile::At(int64_t offset, int64_t n, const char* why) {
+std::string_view BaseFile::Refill(int64_t offset, int64_t n, const char* why) {
   if (offset < 0 || n < 0 || offset > length_ || n > length_ - offset) {
     Damaged(offset, why);
-  }
-  if (offset >= window_at_ && offset + n <= window_at_ + window_size_) {
-    return std::string_view(window_).substr(offset - window_at_, n);
   }
   if (n > kWindow) return Read(offset, n, large_);
   const int64_t size = std::min(kWindow, length_ - offset);

@@ -28,7 +28,14 @@ class BaseFile {
   // The `n` bytes at `offset`. Bytes past the length are damage, raised
   // with `why` (see Damaged); a file cut short since it was opened is a
   // base being written. The bytes stay valid until the next call.
-  std::string_view At(int64_t offset, int64_t n, const char* why);
+  std::string_view At(int64_t offset, int64_t n, const char* why) {
+    // Most reads lie in the window: those cost no call.
+    if (offset >= window_at_ && n >= 0 &&
+        n <= window_at_ + window_size_ - offset) {
+      return std::string_view(window_).substr(offset - window_at_, n);
+    }
+    return Refill(offset, n, why);
+  }
   // The same, read now, past the window.
   std::string_view Fresh(int64_t offset, int64_t n, const char* why);
   // Forgets the window, so that the next reads are made now.
@@ -43,6 +50,8 @@ class BaseFile {
   static constexpr int64_t kWindow = 64 * 1024;
 
   std::string_view Read(int64_t offset, int64_t n, std::string& into);
+  // At, for bytes that do not lie in the window.
+  std::string_view Refill(int64_t offset, int64_t n, const char* why);
 
   std::unique_ptr<File> file_;
   std::string name_;

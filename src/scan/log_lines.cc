@@ -158,6 +158,40 @@ bool WriteRecordLine(Report& report, const RecordLine& line) {
   return true;
 }
 
+void HoldRecordLine(Report& report, std::string_view header,
+                    const RecordLine& line) {
+  constexpr int32_t kSlots[][2] = {{kSenderAt, kSenderSlot},
+                                   {kAddresseeAt, kAddresseeSlot},
+                                   {kDateAt, kDateSlot},
+                                   {kSubjectAt, kSubjectSlot}};
+  report.record.Begin(false);
+  size_t at = 0;
+  for (size_t i = 0; i < kColumnWidths.size(); ++i) {
+    const std::string_view slot = header.substr(kSlots[i][0], kSlots[i][1]);
+    const int32_t width = kColumnWidths[i];
+    // The field as ReadField reads it, the column as EmitColumn fits it.
+    report.record.Column(slot.substr(0, slot.find('\0')),
+                         std::string_view(line.data() + at, width), width,
+                         true);
+    at += static_cast<size_t>(width);
+  }
+  report.record.EndLine();
+  if (!report.log.WouldWrite(line.size())) {
+    report.log.Write(std::string_view(line.data(), line.size()));
+  } else {
+    // As EmitColumn and EndReportLine write it: the buffer fills in one of
+    // the columns, and a failed write is met at its step.
+    StepScope step(kStepWriteColumn);
+    at = 0;
+    for (int32_t width : kColumnWidths) {
+      report.log.Write(std::string_view(line.data() + at, width));
+      at += static_cast<size_t>(width);
+    }
+    report.log.EndLine();
+  }
+  if (report.lines) ++*report.lines;
+}
+
 Text FitColumn(const Text& field, int32_t width) {
   std::string fitted;
   FitColumnInto(field.view(), width, fitted);

@@ -52,6 +52,13 @@ bool FitRecordLine(std::string_view header, bool ascii, RecordLine& line);
 // nothing, otherwise.
 bool WriteRecordLine(Report& report, const RecordLine& line);
 
+// Writes `line` (FitRecordLine of `header`, fitted with no control byte) to
+// the log, the same bytes as EmitColumn for each column and EndReportLine,
+// and holds it on the screen column by column with each field as ReadField
+// reads it from `header`, for a screen that draws the fields.
+void HoldRecordLine(Report& report, std::string_view header,
+                    const RecordLine& line);
+
 // A line end inside a field would break its log line in two: each CR (0x0D)
 // and LF (0x0A) of `column` becomes "?", in place.
 void MaskLineEnds(std::string& column);

@@ -127,15 +127,23 @@ bool RecordLoop::Decode(Record& record) {
 bool RecordLoop::DecodeWholeLine(Record& record) {
   MarkStep(kStepSender);
   const std::string_view header = PeekWhole(state_, stream_, kHeaderSize);
-  if (header.empty() ||
-      !FitRecordLine(header, options_.kludges == KludgeUse::kToDecode, line_)) {
+  if (header.empty()) return false;
+  const bool to_decode = options_.kludges == KludgeUse::kToDecode;
+  if (FitRecordLine(header, to_decode, line_)) {
+    // The line ends under the date's step, as the columns leave it.
+    MarkStep(kStepDate);
+    if (!WriteRecordLine(report_, line_)) return false;
+    record.ascii = true;
+  } else if (to_decode && FitRecordLine(header, false, line_)) {
+    // Fields beyond ASCII, drawn once the text's kludges are read: the
+    // line is logged whole and held column by column.
+    MarkStep(kStepDate);
+    HoldRecordLine(report_, header, line_);
+    record.ascii = false;
+  } else {
     return false;
   }
-  // The line ends under the date's step, as the columns leave it.
-  MarkStep(kStepDate);
-  if (!WriteRecordLine(report_, line_)) return false;
   PassPeeked(state_, kHeaderSize);
-  record.ascii = true;
   return true;
 }
 

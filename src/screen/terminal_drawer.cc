@@ -79,14 +79,13 @@ void TerminalDrawer::WriteRecord(std::span<const RecordColumn> columns,
       for (const RecordColumn& each : columns) fields_.push_back(each.field);
       charset = &shown_.message_charsets().Choose(kludges, fields_);
     }
-    Draw(ShowColumn(*charset, column.field, column.width), column.width);
+    DrawColumn(ShowColumn(*charset, column.field, column.width), column.width);
   }
   if (bold) pending_.append(kPlain);
 }
 
-const std::u32string& TerminalDrawer::ShowColumn(const std::string& charset,
-                                                 std::string_view field,
-                                                 int32_t width) {
+const TerminalDrawer::ShownField& TerminalDrawer::ShowColumn(
+    const std::string& charset, std::string_view field, int32_t width) {
   const size_t at =
       (std::hash<std::string_view>()(field) ^ static_cast<size_t>(width)) %
       kShownFields;
@@ -95,11 +94,28 @@ const std::u32string& TerminalDrawer::ShowColumn(const std::string& charset,
     shown_.Clear();
     shown_.Decode(charset, field);
     kept.shown = shown_.Column(width);
+    kept.utf8.clear();
+    for (char32_t c : kept.shown) {
+      if (c < 0x80) {
+        kept.utf8.push_back(static_cast<char>(c));
+      } else {
+        AppendUtf8(c, kept.utf8);
+      }
+    }
     kept.charset = charset;
     kept.width = width;
     kept.field.assign(field);
   }
-  return kept.shown;
+  return kept;
+}
+
+void TerminalDrawer::DrawColumn(const ShownField& column, int width) {
+  FitItem(width);
+  if (column_ - 1 + width > kScreenWidth) return Draw(column.shown, width);
+  pending_.append(column.utf8);
+  column_ += width;
+  if (column_ > kScreenWidth) NewLine();
+  FlushIfDue();
 }
 
 void TerminalDrawer::DrawAscii(std::string_view bytes) {

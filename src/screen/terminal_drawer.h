@@ -57,12 +57,16 @@ class TerminalDrawer : public ScreenWriter {
     int32_t width = -1;
     std::string field;
     std::u32string shown;
+    std::string utf8;  // `shown` as the terminal gets it
   };
   static constexpr size_t kShownFields = 64;
 
   // The column of `field` in `charset` fitted to `width`, as shown.
-  const std::u32string& ShowColumn(const std::string& charset,
-                                   std::string_view field, int32_t width);
+  const ShownField& ShowColumn(const std::string& charset,
+                               std::string_view field, int32_t width);
+  // Draws `column` (`width` cells) as Draw does: at once where it fits on
+  // the line.
+  void DrawColumn(const ShownField& column, int width);
 
   const bool terminal_;
   ShownText shown_;

@@ -2,7 +2,8 @@
 // characters as their code page 437 glyphs), then drawn cell by cell.
 #include "screen/terminal_drawer.h"
 
-#include <functional>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "screen/cp437.h"
@@ -17,6 +18,21 @@ namespace {
 // The escapes that start and end a line drawn in bold.
 constexpr char kBold[] = "\x1b[1m";
 constexpr char kPlain[] = "\x1b[0m";
+
+// Where a column is kept: from its length, width and first and last bytes,
+// which tell most names and subjects apart; a clash only costs a decode.
+size_t SlotOf(std::string_view field, int32_t width) {
+  uint64_t head = 0, tail = 0;
+  const size_t n = std::min<size_t>(field.size(), 8);
+  if (n > 0) {
+    std::memcpy(&head, field.data(), n);
+    std::memcpy(&tail, field.data() + field.size() - n, n);
+  }
+  const uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^
+                          (field.size() << 8) ^ static_cast<uint64_t>(width)) *
+                         0xFF51AFD7ED558CCDULL;
+  return static_cast<size_t>(mixed >> 32);
+}
 
 }  // namespace
 
@@ -86,9 +102,7 @@ void TerminalDrawer::WriteRecord(std::span<const RecordColumn> columns,
 
 const TerminalDrawer::ShownField& TerminalDrawer::ShowColumn(
     const std::string& charset, std::string_view field, int32_t width) {
-  const size_t at =
-      (std::hash<std::string_view>()(field) ^ static_cast<size_t>(width)) %
-      kShownFields;
+  const size_t at = SlotOf(field, width) % kShownFields;
   ShownField& kept = shown_fields_[at];
   if (kept.width != width || kept.field != field || kept.charset != charset) {
     shown_.Clear();

@@ -116,6 +116,8 @@ class JamBase : public MessageBase {
   std::vector<uint32_t> offsets_;     // of each index entry's header
   std::vector<uint32_t> attributes_;  // of each message read
   size_t next_ = 0;
+  // The SEEN-BY, PATH and Via subfields of the message being made.
+  std::vector<std::pair<uint16_t, std::string_view>> trailers_;
 };
 
 bool JamBase::TakeSnapshot(bool last) {
@@ -199,7 +201,10 @@ void JamBase::Build(StoredRecord& record, uint32_t number, uint32_t date,
   record.Begin(number);
   record.SetDate(CivilFromSeconds(date));
   record.SetAttribute(StoredAttribute(attribute));
+  // One pass: the header's fields and the kludges as they come, the lines
+  // that follow the text kept for after it.
   std::optional<Address> orig, dest;
+  trailers_.clear();
   ForEachSubfield(subfields, *jhr_, at, [&](uint16_t id, std::string_view v) {
     switch (id) {
       case kSenderName:
@@ -214,11 +219,6 @@ void JamBase::Build(StoredRecord& record, uint32_t number, uint32_t date,
       case kDestAddress:
         dest = ParseAddress(v);
         return;
-    }
-  });
-  record.SetAddresses(orig, dest);
-  ForEachSubfield(subfields, *jhr_, at, [&](uint16_t id, std::string_view v) {
-    switch (id) {
       case kMsgId:
         return record.AddKludge("MSGID: ", v);
       case kReplyId:
@@ -231,19 +231,21 @@ void JamBase::Build(StoredRecord& record, uint32_t number, uint32_t date,
         return record.AddKludge("FLAGS ", v);
       case kTzUtc:
         return record.AddKludge("TZUTC: ", v);
-    }
-  });
-  record.AddText(text);
-  ForEachSubfield(subfields, *jhr_, at, [&](uint16_t id, std::string_view v) {
-    switch (id) {
       case kSeenBy:
-        return record.AddTrailer("SEEN-BY: ", v);
       case kPath:
-        return record.AddTrailer("\x01PATH: ", v);
       case kTrace:
-        return record.AddTrailer("\x01Via ", v);
+        trailers_.emplace_back(id, v);
+        return;
     }
   });
+  record.SetAddresses(orig, dest);
+  record.AddText(text);
+  for (const auto& [id, v] : trailers_) {
+    record.AddTrailer(id == kSeenBy ? "SEEN-BY: "
+                      : id == kPath ? "\x01PATH: "
+                                    : "\x01Via ",
+                      v);
+  }
   record.End();
 }
 

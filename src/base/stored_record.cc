@@ -43,8 +43,9 @@ void StoredRecord::Begin(uint32_t number) {
 }
 
 void StoredRecord::SetSlot(int32_t at, int32_t size, std::string_view field) {
-  bytes_.replace(at, std::min<size_t>(field.size(), size), field.data(),
-                 std::min<size_t>(field.size(), size));
+  // The slot lies in the header Begin made: its bytes are written in place.
+  const size_t n = std::min<size_t>(field.size(), size);
+  if (n > 0) std::memcpy(bytes_.data() + at, field.data(), n);
 }
 
 void StoredRecord::SetFrom(std::string_view from) {

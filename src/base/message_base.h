@@ -28,9 +28,9 @@ struct BasePlace {
 };
 BasePlace PlaceOf(const std::string& path);
 
-// What a path on the command line names: a folder of stored messages, or
-// a base (PATH.jhr or PATH.sqd exists; a path that ends in one of a base's
-// endings names that base). A folder that is there is a folder.
+// What a path on the command line names: a base when PATH.jhr or PATH.sqd
+// exists (a path that ends in one of a base's endings, and is there, names
+// that base), else a folder of stored messages.
 struct NamedArea {
   BaseKind kind = BaseKind::kMsg;
   std::string path;  // for a base, without its files' endings

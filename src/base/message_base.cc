@@ -1,7 +1,5 @@
 #include "base/message_base.h"
 
-#include <charconv>
-
 #include "base/jam.h"
 #include "base/squish.h"
 #include "text/ascii.h"
@@ -73,28 +71,12 @@ std::unique_ptr<MessageBase> OpenMessageBase(BaseKind kind, FileSystem& files,
 BaseStream::BaseStream(std::unique_ptr<MessageBase> base)
     : base_(std::move(base)) {}
 
-void BaseStream::Bound(StreamBounds& bounds) {
-  bounds_ = &bounds;
-  bounds.known = true;
-  bounds.more = [this] { Load(); };
-}
-
 int64_t BaseStream::Length() { return INT64_MAX; }
 
-void BaseStream::Load() {
+bool BaseStream::Next() {
   loaded_ = base_->Next(record_);
   read_ = 0;
-  if (!loaded_) return;
-  bounds_->sizes.push_back(static_cast<uint32_t>(record_.bytes().size()));
-  if (bounds_->keep_names) {
-    // One name at a time: the loop takes it before the next is added.
-    char digits[16];
-    bounds_->names.assign(
-        digits,
-        std::to_chars(digits, digits + sizeof digits, record_.number()).ptr);
-    bounds_->names += '\0';
-    bounds_->next_name = 0;
-  }
+  return loaded_;
 }
 
 std::string_view BaseStream::Read(size_t n) {

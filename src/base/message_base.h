@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "base/stored_record.h"
-#include "gather/gather.h"
 #include "platform/files.h"
 
 namespace msgscan {
@@ -59,17 +58,16 @@ std::unique_ptr<MessageBase> OpenMessageBase(BaseKind kind, FileSystem& files,
                                              const std::string& name);
 
 // A base's messages as the record loop reads a gathered stream: one stored
-// message after another.
+// message after another, each made the one read by Next.
 class BaseStream : public File {
  public:
   explicit BaseStream(std::unique_ptr<MessageBase> base);
 
-  // From now on each message's size (and, with its `keep_names`, number)
-  // goes to `bounds` as the loop comes to the message. `bounds` must not
-  // be used once the stream is gone; the stream never uses it after the
-  // loop.
-  void Bound(StreamBounds& bounds);
-
+  // Makes the next message the one read; false after the last, when the
+  // stream ends.
+  bool Next();
+  // The message read since Next.
+  const StoredRecord& record() const { return record_; }
   // After the last message: see MessageBase::CheckUnchanged.
   void CheckUnchanged() { base_->CheckUnchanged(); }
 
@@ -86,11 +84,7 @@ class BaseStream : public File {
   void Close() override;
 
  private:
-  // Makes the next message the one read, and tells `bounds_` its size.
-  void Load();
-
   std::unique_ptr<MessageBase> base_;
-  StreamBounds* bounds_ = nullptr;
   StoredRecord record_;
   size_t read_ = 0;  // of the record's bytes
   bool loaded_ = false;

@@ -4,6 +4,7 @@
 //
 #include "scan/run_scan.h"
 
+#include <charconv>
 #include <csignal>
 #include <memory>
 #include <new>
@@ -186,6 +187,26 @@ void ReportAll(RunParts& run, ScanState& state, StreamBounds& bounds) {
   log.StopWritingBehind();
 }
 
+// From now on each message of `stream` is made the one read as the record
+// loop comes to it, and its size (and, when `bounds` keep names, its
+// number) goes to `bounds`. `bounds` must stay while the loop runs.
+void BoundByMessage(BaseStream& stream, StreamBounds& bounds) {
+  bounds.known = true;
+  bounds.more = [&stream, &bounds] {
+    if (!stream.Next()) return;
+    const StoredRecord& record = stream.record();
+    bounds.sizes.push_back(static_cast<uint32_t>(record.bytes().size()));
+    if (!bounds.keep_names) return;
+    // One name at a time: the loop takes it before the next is added.
+    char digits[16];
+    bounds.names.assign(
+        digits,
+        std::to_chars(digits, digits + sizeof digits, record.number()).ptr);
+    bounds.names += '\0';
+    bounds.next_name = 0;
+  };
+}
+
 // What the report reads: the messages gathered into the stream, or a
 // base's read in place.
 struct Source {
@@ -216,7 +237,7 @@ int RunSteps(const GatherCommands& commands, RunParts& run) {
   StartUp(run);
   Source source = OpenSource(commands, run);
   Gathered& gathered = source.gathered;
-  if (run.base_stream) run.base_stream->Bound(gathered.bounds);
+  if (run.base_stream) BoundByMessage(*run.base_stream, gathered.bounds);
   ScanState state = OpenReport(run, std::move(source.stream));
   ReportAll(run, state, gathered.bounds);
 

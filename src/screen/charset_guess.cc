@@ -5,6 +5,9 @@
 // alone tells the FidoNet character sets apart on a line or two of text.
 #include "screen/charset_guess.h"
 
+#include <endian.h>
+
+#include <bit>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -100,11 +103,12 @@ bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Whether none of the 8 bytes at `at` is above 0x7F.
-bool PlainWord(const char* at) {
+// The top bit of each of the 8 bytes at `at` that is above 0x7F, in the
+// order of the bytes from the lowest bit up.
+uint64_t HighBits(const char* at) {
   uint64_t word;
   __builtin_memcpy(&word, at, sizeof word);
-  return (word & 0x8080808080808080ull) == 0;
+  return le64toh(word) & 0x8080808080808080ull;
 }
 
 }  // namespace
@@ -148,18 +152,26 @@ std::optional<std::string> CharsetGuesser::Guess(
   size_t seen = 0;
   for (std::string_view piece : pieces) {
     const char* const data = piece.data();
-    for (size_t i = 0; i < piece.size() && seen < kGuessedBytes; ++i) {
-      if (i + 8 <= piece.size() && PlainWord(data + i)) {
-        i += 7;
-        continue;
-      }
+    // Adds the scores of the byte at `i`, which is above 0x7F.
+    auto score = [&](size_t i) {
       const unsigned char byte = static_cast<unsigned char>(data[i]);
-      if (byte < 0x80) continue;
       const bool beside = (i > 0 && IsAsciiLetter(data[i - 1])) ||
                           (i + 1 < piece.size() && IsAsciiLetter(data[i + 1]));
       const Scores& scores = beside ? mixed_[byte - 0x80] : alone_[byte - 0x80];
       for (size_t lane = 0; lane < kLanes; ++lane) total[lane] += scores[lane];
       ++seen;
+    };
+    size_t i = 0;
+    // Eight bytes at a time, going only to those above 0x7F, in order.
+    for (; i + 8 <= piece.size() && seen < kGuessedBytes; i += 8) {
+      uint64_t high = HighBits(data + i);
+      while (high != 0 && seen < kGuessedBytes) {
+        score(i + static_cast<size_t>(std::countr_zero(high)) / 8);
+        high &= high - 1;
+      }
+    }
+    for (; i < piece.size() && seen < kGuessedBytes; ++i) {
+      if (static_cast<unsigned char>(data[i]) >= 0x80) score(i);
     }
   }
   // One byte says too little to take a guess over the default.

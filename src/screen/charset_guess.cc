@@ -146,34 +146,37 @@ CharsetGuesser::CharsetGuesser(Charsets& charsets) {
   }
 }
 
+void CharsetGuesser::AddScores(std::string_view piece, Scores& total,
+                               size_t& seen) const {
+  const char* const data = piece.data();
+  // Adds the scores of the byte at `i`, which is above 0x7F.
+  auto score = [&](size_t i) {
+    const unsigned char byte = static_cast<unsigned char>(data[i]);
+    const bool beside = (i > 0 && IsAsciiLetter(data[i - 1])) ||
+                        (i + 1 < piece.size() && IsAsciiLetter(data[i + 1]));
+    const Scores& scores = beside ? mixed_[byte - 0x80] : alone_[byte - 0x80];
+    for (size_t lane = 0; lane < kLanes; ++lane) total[lane] += scores[lane];
+    ++seen;
+  };
+  size_t i = 0;
+  // Eight bytes at a time, going only to those above 0x7F, in order.
+  for (; i + 8 <= piece.size() && seen < kGuessedBytes; i += 8) {
+    uint64_t high = HighBits(data + i);
+    while (high != 0 && seen < kGuessedBytes) {
+      score(i + static_cast<size_t>(std::countr_zero(high)) / 8);
+      high &= high - 1;
+    }
+  }
+  for (; i < piece.size() && seen < kGuessedBytes; ++i) {
+    if (static_cast<unsigned char>(data[i]) >= 0x80) score(i);
+  }
+}
+
 std::optional<std::string> CharsetGuesser::Guess(
     std::span<const std::string_view> pieces) const {
   Scores total{};
   size_t seen = 0;
-  for (std::string_view piece : pieces) {
-    const char* const data = piece.data();
-    // Adds the scores of the byte at `i`, which is above 0x7F.
-    auto score = [&](size_t i) {
-      const unsigned char byte = static_cast<unsigned char>(data[i]);
-      const bool beside = (i > 0 && IsAsciiLetter(data[i - 1])) ||
-                          (i + 1 < piece.size() && IsAsciiLetter(data[i + 1]));
-      const Scores& scores = beside ? mixed_[byte - 0x80] : alone_[byte - 0x80];
-      for (size_t lane = 0; lane < kLanes; ++lane) total[lane] += scores[lane];
-      ++seen;
-    };
-    size_t i = 0;
-    // Eight bytes at a time, going only to those above 0x7F, in order.
-    for (; i + 8 <= piece.size() && seen < kGuessedBytes; i += 8) {
-      uint64_t high = HighBits(data + i);
-      while (high != 0 && seen < kGuessedBytes) {
-        score(i + static_cast<size_t>(std::countr_zero(high)) / 8);
-        high &= high - 1;
-      }
-    }
-    for (; i < piece.size() && seen < kGuessedBytes; ++i) {
-      if (static_cast<unsigned char>(data[i]) >= 0x80) score(i);
-    }
-  }
+  for (std::string_view piece : pieces) AddScores(piece, total, seen);
   // One byte says too little to take a guess over the default.
   if (seen < 2) return std::nullopt;
   size_t best = 0;

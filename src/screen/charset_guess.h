@@ -44,6 +44,10 @@ class CharsetGuesser {
   static constexpr size_t kLanes = 16;  // kGuessedCharsets, padded
   using Scores = std::array<int16_t, kLanes>;
 
+  // Adds the scores of the bytes above 0x7F of `piece` to `total`, while
+  // `seen` (counting them) is below kGuessedBytes.
+  void AddScores(std::string_view piece, Scores& total, size_t& seen) const;
+
   std::array<Scores, 128> alone_;  // byte 0x80 + i on its own
   std::array<Scores, 128> mixed_;  // the same beside a Latin letter
 };

@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -99,9 +100,18 @@ int BesideLatin(char32_t c) {
   return 0;
 }
 
-bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+// Eight lanes' scores as one vector: two of them hold a byte's scores, and
+// stay in registers on any x86-64.
+using Lanes = int16_t __attribute__((vector_size(16)));
+static_assert(2 * sizeof(Lanes) == 16 * sizeof(int16_t));
+
+// 1 for the bytes of an ASCII letter, 0 for the others.
+constexpr std::array<uint8_t, 256> kLatinLetter = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = 1;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = 1;
+  return table;
+}();
 
 // The top bit of each of the 8 bytes at `at` that is above 0x7F, in the
 // order of the bytes from the lowest bit up.
@@ -140,22 +150,36 @@ CharsetGuesser::CharsetGuesser(Charsets& charsets) {
         alone = static_cast<int16_t>(Score(c));
         mixed = static_cast<int16_t>(Score(c) + BesideLatin(c));
       }
-      alone_[byte - 0x80][lane] = alone;
-      mixed_[byte - 0x80][lane] = mixed;
+      scores_[0][byte - 0x80][lane] = alone;
+      scores_[1][byte - 0x80][lane] = mixed;
     }
   }
 }
 
 void CharsetGuesser::AddScores(std::string_view piece, Scores& total,
                                size_t& seen) const {
+  // The lanes are added eight at a time, in registers.
+  Lanes sum_low, sum_high;
+  std::memcpy(&sum_low, total.data(), sizeof sum_low);
+  std::memcpy(&sum_high, total.data() + 8, sizeof sum_high);
   const char* const data = piece.data();
-  // Adds the scores of the byte at `i`, which is above 0x7F.
+  // Adds the scores of the byte at `i`, which is above 0x7F. Which table
+  // counts is looked up, not branched on: the letters beside a byte follow
+  // no pattern a processor could learn.
   auto score = [&](size_t i) {
     const unsigned char byte = static_cast<unsigned char>(data[i]);
-    const bool beside = (i > 0 && IsAsciiLetter(data[i - 1])) ||
-                        (i + 1 < piece.size() && IsAsciiLetter(data[i + 1]));
-    const Scores& scores = beside ? mixed_[byte - 0x80] : alone_[byte - 0x80];
-    for (size_t lane = 0; lane < kLanes; ++lane) total[lane] += scores[lane];
+    const unsigned before =
+        i > 0 ? kLatinLetter[static_cast<unsigned char>(data[i - 1])] : 0;
+    const unsigned after =
+        i + 1 < piece.size()
+            ? kLatinLetter[static_cast<unsigned char>(data[i + 1])]
+            : 0;
+    const Scores& scores = scores_[before | after][byte - 0x80];
+    Lanes add_low, add_high;
+    std::memcpy(&add_low, scores.data(), sizeof add_low);
+    std::memcpy(&add_high, scores.data() + 8, sizeof add_high);
+    sum_low += add_low;
+    sum_high += add_high;
     ++seen;
   };
   size_t i = 0;
@@ -170,6 +194,8 @@ void CharsetGuesser::AddScores(std::string_view piece, Scores& total,
   for (; i < piece.size() && seen < kGuessedBytes; ++i) {
     if (static_cast<unsigned char>(data[i]) >= 0x80) score(i);
   }
+  std::memcpy(total.data(), &sum_low, sizeof sum_low);
+  std::memcpy(total.data() + 8, &sum_high, sizeof sum_high);
 }
 
 std::optional<std::string> CharsetGuesser::Guess(

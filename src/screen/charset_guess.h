@@ -48,8 +48,9 @@ class CharsetGuesser {
   // `seen` (counting them) is below kGuessedBytes.
   void AddScores(std::string_view piece, Scores& total, size_t& seen) const;
 
-  std::array<Scores, 128> alone_;  // byte 0x80 + i on its own
-  std::array<Scores, 128> mixed_;  // the same beside a Latin letter
+  // [0][i]: byte 0x80 + i on its own; [1][i]: the same beside a Latin
+  // letter.
+  std::array<std::array<Scores, 128>, 2> scores_;
 };
 
 // The guesser of `charsets`, made at its first use and kept for the

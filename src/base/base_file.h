@@ -14,6 +14,14 @@ namespace msgscan {
 // What a base that changed while it was read says.
 inline constexpr char kBaseChanging[] = "the tosser is writing it; try again";
 
+// What both kinds of base say of the same damage.
+inline constexpr char kShortHeader[] =
+    "is damaged: it is too short for its header";
+inline constexpr char kTornIndex[] =
+    "is damaged: it ends inside an index entry";
+inline constexpr char kMoreThanIndex[] =
+    "is damaged: it counts more messages than its index holds";
+
 // One file of a message base, opened to be read in place, never written:
 // its length is taken when it is opened, and every read must lie within
 // it. Reads go through a window, so that the messages read one after
@@ -64,6 +72,17 @@ class BaseFile {
 
 // The error of a base that changed while it was read, naming `name`.
 RunError BaseChanged(const std::string& name);
+
+// Takes a base's snapshot: `take(last)` is called until it returns true,
+// at most four times (the first read and three more), with `last` on the
+// final one; when none holds, BaseChanged(`name`) is raised.
+template <typename Take>
+void SnapshotUntilSteady(Take take, const std::string& name) {
+  constexpr int kAttempts = 4;
+  for (int attempt = 1; !take(attempt == kAttempts); ++attempt) {
+    if (attempt == kAttempts) throw BaseChanged(name);
+  }
+}
 
 }  // namespace msgscan
 

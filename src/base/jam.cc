@@ -18,16 +18,11 @@ namespace {
 
 using namespace jam;
 
-constexpr int kAttempts = 4;  // the first read and three more
 constexpr std::string_view kSignature("JAM\0", 4);
 
-constexpr char kShortHeader[] = "is damaged: it is too short for its header";
 constexpr char kNotJam[] = "is not a JAM base: its signature is wrong";
-constexpr char kTornIndex[] = "is damaged: it ends inside an index entry";
 constexpr char kIndexOutside[] =
     "is damaged: an index entry points outside the headers' file";
-constexpr char kTooManyActive[] =
-    "is damaged: it counts more messages than its index holds";
 constexpr char kNumbersPastEnd[] =
     "is damaged: its index numbers messages past the largest number";
 constexpr char kBadHeader[] =
@@ -81,9 +76,8 @@ class JamBase : public MessageBase {
  public:
   JamBase(FileSystem& files, const std::string& name)
       : files_(files), name_(name) {
-    for (int attempt = 1; !TakeSnapshot(attempt == kAttempts); ++attempt) {
-      if (attempt == kAttempts) throw BaseChanged(name_ + ".jhr");
-    }
+    SnapshotUntilSteady([this](bool last) { return TakeSnapshot(last); },
+                        name_ + ".jhr");
   }
 
   bool Next(StoredRecord& record) override;
@@ -160,7 +154,7 @@ bool JamBase::TakeSnapshot(bool last) {
   }
   if (active > offsets_.size()) {
     if (!last) return false;
-    jhr_->Damaged(kActiveAt, kTooManyActive);
+    jhr_->Damaged(kActiveAt, kMoreThanIndex);
   }
   attributes_.assign(offsets_.size(), 0);
   next_ = 0;

@@ -97,10 +97,6 @@ void BaseStream::AppendAll(std::span<const std::string_view>) {
 }
 void BaseStream::Truncate(int64_t) { throw RunError(kIllegalFunctionCall); }
 
-void BaseStream::Close() {
-  if (closed_) return;
-  closed_ = true;
-  base_->Close();
-}
+void BaseStream::Close() { base_->Close(); }
 
 }  // namespace msgscan

@@ -50,6 +50,7 @@ class MessageBase {
   // After the last message: raises BaseChanged when the base was changed
   // while it was read other than by adding messages after the snapshot's.
   virtual void CheckUnchanged() = 0;
+  // Closes its files; later calls do nothing.
   virtual void Close() = 0;
 };
 
@@ -88,7 +89,6 @@ class BaseStream : public File {
   StoredRecord record_;
   size_t read_ = 0;  // of the record's bytes
   bool loaded_ = false;
-  bool closed_ = false;
 };
 
 }  // namespace msgscan

@@ -89,6 +89,19 @@ BaseMessage Deleted() {
   return m;
 }
 
+// Netmail() and Echomail() as the record loop reads their texts, from
+// either base: the kludges, the zones and points as INTL and FMPT, the
+// text, and the lines after it.
+constexpr char kNetmailText[] =
+    "\x01MSGID: 2:5020/1042.33 1a2b3c4d\r\x01"
+    "CHRS: CP866 2\r"
+    "\x01TZUTC: 0300\r\x01INTL 2:451/11 2:5020/1042\r\x01"
+    "FMPT 33\r"
+    "\x8f\xe0\xa8\xa2\xa5\xe2!\r";
+constexpr char kEchomailText[] =
+    "\x01MSGID: 2:5020/1 00000001\rHello\r * Origin: Test (2:5020/1)\r"
+    "SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r";
+
 void PutJam(FakeFileSystem& fs, const msgwrite::JamFiles& files) {
   fs["area.jhr"].bytes = files.jhr;
   fs["area.jdt"].bytes = files.jdt;
@@ -116,19 +129,12 @@ TEST(JamBaseTest, EveryFieldInNumberOrderDeletedLeftOut) {
   EXPECT_EQ(read[0].dest_net, 451);
   EXPECT_EQ(read[0].dest_node, 11);
   EXPECT_EQ(read[0].attribute, 0x1);  // private, in the stored bits
-  EXPECT_EQ(read[0].text,
-            "\x01MSGID: 2:5020/1042.33 1a2b3c4d\r\x01"
-            "CHRS: CP866 2\r"
-            "\x01TZUTC: 0300\r\x01INTL 2:451/11 2:5020/1042\r\x01"
-            "FMPT 33\r"
-            "\x8f\xe0\xa8\xa2\xa5\xe2!\r");
+  EXPECT_EQ(read[0].text, kNetmailText);
   EXPECT_EQ(read[1].number, 102u);
   EXPECT_EQ(read[1].from, std::string(36, 'L'));
   EXPECT_EQ(read[1].subject, "");
   EXPECT_EQ(read[1].date, "01 Jan 70  00:00:00");
-  EXPECT_EQ(read[1].text,
-            "\x01MSGID: 2:5020/1 00000001\rHello\r * Origin: Test (2:5020/1)\r"
-            "SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
+  EXPECT_EQ(read[1].text, kEchomailText);
   base->CheckUnchanged();
 }
 
@@ -150,18 +156,11 @@ TEST(SquishBaseTest, EveryFieldInNumberOrderDeletedLeftOut) {
   EXPECT_EQ(read[0].attribute, 0x101);
   EXPECT_EQ(read[0].orig_net, 5020);
   EXPECT_EQ(read[0].dest_node, 11);
-  EXPECT_EQ(read[0].text,
-            "\x01MSGID: 2:5020/1042.33 1a2b3c4d\r\x01"
-            "CHRS: CP866 2\r"
-            "\x01TZUTC: 0300\r\x01INTL 2:451/11 2:5020/1042\r\x01"
-            "FMPT 33\r"
-            "\x8f\xe0\xa8\xa2\xa5\xe2!\r");
+  EXPECT_EQ(read[0].text, kNetmailText);
   EXPECT_EQ(read[1].number, 2u);
   EXPECT_EQ(read[1].from, std::string(36, 'L'));
   EXPECT_EQ(read[1].date, "01 Jan 99  01:02:03");  // its own date text
-  EXPECT_EQ(read[1].text,
-            "\x01MSGID: 2:5020/1 00000001\rHello\r * Origin: Test (2:5020/1)\r"
-            "SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
+  EXPECT_EQ(read[1].text, kEchomailText);
   base->CheckUnchanged();
 }
 

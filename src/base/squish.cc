@@ -17,16 +17,10 @@ namespace {
 
 using namespace squish;
 
-constexpr int kAttempts = 4;  // the first read and three more
-
-constexpr char kShortHeader[] = "is damaged: it is too short for its header";
 constexpr char kNotSquish[] =
     "is not a Squish base: its header's length is wrong";
-constexpr char kTornIndex[] = "is damaged: it ends inside an index entry";
 constexpr char kIndexOutside[] =
     "is damaged: an index entry points outside the data file";
-constexpr char kTooMany[] =
-    "is damaged: it counts more messages than its index holds";
 constexpr char kBadFrame[] = "is damaged: a frame's signature is wrong";
 constexpr char kNotAMessage[] =
     "is damaged: the index points at a frame that holds no message";
@@ -54,9 +48,8 @@ class SquishBase : public MessageBase {
  public:
   SquishBase(FileSystem& files, const std::string& name)
       : files_(files), name_(name) {
-    for (int attempt = 1; !TakeSnapshot(attempt == kAttempts); ++attempt) {
-      if (attempt == kAttempts) throw BaseChanged(name_ + ".sqd");
-    }
+    SnapshotUntilSteady([this](bool last) { return TakeSnapshot(last); },
+                        name_ + ".sqd");
   }
 
   bool Next(StoredRecord& record) override;
@@ -114,7 +107,7 @@ bool SquishBase::TakeSnapshot(bool last) {
   }
   if (messages > entries) {
     if (!last) return false;
-    sqd_->Damaged(kMessagesAt, kTooMany);
+    sqd_->Damaged(kMessagesAt, kMoreThanIndex);
   }
   for (size_t i = 0; i < offsets_.size(); ++i) {
     if (offsets_[i] < kBaseHeaderSize ||

@@ -84,26 +84,33 @@ void FitColumnInto(std::string_view field, int32_t width, std::string& out) {
   }
 }
 
+namespace {
+
+// A record line's column and the header slot it comes from.
+struct LineColumn {
+  size_t slot;  // where its slot begins
+  size_t size;
+  size_t width;
+};
+// In the order they are written.
+constexpr LineColumn kLineColumns[] = {
+    {kSenderAt, kSenderSlot, kSenderWidth},
+    {kAddresseeAt, kAddresseeSlot, kAddresseeWidth},
+    {kDateAt, kDateSlot, kDateWidth},
+    {kSubjectAt, kSubjectSlot, kSubjectWidth}};
+
+}  // namespace
+
 bool FitRecordLine(std::string_view header, bool ascii, RecordLine& line) {
-  struct Column {
-    size_t slot;  // where its slot begins
-    size_t size;
-    size_t width;
-  };
-  // In the order they are written.
-  constexpr Column kColumns[] = {
-      {kSenderAt, kSenderSlot, kSenderWidth},
-      {kAddresseeAt, kAddresseeSlot, kAddresseeWidth},
-      {kDateAt, kDateSlot, kDateWidth},
-      {kSubjectAt, kSubjectSlot, kSubjectWidth}};
   // Control bytes are looked for in whole words, which stay in the header.
-  static_assert(std::all_of(
-      std::begin(kColumns), std::end(kColumns), [](const Column& column) {
-        return column.width <= column.size &&
-               column.slot + RoundUpToWord(column.size) <= kHeaderSize;
-      }));
+  static_assert(std::all_of(std::begin(kLineColumns), std::end(kLineColumns),
+                            [](const LineColumn& column) {
+                              return column.width <= column.size &&
+                                     column.slot + RoundUpToWord(column.size) <=
+                                         kHeaderSize;
+                            }));
   char* at = line.data();
-  for (const Column& column : kColumns) {
+  for (const LineColumn& column : kLineColumns) {
     const char* slot = header.data() + column.slot;
     // A field one byte wider than its column is cut like any longer one, so
     // the bytes past that do not change the column. They count where the
@@ -160,20 +167,15 @@ bool WriteRecordLine(Report& report, const RecordLine& line) {
 
 void HoldRecordLine(Report& report, std::string_view header,
                     const RecordLine& line) {
-  constexpr int32_t kSlots[][2] = {{kSenderAt, kSenderSlot},
-                                   {kAddresseeAt, kAddresseeSlot},
-                                   {kDateAt, kDateSlot},
-                                   {kSubjectAt, kSubjectSlot}};
   report.record.Begin(false);
   size_t at = 0;
-  for (size_t i = 0; i < kColumnWidths.size(); ++i) {
-    const std::string_view slot = header.substr(kSlots[i][0], kSlots[i][1]);
-    const int32_t width = kColumnWidths[i];
+  for (const LineColumn& column : kLineColumns) {
+    const std::string_view slot = header.substr(column.slot, column.size);
     // The field as ReadField reads it, the column as EmitColumn fits it.
     report.record.Column(slot.substr(0, slot.find('\0')),
-                         std::string_view(line.data() + at, width), width,
-                         true);
-    at += static_cast<size_t>(width);
+                         std::string_view(line.data() + at, column.width),
+                         static_cast<int32_t>(column.width), true);
+    at += column.width;
   }
   report.record.EndLine();
   if (!report.log.WouldWrite(line.size())) {

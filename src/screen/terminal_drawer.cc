@@ -109,13 +109,7 @@ const TerminalDrawer::ShownField& TerminalDrawer::ShowColumn(
     shown_.Decode(charset, field);
     kept.shown = shown_.Column(width);
     kept.utf8.clear();
-    for (char32_t c : kept.shown) {
-      if (c < 0x80) {
-        kept.utf8.push_back(static_cast<char>(c));
-      } else {
-        AppendUtf8(c, kept.utf8);
-      }
-    }
+    for (char32_t c : kept.shown) AppendUtf8(c, kept.utf8);
     kept.charset = charset;
     kept.width = width;
     kept.field.assign(field);

@@ -3,19 +3,11 @@
 #include <cctype>
 #include <string_view>
 
+#include "msgwrite/bytes.h"
+
 namespace msgwrite {
 
 namespace {
-
-void Put16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 uint32_t Crc32(std::string_view bytes) {
   uint32_t crc = 0xFFFFFFFF;

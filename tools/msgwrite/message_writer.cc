@@ -2,22 +2,9 @@
 
 #include <utility>
 
+#include "msgwrite/bytes.h"
+
 namespace msgwrite {
-
-namespace {
-
-void PutSlot(std::string& out, std::string_view field, size_t slot) {
-  std::string_view kept = field.substr(0, slot);
-  out.append(kept);
-  out.append(slot - kept.size(), '\0');
-}
-
-void PutWord(std::string& out, uint16_t value) {
-  out.push_back(static_cast<char>(value & 0xFF));
-  out.push_back(static_cast<char>(value >> 8));
-}
-
-}  // namespace
 
 StoredMessage MakeMessage(std::string from, std::string to, std::string subject,
                           std::string date, std::string text) {
@@ -37,7 +24,7 @@ std::string WriteMessage(const StoredMessage& message) {
   PutSlot(out, message.to, kToSlot);
   PutSlot(out, message.subject, kSubjectSlot);
   PutSlot(out, message.date, kDateSlot);
-  for (uint16_t value : message.numbers) PutWord(out, value);
+  for (uint16_t value : message.numbers) Put16(out, value);
   out.append(message.text);
   if (message.endingZero) out.push_back('\0');
   return out;

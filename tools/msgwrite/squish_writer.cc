@@ -1,33 +1,18 @@
 #include "msgwrite/squish_writer.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <string_view>
+
+#include "msgwrite/bytes.h"
 
 namespace msgwrite {
 
 namespace {
 
-void Put16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 void Set32(std::string& out, size_t at, uint32_t v) {
   std::string word;
   Put32(word, v);
   out.replace(at, 4, word);
-}
-
-// `text` in a zero-padded slot of `size` bytes, cut to fit.
-void PutSlot(std::string& out, std::string_view text, size_t size) {
-  text = text.substr(0, size);
-  out.append(text);
-  out.append(size - text.size(), '\0');
 }
 
 // "zone:net/node.point" as four words.

@@ -3,6 +3,8 @@
 // folder named.
 #include "cli/options.h"
 
+#include <getopt.h>
+
 #include <optional>
 #include <string_view>
 
@@ -14,6 +16,117 @@ namespace msgscan {
 
 namespace {
 
+constexpr char kUsage[] =
+    R"(usage: msgscan [-q] [--json] [--new [--reset]] [--to-me] [FOLDER]...
+       msgscan [-q] [--json] [--new [--reset]] [--to-me]
+               --areas[=CONFIG] [--area=GLOB]...
+       msgscan --list-areas [--json] [--areas=CONFIG] [--area=GLOB]...
+       msgscan --help | --version | --show-log [FILE | FOLDER]
+)";
+
+constexpr char kHelp[] = R"(
+Report on the FidoNet stored messages (*.msg) of the current directory.
+
+msgscan gathers the message files into the stream file echotxt, then
+writes one line per message (sender, addressee, date and time,
+subject) to the screen and appends it to the report log echolog,
+under a header line with the date and time of the run.
+
+  --help             show this help and exit
+  --version          show the version and exit
+  --show-log [FILE]  print the log FILE (or FOLDER's echolog, or a
+                     base PATH's PATH.echolog; that of the current
+                     directory by default) for
+                     reading, each line in its own character set,
+                     and exit
+
+Additions beyond the run in the current folder:
+  FOLDER...          run in each FOLDER as one area, in order, each
+                     under a title line, then a summary; a FOLDER
+                     that names a JAM or Squish base (PATH.jhr or
+                     PATH.sqd exists) is that base, read in place,
+                     its log PATH.echolog and its state
+                     PATH.echoseen
+  --areas[=CONFIG]   run in every *.msg, JAM and Squish area of the
+                     node's fidoconfig (CONFIG, else $FIDOCONFIG,
+                     else /etc/fido/config or
+                     /usr/local/etc/fido/config)
+  --area=GLOB        only the areas whose names match GLOB (a shell
+                     pattern, any case); may be given again
+  --list-areas       print the areas that would be scanned, those
+                     skipped and those whose folder is missing,
+                     and why, and scan nothing (with --json, a
+                     JSON object each)
+  -q, --quiet        leave the gathering's copy lines off the screen,
+                     and an area with nothing to show (under --new
+                     nothing new) off it altogether; the summary
+                     lists only the areas with news or a failure
+  --json             write one JSON object per message to standard
+                     output and nothing else (errors go to standard
+                     error; there is no key wait)
+  --new              show and log only the messages that are new
+                     since the last --new run in the folder, known
+                     by their content, whatever their file names;
+                     the folder's state is kept in echoseen
+  --reset            with --new: forget echoseen, so that every
+                     message is new once more
+  --to-me            show only the messages to the sysop's names
+                     (MSGSCAN_NAMES, else the config's Sysop line);
+                     the log still gets every line
+
+Each message is shown in its own charset: the one its CHRS kludge
+names, else UTF-8 when it is, else the one MSGSCAN_CHARSET names
+(such as MSGSCAN_CHARSET=CP866), else a guess from its own bytes
+(CP866, CP1251, KOI8-R, ISO-8859-5, CP437, CP850, CP1252...), else
+code page 437. The log keeps the bytes.
+
+From cron (the locale decides the charset of what is mailed):
+  daily:   LANG=C.UTF-8 msgscan -q --areas </dev/null
+  hourly:  LANG=C.UTF-8 msgscan -q --new --areas </dev/null
+  new mail to me:
+           LANG=C.UTF-8 msgscan -q --new --to-me --areas </dev/null
+
+Exit status: 0 on success, 2 for a bad argument, otherwise the error
+code of the (first) failure (see msgscan(1)).
+)";
+
+// The long options' codes, past every character a short option could be.
+enum Code : int {
+  kFolder = 1,  // a non-option argument, in its place
+  kMissingValue = ':',
+  kQuiet = 'q',
+  kHelpCode = 256,
+  kVersionCode,
+  kShowLogCode,
+  kJsonCode,
+  kNewCode,
+  kResetCode,
+  kToMeCode,
+  kAreasCode,
+  kAreaCode,
+  kListAreasCode,
+};
+
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, kHelpCode},
+    {"version", no_argument, nullptr, kVersionCode},
+    {"show-log", no_argument, nullptr, kShowLogCode},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"json", no_argument, nullptr, kJsonCode},
+    {"new", no_argument, nullptr, kNewCode},
+    {"reset", no_argument, nullptr, kResetCode},
+    {"to-me", no_argument, nullptr, kToMeCode},
+    {"areas", optional_argument, nullptr, kAreasCode},
+    {"area", required_argument, nullptr, kAreaCode},
+    {"list-areas", no_argument, nullptr, kListAreasCode},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "-" first: folders come back in their places, so that a FOLDER right
+// after a bare --areas is seen for what it likely meant; ":" next: a
+// missing value is told from an unknown option.
+constexpr char kShortOptions[] = "-:q";
+
 CommandLine Refused(std::string why) {
   CommandLine line;
   line.request = Request::kUsageError;
@@ -21,84 +134,43 @@ CommandLine Refused(std::string why) {
   return line;
 }
 
-}  // namespace
+std::string LongName(int code) {
+  for (const option& known : kLongOptions) {
+    if (known.name && known.val == code) return std::string("--") + known.name;
+  }
+  return std::string("-") + static_cast<char>(code);
+}
 
-// A flat table of the options, one branch each: clearer whole than split.
-// NOLINTNEXTLINE(readability-function-size,readability-function-cognitive-complexity)
-CommandLine ParseArguments(const std::vector<std::string>& args) {
+// --show-log is a command of its own: first, with one FILE at most after it.
+CommandLine ShowLogLine(const std::vector<std::string>& args) {
+  if (args[0] != "--show-log") {
+    return Refused("--show-log goes with no other option");
+  }
+  if (args.size() > 2) return Refused("--show-log takes one FILE at most");
+  if (args.size() == 2 && args[1].starts_with("-") && args[1] != "-") {
+    return Refused("--show-log goes with no other option");
+  }
   CommandLine line;
-  if (args.empty()) return line;
-  if (args[0] == "--help" || args[0] == "--version") {
-    if (args.size() > 1) return Refused(args[0] + " takes nothing more");
-    line.request = args[0] == "--help" ? Request::kHelp : Request::kVersion;
-    return line;
-  }
-  if (args[0] == "--show-log") {
-    if (args.size() > 2) return Refused("--show-log takes one FILE at most");
-    if (args.size() == 2 && args[1].starts_with("-") && args[1] != "-") {
-      return Refused("--show-log goes with no other option");
-    }
-    line.request = Request::kShowLog;
-    if (args.size() == 2) line.log = args[1];
-    return line;
-  }
-  bool list = false;
-  bool options_end = false;
-  // A FOLDER right after a bare --areas: its CONFIG, written with a space.
-  std::optional<std::string> spaced_config;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const std::string_view view(arg);
-    if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
-      if (arg.empty()) return Refused("an empty FOLDER");
-      if (i > 0 && args[i - 1] == "--areas" && !options_end) {
-        spaced_config = arg;
-      }
-      line.folders.push_back(arg);
-    } else if (arg == "--") {
-      options_end = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      line.run.quiet = true;
-    } else if (arg == "--json") {
-      line.run.json = true;
-    } else if (arg == "--new") {
-      line.run.new_only = true;
-    } else if (arg == "--reset") {
-      line.run.reset = true;
-    } else if (arg == "--to-me") {
-      line.run.to_me = true;
-    } else if (arg == "--show-log") {
-      return Refused("--show-log goes with no other option");
-    } else if (arg == "--areas") {
-      line.node_areas = true;
-    } else if (view.starts_with("--areas=")) {
-      line.node_areas = true;
-      line.config = arg.substr(8);
-      if (line.config->empty()) return Refused("--areas= needs a CONFIG");
-    } else if (view.starts_with("--area=")) {
-      line.node_areas = true;
-      line.globs.push_back(arg.substr(7));
-    } else if (arg == "--area" && i + 1 < args.size()) {
-      line.node_areas = true;
-      line.globs.push_back(args[++i]);
-    } else if (arg == "--list-areas") {
-      line.node_areas = true;
-      list = true;
-    } else {
-      return Refused("unknown option " + arg);
-    }
-  }
+  line.request = Request::kShowLog;
+  if (args.size() == 2) line.log = args[1];
+  return line;
+}
+
+// The checks that need the whole command line.
+CommandLine Completed(CommandLine line, bool list,
+                      const std::optional<std::string>& spaced_config) {
   if (line.node_areas && !line.folders.empty()) {
     if (spaced_config) {
       return Refused(
-          "--areas and FOLDERs do not go together (for a config, "
-          "write --areas=" +
+          "--areas and FOLDERs do not go together (for a config, write "
+          "--areas=" +
           *spaced_config + ")");
     }
     return Refused("--areas and FOLDERs do not go together");
   }
-  if (line.run.reset && !line.run.new_only)
+  if (line.run.reset && !line.run.new_only) {
     return Refused("--reset goes with --new");
+  }
   if (list) {
     line.request = Request::kListAreas;
   } else if (line.node_areas || !line.folders.empty()) {
@@ -107,92 +179,100 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
   return line;
 }
 
-std::string UsageLine() {
-  return "usage: msgscan [-q] [--json] [--new [--reset]] [--to-me] "
-         "[FOLDER]...\n"
-         "       msgscan [-q] [--json] [--new [--reset]] [--to-me]\n"
-         "               --areas[=CONFIG] [--area=GLOB]...\n"
-         "       msgscan --list-areas [--json] [--areas=CONFIG] "
-         "[--area=GLOB]...\n"
-         "       msgscan --help | --version | --show-log [FILE | FOLDER]\n";
+}  // namespace
+
+CommandLine ParseArguments(const std::vector<std::string>& args) {
+  CommandLine line;
+  if (args.empty()) return line;
+  // getopt_long permutes what it is given, so it gets copies.
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv = {const_cast<char*>("msgscan")};
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv.size()) - 1;
+
+  bool list = false;
+  int bare_areas_at = -1;  // where a bare --areas stood
+  std::optional<std::string> spaced_config;
+  optind = 0;  // a fresh scan, for each command line
+  opterr = 0;  // the refusals are ours
+  int code = 0;
+  while ((code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions,
+                             nullptr)) != -1) {
+    const int at = optind - 1;  // the argument just taken, for most codes
+    switch (code) {
+      case kFolder:
+        if (*optarg == '\0') return Refused("an empty FOLDER");
+        if (at == bare_areas_at + 1) spaced_config = optarg;
+        line.folders.emplace_back(optarg);
+        break;
+      case kHelpCode:
+      case kVersionCode:
+        if (args.size() > 1)
+          return Refused(LongName(code) + " takes nothing more");
+        line.request = code == kHelpCode ? Request::kHelp : Request::kVersion;
+        return line;
+      case kShowLogCode:
+        return ShowLogLine(args);
+      case kQuiet:
+        line.run.quiet = true;
+        break;
+      case kJsonCode:
+        line.run.json = true;
+        break;
+      case kNewCode:
+        line.run.new_only = true;
+        break;
+      case kResetCode:
+        line.run.reset = true;
+        break;
+      case kToMeCode:
+        line.run.to_me = true;
+        break;
+      case kAreasCode:
+        line.node_areas = true;
+        if (!optarg) {
+          bare_areas_at = at;
+        } else if (*optarg == '\0') {
+          return Refused("--areas= needs a CONFIG");
+        } else {
+          line.config = optarg;
+        }
+        break;
+      case kAreaCode:
+        line.node_areas = true;
+        line.globs.emplace_back(optarg);
+        break;
+      case kListAreasCode:
+        line.node_areas = true;
+        list = true;
+        break;
+      case kMissingValue:
+        return Refused(LongName(optopt) + " needs a value");
+      default:
+        // An option that takes no value but was given one is known by its
+        // code; an unknown long one only by the argument itself.
+        if (optopt >= kHelpCode) {
+          return Refused(LongName(optopt) + " takes no value");
+        }
+        if (optopt != 0) return Refused("unknown option " + LongName(optopt));
+        return Refused("unknown option " + std::string(argv[at]));
+    }
+  }
+  // What follows "--" is folders, whatever they look like.
+  for (int i = optind; i < argc; ++i) {
+    if (*argv[i] == '\0') return Refused("an empty FOLDER");
+    line.folders.emplace_back(argv[i]);
+  }
+  return Completed(std::move(line), list, spaced_config);
 }
+
+std::string UsageLine() { return kUsage; }
 
 std::string VersionText() {
   return std::string("msgscan ") + MSGSCAN_VERSION + "\n";
 }
 
-// One text, as it reads.
-// NOLINTNEXTLINE(readability-function-size)
-std::string HelpText() {
-  return UsageLine() +
-         "\n"
-         "Report on the FidoNet stored messages (*.msg) of the current "
-         "directory.\n"
-         "\n"
-         "msgscan gathers the message files into the stream file echotxt, "
-         "then\n"
-         "writes one line per message (sender, addressee, date and time,\n"
-         "subject) to the screen and appends it to the report log echolog,\n"
-         "under a header line with the date and time of the run.\n"
-         "\n"
-         "  --help             show this help and exit\n"
-         "  --version          show the version and exit\n"
-         "  --show-log [FILE]  print the log FILE (or FOLDER's echolog, or a\n"
-         "                     base PATH's PATH.echolog; that of the current\n"
-         "                     directory by default) for\n"
-         "                     reading, each line in its own character set,\n"
-         "                     and exit\n"
-         "\n"
-         "Additions beyond the run in the current folder:\n"
-         "  FOLDER...          run in each FOLDER as one area, in order, each\n"
-         "                     under a title line, then a summary; a FOLDER\n"
-         "                     that names a JAM or Squish base (PATH.jhr or\n"
-         "                     PATH.sqd exists) is that base, read in place,\n"
-         "                     its log PATH.echolog and its state\n"
-         "                     PATH.echoseen\n"
-         "  --areas[=CONFIG]   run in every *.msg, JAM and Squish area of the\n"
-         "                     node's fidoconfig (CONFIG, else $FIDOCONFIG,\n"
-         "                     else /etc/fido/config or\n"
-         "                     /usr/local/etc/fido/config)\n"
-         "  --area=GLOB        only the areas whose names match GLOB (a shell\n"
-         "                     pattern, any case); may be given again\n"
-         "  --list-areas       print the areas that would be scanned, those\n"
-         "                     skipped and those whose folder is missing,\n"
-         "                     and why, and scan nothing (with --json, a\n"
-         "                     JSON object each)\n"
-         "  -q, --quiet        leave the gathering's copy lines off the "
-         "screen,\n"
-         "                     and an area with nothing to show (under --new\n"
-         "                     nothing new) off it altogether; the summary\n"
-         "                     lists only the areas with news or a failure\n"
-         "  --json             write one JSON object per message to standard\n"
-         "                     output and nothing else (errors go to standard\n"
-         "                     error; there is no key wait)\n"
-         "  --new              show and log only the messages that are new\n"
-         "                     since the last --new run in the folder, known\n"
-         "                     by their content, whatever their file names;\n"
-         "                     the folder's state is kept in echoseen\n"
-         "  --reset            with --new: forget echoseen, so that every\n"
-         "                     message is new once more\n"
-         "  --to-me            show only the messages to the sysop's names\n"
-         "                     (MSGSCAN_NAMES, else the config's Sysop line);\n"
-         "                     the log still gets every line\n"
-         "\n"
-         "Each message is shown in its own charset: the one its CHRS kludge\n"
-         "names, else UTF-8 when it is, else the one MSGSCAN_CHARSET names\n"
-         "(such as MSGSCAN_CHARSET=CP866), else a guess from its own bytes\n"
-         "(CP866, CP1251, KOI8-R, ISO-8859-5, CP437, CP850, CP1252...), else\n"
-         "code page 437. The log keeps the bytes.\n"
-         "\n"
-         "From cron (the locale decides the charset of what is mailed):\n"
-         "  daily:   LANG=C.UTF-8 msgscan -q --areas </dev/null\n"
-         "  hourly:  LANG=C.UTF-8 msgscan -q --new --areas </dev/null\n"
-         "  new mail to me:\n"
-         "           LANG=C.UTF-8 msgscan -q --new --to-me --areas </dev/null\n"
-         "\n"
-         "Exit status: 0 on success, 2 for a bad argument, otherwise the "
-         "error\n"
-         "code of the (first) failure (see msgscan(1)).\n";
-}
+std::string HelpText() { return std::string(kUsage) + kHelp; }
 
 }  // namespace msgscan

@@ -59,6 +59,20 @@ TEST(OptionsTest, CommandLines) {
       {{"--areas="}, Request::kUsageError, {}, false, false, {}, {}},
       {{"--area"}, Request::kUsageError, {}, false, false, {}, {}},
       {{"--quit"}, Request::kUsageError, {}, false, false, {}, {}},
+      // A long option may be cut short where no other one begins so.
+      {{"--qui", "--list"}, Request::kListAreas, {}, true, true, {}, {}},
+      {{"--are"}, Request::kUsageError, {}, false, false, {}, {}},
+      {{"--json=yes"}, Request::kUsageError, {}, false, false, {}, {}},
+      {{"-qx"}, Request::kUsageError, {}, false, false, {}, {}},
+      {{"-q", "--show-log"}, Request::kUsageError, {}, false, false, {}, {}},
+      {{"-", "--", ""}, Request::kUsageError, {}, false, false, {}, {}},
+      {{"b", "-q", "--", "-a", "--json"},
+       Request::kAreas,
+       {"b", "-a", "--json"},
+       true,
+       false,
+       {},
+       {}},
   };
   for (const auto& row : table) {
     CommandLine line = ParseArguments(row.args);

@@ -42,10 +42,7 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
   // A path may name a JAM or Squish base in place of a folder.
   for (const std::string& path : line.folders) {
     const msgscan::NamedArea named = msgscan::AreaNamedBy(platform.files, path);
-    areas.push_back({.name = "",
-                     .folder = named.path,
-                     .skipped = {},
-                     .base = std::string(msgscan::BaseKindName(named.kind))});
+    areas.push_back({.name = "", .path = named.path, .kind = named.kind});
   }
   std::string sysop;
   if (line.node_areas) {

@@ -23,25 +23,6 @@ constexpr Ending kEndings[] = {
 
 }  // namespace
 
-std::string_view BaseKindName(BaseKind kind) {
-  switch (kind) {
-    case BaseKind::kJam:
-      return "jam";
-    case BaseKind::kSquish:
-      return "squish";
-    case BaseKind::kMsg:
-      break;
-  }
-  return "msg";
-}
-
-std::optional<BaseKind> BaseKindNamed(std::string_view name) {
-  for (BaseKind kind : {BaseKind::kMsg, BaseKind::kJam, BaseKind::kSquish}) {
-    if (EqualsIgnoringCase(name, BaseKindName(kind))) return kind;
-  }
-  return std::nullopt;
-}
-
 BasePlace PlaceOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};

@@ -8,16 +8,9 @@
 
 #include "base/stored_record.h"
 #include "platform/files.h"
+#include "text/base_kind.h"
 
 namespace msgscan {
-
-// The kinds of message base an area may have.
-enum class BaseKind { kMsg, kJam, kSquish };
-
-// "msg", "jam" or "squish".
-std::string_view BaseKindName(BaseKind kind);
-// The kind a config names (any case); none for a kind not read here.
-std::optional<BaseKind> BaseKindNamed(std::string_view name);
 
 // Where a base lies: its folder, and its name there (its files' name
 // without their endings).

@@ -22,11 +22,13 @@ bool Selected(const std::string& name, const std::vector<std::string>& globs) {
   return false;
 }
 
-// What the list says of a base of `kind` ("a JAM message base").
-std::string KindWords(const std::string& kind) {
-  if (kind == "squish") return "a Squish message base";
-  if (kind == "jam") return "a JAM message base";
-  return "a message base of type " + kind;
+// What the list says of an area's base when it is not a folder ("a JAM
+// message base").
+std::string KindWords(BaseKind kind, const std::string& unread) {
+  if (!unread.empty()) return "a message base of type " + unread;
+  if (kind == BaseKind::kSquish) return "a Squish message base";
+  if (kind == BaseKind::kJam) return "a JAM message base";
+  return {};
 }
 
 // Why `area` has no base to scan; empty when it has one.
@@ -35,8 +37,8 @@ std::string WhySkipped(const ConfigArea& area) {
   if (EqualsIgnoringCase(area.path, "passthrough")) {
     return "a passthrough area: no message base";
   }
-  if (area.base.empty() || BaseKindNamed(area.base)) return {};
-  return KindWords(area.base);
+  if (area.unread_base.empty()) return {};
+  return KindWords(area.base, area.unread_base);
 }
 
 }  // namespace
@@ -47,9 +49,10 @@ std::vector<Area> SelectAreas(const NodeConfig& config,
   for (const ConfigArea& area : config.areas) {
     if (!Selected(area.name, globs)) continue;
     areas.push_back(Area{.name = area.name,
-                         .folder = area.path,
-                         .skipped = WhySkipped(area),
-                         .base = area.base.empty() ? "msg" : area.base});
+                         .path = area.path,
+                         .kind = area.base,
+                         .unread_kind = area.unread_base,
+                         .skipped = WhySkipped(area)});
   }
   return areas;
 }
@@ -72,23 +75,23 @@ std::string ListAreas(const std::vector<Area>& areas,
   size_t folder_width = 0;
   for (const Area& area : areas) {
     name_width = std::max(name_width, area.name.size());
-    folder_width = std::max(folder_width, area.folder.size());
+    folder_width = std::max(folder_width, area.path.size());
   }
   std::string out;
   for (size_t i = 0; i < areas.size(); ++i) {
     const Area& area = areas[i];
     const std::string& gone = i < missing.size() ? missing[i] : std::string();
     const std::string why = !area.skipped.empty() ? area.skipped
-                            : !gone.empty()       ? gone
-                            : area.base != "msg"  ? KindWords(area.base)
-                                                  : std::string();
+                            : !gone.empty()
+                                ? gone
+                                : KindWords(area.kind, area.unread_kind);
     std::string line = !area.skipped.empty() ? "skip     "
                        : gone.empty()        ? "scan     "
                                              : "missing  ";
     line += area.name + std::string(name_width - area.name.size(), ' ');
-    line += "  " + area.folder;
+    line += "  " + area.path;
     if (!why.empty()) {
-      line += std::string(folder_width - area.folder.size(), ' ');
+      line += std::string(folder_width - area.path.size(), ' ');
       line += "  (" + why + ")";
     }
     out += line + '\n';

@@ -422,7 +422,10 @@ class Reader {
       for (size_t i = from; i < list.size(); ++i) {
         const std::string option = Lower(list[i]);
         if (option == "-b" && i + 1 < list.size()) {
-          area.base = Lower(list[++i]);
+          const std::string kind = Lower(list[++i]);
+          const std::optional<BaseKind> known = BaseKindNamed(kind);
+          area.base = known.value_or(BaseKind::kMsg);
+          area.unread_base = known ? std::string() : kind;
         } else if (option == "-d" && i + 1 < list.size()) {
           area.description = list[++i];
         } else if (option == "-pass") {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "text/base_kind.h"
 
 namespace msgscan {
 
@@ -17,7 +18,10 @@ struct ConfigArea {
   std::string keyword;  // EchoArea, NetmailArea, LocalArea, BadArea, DupeArea
   std::string name;
   std::string path;
-  std::string base;   // the -b value in lower case; empty when none is named
+  // The -b kind (a folder of stored messages when none is named), or the
+  // -b value in lower case when msgscan does not read that kind ("hudson").
+  BaseKind base = BaseKind::kMsg;
+  std::string unread_base;
   bool pass = false;  // -pass
   std::string description;
   std::string file;  // where it was read

@@ -15,7 +15,7 @@ namespace {
 using Files = std::map<std::string, std::string>;
 
 // The config /fido/config among `files`, read with `env` as the
-// environment; its areas as "Keyword NAME PATH base[ pass]" and its
+// environment; its areas as "Keyword NAME PATH kind[ pass]" and its
 // warnings.
 struct Read {
   std::vector<std::string> areas;
@@ -46,7 +46,9 @@ Read ReadConfig(const Files& files, const Files& env = {}) {
   Read read;
   for (const ConfigArea& area : config.areas) {
     read.areas.push_back(
-        area.keyword + " " + area.name + " " + area.path + " " + area.base +
+        area.keyword + " " + area.name + " " + area.path + " " +
+        (area.unread_base.empty() ? std::string(BaseKindName(area.base))
+                                  : area.unread_base) +
         (area.pass ? " pass" : "") +
         (area.description.empty() ? "" : " [" + area.description + "]"));
   }
@@ -72,26 +74,26 @@ TEST(FidoconfigTest, Rules) {
          "echoarea B /b#notacomment # a comment\n"
          "EchoArea C /c -d \"Talk # about it\"\r\n"}},
        {},
-       {"EchoArea A /a msg", "EchoArea B /b#notacomment ",
-        "EchoArea C /c  [Talk # about it]"},
+       {"EchoArea A /a msg", "EchoArea B /b#notacomment msg",
+        "EchoArea C /c msg [Talk # about it]"},
        {}},
       {"commentChar",
        {{"/fido/config", "commentChar ;\nEchoArea A /a ; no\n#x\n"}},
        {},
-       {"EchoArea A /a "},
+       {"EchoArea A /a msg"},
        {}},
       {"continued lines",
        {{"/fido/config",
          "EchoArea A \\\n  /a \\\n  -b squish\nEchoArea B /b\n"}},
        {},
-       {"EchoArea A /a squish", "EchoArea B /b "},
+       {"EchoArea A /a squish", "EchoArea B /b msg"},
        {}},
       {"includes, relative and absolute, and their loop",
        {{"/fido/config", "include areas\nEchoArea Z /z\n"},
         {"/fido/areas", "EchoArea A /a\ninclude /etc/more\n"},
         {"/etc/more", "EchoArea M /m\ninclude /fido/config\n"}},
        {},
-       {"EchoArea A /a ", "EchoArea M /m ", "EchoArea Z /z "},
+       {"EchoArea A /a msg", "EchoArea M /m msg", "EchoArea Z /z msg"},
        {"/etc/more:2: include loop: /fido/config is not read again"}},
       {"a loop by another spelling, and through a link",
        {{"/fido/config",
@@ -100,7 +102,7 @@ TEST(FidoconfigTest, Rules) {
         {"/fido/link", "-> /fido/areas"},
         {"/fido/areas", "EchoArea A /a\ninclude link\n"}},
        {},
-       {"EchoArea A /a ", "EchoArea Z /z "},
+       {"EchoArea A /a msg", "EchoArea Z /z msg"},
        {"/fido/config:1: include loop: /fido/./sub/../config is not read "
         "again",
         "/fido/areas:2: include loop: /fido/link is not read again"}},
@@ -109,7 +111,7 @@ TEST(FidoconfigTest, Rules) {
          "commentChar #\nEchoArea A /a # no\ncommentChar ;\n"
          "EchoArea C /c ; gone\nEchoArea D # /d\n"}},
        {},
-       {"EchoArea A /a ", "EchoArea C /c ", "EchoArea D # "},
+       {"EchoArea A /a msg", "EchoArea C /c msg", "EchoArea D # msg"},
        {}},
       {"set and [NAME]: set variables first, then the environment",
        {{"/fido/config",
@@ -118,8 +120,9 @@ TEST(FidoconfigTest, Rules) {
          "set base=/srv\nEchoArea D [BASE]/d\n"
          "if 0\nEchoArea X [nope]/x\nendif\n"}},
        {{"HOME", "/home/sysop"}, {"base", "/env"}},
-       {"EchoArea A /var/fido/a ", "EchoArea B /home/sysop/b ",
-        "EchoArea C msgscan-UNIX/c  [[nope] in quotes]", "EchoArea D /srv/d "},
+       {"EchoArea A /var/fido/a msg", "EchoArea B /home/sysop/b msg",
+        "EchoArea C msgscan-UNIX/c msg [[nope] in quotes]",
+        "EchoArea D /srv/d msg"},
        {}},
       {"conditionals",
        {{"/fido/config",
@@ -133,12 +136,13 @@ TEST(FidoconfigTest, Rules) {
          "ifdef t\nifndef HOME\nEchoArea X /x\nelse\nEchoArea D /d\nendif\n"
          "endif\nifdef undefined\nEchoArea X /x `date`\nendif\n"}},
        {{"HOME", "/h"}},
-       {"EchoArea A /a ", "EchoArea B /b ", "EchoArea C /c ", "EchoArea D /d "},
+       {"EchoArea A /a msg", "EchoArea B /b msg", "EchoArea C /c msg",
+        "EchoArea D /d msg"},
        {}},
       {"a command's output is never run",
        {{"/fido/config", "EchoArea A `echo /a`\nset x=`id`\nEchoArea B /b\n"}},
        {},
-       {"EchoArea B /b "},
+       {"EchoArea B /b msg"},
        {"/fido/config:1: the output of a `command` is never run; skipped",
         "/fido/config:2: the output of a `command` is never run; skipped"}},
       {"defaults on and off",
@@ -148,7 +152,7 @@ TEST(FidoconfigTest, Rules) {
          "EchoArea C /c\n"}},
        {},
        {"EchoArea A /a squish pass", "EchoArea B /b msg pass",
-        "NetmailArea N /n ", "EchoArea C /c "},
+        "NetmailArea N /n msg", "EchoArea C /c msg"},
        {}},
       {"every area kind, and a line that cannot be parsed",
        {{"/fido/config",
@@ -156,8 +160,9 @@ TEST(FidoconfigTest, Rules) {
          "DupeArea Dupe /dupe\nEchoArea Pass passthrough\nEchoArea "
          "Lonely\nEchoArea -b msg\nendif\nSysop  Jan Visser \n"}},
        {},
-       {"NetmailArea Net /n ", "LocalArea Loc /l jam", "BadArea Bad /bad ",
-        "DupeArea Dupe /dupe ", "EchoArea Pass passthrough "},
+       {"NetmailArea Net /n msg", "LocalArea Loc /l jam",
+        "BadArea Bad /bad msg", "DupeArea Dupe /dupe msg",
+        "EchoArea Pass passthrough msg"},
        {"/fido/config:6: an area line needs a name and a path; skipped",
         "/fido/config:7: an area line needs a name and a path; skipped",
         "/fido/config:8: endif without its if; skipped"}},
@@ -251,7 +256,8 @@ TEST(AreasTest, ScannedSkippedAndSelected) {
     ConfigArea area;
     area.name = name;
     area.path = path;
-    area.base = base;
+    area.base = BaseKindNamed(base).value_or(BaseKind::kMsg);
+    if (!BaseKindNamed(base) && *base) area.unread_base = base;
     area.pass = pass;
     config.areas.push_back(area);
   };

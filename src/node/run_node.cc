@@ -80,7 +80,7 @@ namespace {
 
 // The folder that holds the area: its own, or its base's.
 std::string FolderOf(const Area& area) {
-  return area.base == "msg" ? area.folder : PlaceOf(area.folder).folder;
+  return area.kind == BaseKind::kMsg ? area.path : PlaceOf(area.path).folder;
 }
 
 // Raises what keeps the area's files from being had: its folder is not
@@ -88,9 +88,9 @@ std::string FolderOf(const Area& area) {
 void CheckAreaThere(FileSystem& files, const Area& area) {
   std::unique_ptr<FileSystem> folder = files.OpenFolder(FolderOf(area));
   folder->OpenDirectory();
-  if (area.base == "msg") return;
+  if (area.kind == BaseKind::kMsg) return;
   const std::string first =
-      PlaceOf(area.folder).name + (area.base == "jam" ? ".jhr" : ".sqd");
+      PlaceOf(area.path).name + (area.kind == BaseKind::kJam ? ".jhr" : ".sqd");
   if (!folder->Exists(first)) RaiseErrno(ENOENT, first);
 }
 
@@ -104,9 +104,9 @@ std::string AreaJsonLine(const Area& area, const std::string& missing) {
   std::string line = "{\"name\":";
   AppendJsonTextOrNull(line, area.name);
   line += ",\"path\":";
-  AppendJsonText(line, area.folder);
+  AppendJsonText(line, area.path);
   line += ",\"base\":";
-  AppendJsonText(line, area.base);
+  AppendJsonText(line, area.KindName());
   const std::string& why = !area.skipped.empty() ? area.skipped : missing;
   line += ",\"scan\":";
   line += area.skipped.empty() && missing.empty() ? "true" : "false";
@@ -131,7 +131,7 @@ AreaResult RunInFolder(Platform& platform, RunOutput& output,
                   platform.charsets,
                   platform.stop,
                   platform.threads,
-                  area.folder};
+                  FolderOf(area)};
     return RunArea(here, output, options, &area);
   } catch (const RunError& error) {
     output.screen().WriteRow(area.TitleLine());

@@ -266,7 +266,7 @@ void RecordLoop::WriteJson(const Record& record) {
   facts.folder = options_.folder;
   facts.base = options_.base;
   if (bounds_.known && bounds_.keep_names) {
-    (options_.base == "msg" ? facts.file : facts.number) = record.name;
+    (options_.base == BaseKind::kMsg ? facts.file : facts.number) = record.name;
   }
   facts.columns = report_.record.columns();
   facts.numbers = numbers_;

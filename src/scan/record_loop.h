@@ -10,6 +10,7 @@
 #include "scan/scanner.h"
 #include "screen/json_lines.h"
 #include "seen/seen_set.h"
+#include "text/base_kind.h"
 #include "text/layout.h"
 
 namespace msgscan {
@@ -31,9 +32,9 @@ struct RecordOptions {
   JsonLines* json = nullptr;
   std::string_view area;
   std::string_view folder;
-  // The kind of the area's message base ("msg", "jam", "squish"): for a
-  // base, the stream's file names are the messages' numbers.
-  std::string_view base = "msg";
+  // The kind of the area's message base: for a base, the stream's file
+  // names are the messages' numbers.
+  BaseKind base = BaseKind::kMsg;
   // Under --new: which records are new. Only those are shown, logged and
   // looked at for mail to the sysop; every record is still counted.
   SeenSet* seen = nullptr;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "text/base_kind.h"
+
 namespace msgscan {
 
 // What the command line asks of a run, the same for every area: made once
@@ -25,24 +27,31 @@ struct RunOptions {
   std::vector<std::string> names = {};
 };
 
-// An area of a run: a folder of stored messages.
+// An area of a run: where its messages are, and in what kind of base.
 struct Area {
-  std::string name;    // the config's name; empty for a folder given
-  std::string folder;  // as the config or the command line gives it
+  std::string name;  // the config's name; empty for a folder given
+  // As the config or the command line gives it: the folder of stored
+  // messages, or the path that a base's files share without their endings.
+  std::string path;
+  BaseKind kind = BaseKind::kMsg;
+  // The kind the config names when msgscan does not read it ("hudson"):
+  // such an area is skipped.
+  std::string unread_kind = {};
   // Why the node's run passes it over; empty when it is scanned.
   std::string skipped = {};
-  // The kind of its message base, as the config names it: "msg" for a
-  // folder of stored messages.
-  std::string base = "msg";
 
   // What the area's title line and the summary call it.
   std::string Title() const {
-    return name.empty() ? folder : name + " (" + folder + ")";
+    return name.empty() ? path : name + " (" + path + ")";
   }
   // The line above its report, as head(1) names its files.
   std::string TitleLine() const { return "==> " + Title() + " <=="; }
   // What standard error calls it.
-  const std::string& Called() const { return name.empty() ? folder : name; }
+  const std::string& Called() const { return name.empty() ? path : name; }
+  // The kind's word in a listing and in JSON.
+  std::string_view KindName() const {
+    return unread_kind.empty() ? BaseKindName(kind) : unread_kind;
+  }
 };
 
 }  // namespace msgscan

@@ -162,8 +162,8 @@ void ReportAll(RunParts& run, ScanState& state, StreamBounds& bounds) {
       .personal = personal ? &*personal : nullptr,
       .json = run.output.json(),
       .area = run.area ? std::string_view(run.area->name) : "",
-      .folder = run.area ? std::string_view(run.area->folder) : ".",
-      .base = BaseKindName(run.base),
+      .folder = run.area ? std::string_view(run.area->path) : ".",
+      .base = run.base,
       .seen = run.seen ? &*run.seen : nullptr,
       // Only a screen that decodes them, the JSON lines and the sysop's
       // names look at the fields themselves, and at what the kludges say.
@@ -327,10 +327,10 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
   const GatherCommands commands;
   RunParts run{
       .platform = platform, .output = output, .options = options, .area = area};
-  if (area && area->base != "msg") {
+  if (area && area->kind != BaseKind::kMsg) {
     // A base's own files lie beside its files, named after it.
-    run.base = BaseKindNamed(area->base).value_or(BaseKind::kMsg);
-    run.base_name = PlaceOf(area->folder).name;
+    run.base = area->kind;
+    run.base_name = PlaceOf(area->path).name;
     run.log_name = run.base_name + "." + kLogName;
     run.state_names = StateNames::OfBase(run.base_name);
   }

@@ -282,7 +282,7 @@ void AppendPlace(std::string& line, const RecordFacts& record) {
   line += ",\"folder\":";
   AppendJsonText(line, record.folder);
   line += ",\"base\":";
-  AppendJsonString(line, record.base);
+  AppendJsonString(line, BaseKindName(record.base));
   if (record.file) {
     line += ",\"file\":";
     AppendJsonText(line, *record.file);

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "screen/charset.h"
 #include "screen/screen_writer.h"
+#include "text/base_kind.h"
 
 namespace msgscan {
 
@@ -46,7 +47,7 @@ struct RecordFacts {
   std::string_view area;  // empty when the run has none
   std::string_view folder;
   std::optional<std::string_view> file;  // none when it cannot be told
-  std::string_view base = "msg";         // the kind of the area's message base
+  BaseKind base = BaseKind::kMsg;        // the kind of the area's message base
   // A base's number of the message, in digits; none for a stored message.
   std::optional<std::string_view> number;
   // The columns as written: sender, addressee, date, subject.

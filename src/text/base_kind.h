@@ -1,0 +1,20 @@
+#ifndef MSGSCAN_TEXT_BASE_KIND_H_
+#define MSGSCAN_TEXT_BASE_KIND_H_
+
+#include <optional>
+#include <string_view>
+
+namespace msgscan {
+
+// The kinds of message base an area may have: a folder of stored messages,
+// a JAM base or a Squish base.
+enum class BaseKind { kMsg, kJam, kSquish };
+
+// "msg", "jam" or "squish": the config's word for it, and the JSON lines'.
+std::string_view BaseKindName(BaseKind kind);
+// The kind a config names (any case); none for a kind not read here.
+std::optional<BaseKind> BaseKindNamed(std::string_view name);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_TEXT_BASE_KIND_H_

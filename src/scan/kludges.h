@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "screen/charset.h"
-#include "screen/json_lines.h"
+#include "text/address_kludges.h"
 
 namespace msgscan {
 

@@ -13,34 +13,10 @@
 #include "platform/console.h"
 #include "screen/charset.h"
 #include "screen/screen_writer.h"
+#include "text/address_kludges.h"
 #include "text/base_kind.h"
 
 namespace msgscan {
-
-// The kludges of a message text that say who sent it where, and which
-// message it is; the last of each kind counts. Empty when absent.
-struct AddressKludges {
-  std::string msgid;
-  std::string intl;   // "dest-zone:net/node orig-zone:net/node"
-  std::string fmpt;   // the origin's point
-  std::string topt;   // the destination's point
-  std::string tzutc;  // the writer's offset from UTC, "+hhmm" or "-hhmm"
-  // The text is echomail: it starts with an AREA line, or has SEEN-BY
-  // lines or an Origin line.
-  bool echomail = false;
-  // The address in the last Origin line's parentheses.
-  std::string origin;
-
-  void Reset() {
-    msgid.clear();
-    intl.clear();
-    fmpt.clear();
-    topt.clear();
-    tzutc.clear();
-    echomail = false;
-    origin.clear();
-  }
-};
 
 // What is known of one reported message.
 struct RecordFacts {

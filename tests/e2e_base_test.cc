@@ -128,7 +128,7 @@ TEST(BaseEndToEnd, JsonLinesOfABase) {
     TempDir dir;
     BaseMessage net = Message("\x88\xa2\xa0\xad", 5);  // "Ivan" in CP866
     net.orig = "2:5020/1042.33";
-    net.dest = "2:451/11";
+    net.dest = "2:451/11.7";  // a point, which only TOPT names
     net.kludges = {"MSGID: 2:5020/1042.33 1a2b3c4d", "CHRS: CP866 2",
                    "TZUTC: 0300"};
     BaseMessage echo =
@@ -162,7 +162,7 @@ TEST(BaseEndToEnd, JsonLinesOfABase) {
     EXPECT_EQ(a["from"], "Иван");
     EXPECT_EQ(a["charset_from"], "kludge");
     EXPECT_EQ(a["orig"], "2:5020/1042.33");
-    EXPECT_EQ(a["dest"], "2:451/11");
+    EXPECT_EQ(a["dest"], "2:451/11.7");
     EXPECT_EQ(a["msgid"], "2:5020/1042.33 1a2b3c4d");
     EXPECT_EQ(a["date_iso"], "2026-12-25T12:05:00+03:00");
     EXPECT_EQ(a["tz_offset_minutes"], 180);

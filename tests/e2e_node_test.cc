@@ -78,6 +78,29 @@ TEST(NodeEndToEnd, FoldersAreAreasAndOneFailureIsThatAreas) {
   EXPECT_FALSE(dir.Exists("two"));
 }
 
+// A tosser's high-water mark is not a message, and the summary does not
+// count it.
+TEST(NodeEndToEnd, HighWaterMarkIsNotCounted) {
+  TempDir dir;
+  ::mkdir(dir.Path("area").c_str(), 0755);
+  dir.Write("area/1.msg", msgwrite::WriteMessage(msgwrite::MakeMessage(
+                              "CrashMail II", "All", "HighWater mark",
+                              "22 Dec 26  10:00:00", "")));
+  dir.Write("area/2.msg", Message("Ann"));
+  MakeArea(dir, "other", {"Bob"});
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"-q", "area", "other"};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("  area          1  ok\r\n"
+                         "  other         1  ok\r\n"
+                         "  2 areas, 2 messages, 0 failed\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(CountRecordLines(dir.Read("area/echolog")), 1);
+}
+
 // The same folders, one at a time, log the same record lines.
 TEST(NodeEndToEnd, EachAreaLogsWhatARunInItsFolderLogs) {
   TempDir dir;

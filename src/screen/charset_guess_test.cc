@@ -144,6 +144,41 @@ TEST(CharsetGuessTest, AccuracyTable) {
   std::cout << "  wrong below 200 bytes: " << wrong_short << "\n";
 }
 
+// A Cyrillic word reads as Cyrillic on its own, and not once a Latin
+// letter stands beside each of its letters, before it or after it: a
+// Cyrillic letter inside a Latin word is most unlikely, in every table.
+TEST(CharsetGuessTest, CyrillicBesideLatinLettersIsNotCyrillic) {
+  CharsetGuesser guesser(SystemCharsets());
+  const std::vector<std::string> russian = {"привет", "сегодня", "почта"};
+  // Ukrainian letters tell CP1125 from CP866 and KOI8-U from KOI8-R.
+  const std::vector<std::string> ukrainian = {"привіт", "сьогодні", "їжак"};
+  for (const char* cyrillic :
+       {"CP866", "CP1125", "CP1251", "KOI8-R", "KOI8-U", "ISO-8859-5"}) {
+    const std::string name = cyrillic;
+    std::string alone, before, after, between;
+    for (const std::string& word :
+         name == "CP1125" || name == "KOI8-U" ? ukrainian : russian) {
+      const std::optional<std::string> bytes = Encode(word, cyrillic);
+      ASSERT_TRUE(bytes) << cyrillic;
+      alone += *bytes + " ";
+      for (char c : *bytes) {
+        before += std::string("x") + c + " ";
+        after += std::string(1, c) + "x ";
+        between += std::string("x") + c;
+      }
+      between += "x ";
+    }
+    const auto guess = [&](const std::string& text) {
+      const std::string_view pieces[] = {text};
+      return guesser.Guess(pieces).value_or("none");
+    };
+    EXPECT_EQ(guess(alone), cyrillic);
+    for (const std::string* text : {&before, &after, &between}) {
+      EXPECT_NE(guess(*text), cyrillic) << cyrillic << ": " << *text;
+    }
+  }
+}
+
 // Text with a byte or none above 0x7F says too little: the guess gives up.
 TEST(CharsetGuessTest, TooLittleToTell) {
   CharsetGuesser guesser(SystemCharsets());

@@ -38,6 +38,7 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,7 +62,78 @@ struct Sample {
 struct How {
   int cpus = 0;
   bool pty = false;
+  std::vector<int> on = {};  // these processors, not the first `cpus`
 };
+
+// Pins the calling process to the processors `on`.
+void PinTo(const std::vector<int>& on) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu : on) CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+// The processors of a "0-3,8" list, as sysfs writes them.
+std::vector<int> CpuList(const std::string& list) {
+  std::vector<int> cpus;
+  std::istringstream in(list);
+  for (std::string range; std::getline(in, range, ',');) {
+    int first = 0, last = 0;
+    if (std::sscanf(range.c_str(), "%d-%d", &first, &last) == 2) {
+      for (int cpu = first; cpu <= last; ++cpu) cpus.push_back(cpu);
+    } else if (std::sscanf(range.c_str(), "%d", &first) == 1) {
+      cpus.push_back(first);
+    }
+  }
+  return cpus;
+}
+
+// The lowest level of cache (2 or 3) that processors `a` and `b` share;
+// 0 when they share none, or sysfs does not say.
+int SharedCache(int a, int b) {
+  int lowest = 0;
+  for (int index = 0; index < 8; ++index) {
+    const std::string dir = "/sys/devices/system/cpu/cpu" + std::to_string(a) +
+                            "/cache/index" + std::to_string(index) + "/";
+    std::ifstream level_file(dir + "level"), list_file(dir + "shared_cpu_list");
+    int level = 0;
+    std::string list;
+    if (!(level_file >> level) || !(list_file >> list)) break;
+    if (level < 2) continue;
+    const std::vector<int> shared = CpuList(list);
+    if (std::find(shared.begin(), shared.end(), b) != shared.end() &&
+        (lowest == 0 || level < lowest)) {
+      lowest = level;
+    }
+  }
+  return lowest;
+}
+
+// Two processors of those the bench may use that share their closest
+// cache, and two that share none, where there are such.
+struct CpuPairs {
+  std::vector<int> near, apart;
+  int near_level = 0;
+};
+CpuPairs FindCpuPairs() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  }
+  CpuPairs pairs;
+  for (size_t i = 1; i < cpus.size(); ++i) {
+    const int level = SharedCache(cpus[0], cpus[i]);
+    if (level == 0 && pairs.apart.empty()) pairs.apart = {cpus[0], cpus[i]};
+    if (level > 0 && (pairs.near_level == 0 || level < pairs.near_level)) {
+      pairs.near = {cpus[0], cpus[i]};
+      pairs.near_level = level;
+    }
+  }
+  return pairs;
+}
 
 // Pins the calling process to the first `cpus` processors it may use.
 void Pin(int cpus) {
@@ -94,7 +166,11 @@ Sample Measure(const std::vector<std::string>& argv, const std::string& dir,
   struct winsize size = {24, 80, 0, 0};
   pid_t pid = how.pty ? ::forkpty(&master, nullptr, nullptr, &size) : ::fork();
   if (pid == 0) {
-    Pin(how.cpus);
+    if (how.on.empty()) {
+      Pin(how.cpus);
+    } else {
+      PinTo(how.on);
+    }
     if (::chdir(dir.c_str()) != 0) _exit(126);
     int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
@@ -346,10 +422,11 @@ std::string MakeStream(const std::string& work, const std::string& name,
 }
 
 // The report alone on the stream prepared in `dir`, for each of
-// `binaries` in turn, against its floor.
+// `binaries` in turn, against its floor; run as `how` says, named `where`.
 void ReportAlone(const std::string& self,
                  const std::vector<std::string>& binaries,
-                 const std::string& dir, const std::string& screen, int runs) {
+                 const std::string& dir, const std::string& screen, int runs,
+                 const How& how = {}, const std::string& where = "") {
   const std::string stream = dir + "/echotxt";
   double mb = static_cast<double>(fs::file_size(stream)) / (1 << 20);
   std::vector<std::vector<double>> scan(binaries.size());
@@ -360,7 +437,7 @@ void ReportAlone(const std::string& self,
     for (size_t bin = 0; bin < binaries.size(); ++bin) {
       fs::remove(dir + "/echolog");
       Sample s = Measure({binaries[bin]}, dir, screen,
-                         {"COMSPEC=" + dir + "/keep.sh", "LC_ALL=C"});
+                         {"COMSPEC=" + dir + "/keep.sh", "LC_ALL=C"}, how);
       log_bytes = std::to_string(fs::file_size(dir + "/echolog"));
       if (run == 0) continue;
       scan[bin].push_back(s.wall);
@@ -369,16 +446,17 @@ void ReportAlone(const std::string& self,
     // Like the log before msgscan's run, the floor's is gone before its own.
     fs::remove(dir + "/floor.log");
     Sample f = Measure({self, "--floor", stream, log_bytes, dir + "/floor.log"},
-                       dir, "/dev/null");
+                       dir, "/dev/null", {}, how);
     if (run > 0) floor.push_back(f.wall);
   }
   for (size_t bin = 0; bin < binaries.size(); ++bin) {
     std::printf(
-        "\nreport alone on a %.0f MB stream (%s): msgscan%s %.3fs (%.0f "
+        "\nreport alone on a %.0f MB stream (%s%s): msgscan%s %.3fs (%.0f "
         "MB/s), floor %.3fs (%.0f MB/s), ratio %.2f, peak RSS %ld KB\n",
-        mb, fs::path(dir).filename().c_str(), bin == 0 ? "" : " (baseline)",
-        Median(scan[bin]), mb / Median(scan[bin]), Median(floor),
-        mb / Median(floor), Median(scan[bin]) / Median(floor), rss[bin]);
+        mb, fs::path(dir).filename().c_str(), where.c_str(),
+        bin == 0 ? "" : " (baseline)", Median(scan[bin]),
+        mb / Median(scan[bin]), Median(floor), mb / Median(floor),
+        Median(scan[bin]) / Median(floor), rss[bin]);
   }
   std::fflush(stdout);
 }
@@ -772,8 +850,26 @@ int main(int argc, char** argv) {
   }
   ReportAlone(self, binaries, MakeStream(data, "stream", 500u << 20, false),
               screen, kRuns);
-  ReportAlone(self, binaries, MakeStream(data, "small", 1000000, true), screen,
-              kRuns);
+  const std::string small = MakeStream(data, "small", 1000000, true);
+  ReportAlone(self, binaries, small, screen, kRuns);
+  // The log's writer thread beside the run's: on two processors that share
+  // a cache, and on two that share none, where the machine has them.
+  const CpuPairs pairs = FindCpuPairs();
+  auto pair_name = [](const std::vector<int>& on) {
+    return std::to_string(on[0]) + " and " + std::to_string(on[1]);
+  };
+  if (!pairs.near.empty()) {
+    ReportAlone(self, binaries, small, screen, kRuns, How{.on = pairs.near},
+                ", on processors " + pair_name(pairs.near) + ", sharing L" +
+                    std::to_string(pairs.near_level));
+  }
+  if (!pairs.apart.empty()) {
+    ReportAlone(
+        self, binaries, small, screen, kRuns, How{.on = pairs.apart},
+        ", on processors " + pair_name(pairs.apart) + ", sharing no cache");
+  } else {
+    std::printf("  (no two processors here share no cache)\n");
+  }
   BaseRows(data, msgscan, screen, 100000, kRuns);
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 
 #if defined(__clang__)
@@ -25,6 +26,10 @@
 #define EXCLUDES(...) MSGSCAN_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
 
 namespace msgscan {
+
+// What two threads write goes on cache lines of its own, this far apart: a
+// line that both write in turn moves between their cores at every write.
+inline constexpr size_t kCacheLine = 64;
 
 class CAPABILITY("mutex") Mutex {
  public:

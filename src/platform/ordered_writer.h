@@ -1,6 +1,7 @@
 #ifndef MSGSCAN_PLATFORM_ORDERED_WRITER_H_
 #define MSGSCAN_PLATFORM_ORDERED_WRITER_H_
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -21,8 +22,14 @@ namespace msgscan {
 // while the system takes its time. It decides nothing. The first write that
 // fails (returns false or throws) is kept with the note its block was handed
 // over with, the blocks after it are dropped unwritten, and the owner meets
-// it at its next Hand or Drain, as a well-known embedded key-value store
-// meets its background errors.
+// it at its next hand-over or Drain, as a well-known embedded key-value
+// store meets its background errors.
+//
+// Blocks cross between the threads in runs: the owner gathers up to
+// `batch` of them on its side and hands the run over under one lock, and
+// the writer takes all that wait under one lock and writes them one by one
+// outside it. So the lock changes hands once a run, not once a block,
+// whichever cores the two threads are on.
 //
 // `Note` is what the owner notes of the moment a block was handed over.
 template <typename Note>
@@ -35,12 +42,14 @@ class OrderedWriter {
     std::exception_ptr error;  // null where the write returned false
   };
 
-  // At most `most` blocks wait; the thread is woken once `wake_after` of
-  // them do, or when the owner waits, since waking it for every small
-  // block would cost as much as the write.
-  OrderedWriter(ThreadStarter& threads, size_t most, size_t wake_after,
-                Write write)
-      : most_(most), wake_after_(wake_after), write_(std::move(write)) {
+  // At most `most` blocks are handed over and not yet written, those the
+  // owner gathers included; they go to the writer `batch` at a time (at
+  // most `most` / 2), or when the owner waits.
+  OrderedWriter(ThreadStarter& threads, size_t most, size_t batch, Write write)
+      : most_(most),
+        batch_(std::max<size_t>(1, std::min(batch, most / 2))),
+        write_(std::move(write)),
+        gathered_(batch_) {
     {
       MutexLock lock(mutex_);
       slots_.resize(most_);
@@ -49,6 +58,7 @@ class OrderedWriter {
   }
   // Writes what was handed over, then ends the thread.
   ~OrderedWriter() {
+    if (thread_) HandGathered();
     {
       MutexLock lock(mutex_);
       closing_ = true;
@@ -61,38 +71,30 @@ class OrderedWriter {
 
   // Hands `block` over to be written, taking its bytes. It is left empty,
   // with the storage of a block written before, so that handing blocks
-  // over allocates nothing. Returns false, taking nothing, once a write has
-  // failed.
+  // over allocates nothing. Returns false, taking nothing, once the owner
+  // has met a failed write.
   bool Hand(std::string& block, const Note& note) EXCLUDES(mutex_) {
     if (!thread_) return WriteHere(block, note);
-    MutexLock lock(mutex_);
-    while (count_ >= most_ && !failure_) {
-      waiting_ = true;
-      if (idle_) work_.notify_one();
-      lock.Wait(done_);
-    }
-    waiting_ = false;
-    if (failure_) return false;
-    Block& slot = slots_[(first_ + count_) % most_];
-    slot.bytes.swap(block);
-    slot.note = note;
+    if (failed_) return false;
+    Block& gathered = gathered_[gathered_count_++];
+    gathered.bytes.swap(block);
+    gathered.note = note;
     block.clear();
-    ++count_;
-    const bool wake = idle_ && count_ >= wake_after_;
-    lock.Unlock();
-    if (wake) work_.notify_one();
+    if (gathered_count_ == batch_) return HandGathered();
     return true;
   }
 
   // Waits until every block handed over is written, or dropped after a
   // failure. Returns false once a write has failed.
   bool Drain() EXCLUDES(mutex_) {
+    if (thread_ && !HandGathered()) return false;
     MutexLock lock(mutex_);
     waiting_ = true;
     if (idle_) work_.notify_one();
     while (count_ > 0) lock.Wait(done_);
     waiting_ = false;
-    return !failure_;
+    failed_ = failure_.has_value();
+    return !failed_;
   }
 
   // The write that failed, once Hand or Drain said so.
@@ -106,6 +108,40 @@ class OrderedWriter {
     std::string bytes;
     Note note{};
   };
+
+  // Moves the blocks the owner gathered into the ring, waiting until the
+  // ring leaves room for them and for the next run the owner gathers, so
+  // that never more than `most_` blocks are not yet written; false,
+  // dropping them, once a write has failed.
+  bool HandGathered() EXCLUDES(mutex_) {
+    if (gathered_count_ == 0) return !failed_;
+    MutexLock lock(mutex_);
+    while (count_ > 0 && count_ + gathered_count_ + batch_ > most_ &&
+           !failure_) {
+      waiting_ = true;
+      if (idle_) work_.notify_one();
+      lock.Wait(done_);
+    }
+    waiting_ = false;
+    const size_t gathered = gathered_count_;
+    gathered_count_ = 0;
+    if (failure_) {
+      failed_ = true;
+      for (size_t i = 0; i < gathered; ++i) gathered_[i].bytes.clear();
+      return false;
+    }
+    for (size_t i = 0; i < gathered; ++i) {
+      // The slot's storage, of a block written before, comes back.
+      Block& slot = slots_[(first_ + count_) % most_];
+      slot.bytes.swap(gathered_[i].bytes);
+      slot.note = gathered_[i].note;
+      ++count_;
+    }
+    const bool wake = idle_;
+    lock.Unlock();
+    if (wake) work_.notify_one();
+    return true;
+  }
 
   // Where no thread started: the same rule, at once.
   bool WriteHere(std::string& block, const Note& note) EXCLUDES(mutex_) {
@@ -129,44 +165,55 @@ class OrderedWriter {
     }
   }
 
-  // Once woken, writes until nothing waits, then sleeps again. The block
-  // being written stays counted until it is done, so the owner hands over
-  // only into other slots: it is this thread's alone meanwhile.
+  // Once woken, takes every block that waits out of the ring under the
+  // lock and writes them outside it, until nothing waits; then sleeps
+  // again. The blocks being written stay counted until they are done, so
+  // the owner's room is what the ring has left.
   void Work() EXCLUDES(mutex_) {
+    std::vector<Block> taken(most_);  // this thread's alone
     MutexLock lock(mutex_);
     while (true) {
-      if (count_ == 0 || (count_ < wake_after_ && !waiting_ && !closing_)) {
-        if (closing_ && count_ == 0) return;
+      if (count_ == 0) {
+        if (closing_) return;
         idle_ = true;
         lock.Wait(work_);
         idle_ = false;
         continue;
       }
-      while (count_ > 0) {
-        Block* const block = &slots_[first_];
-        const bool failed = failure_.has_value();
-        lock.Unlock();
-        std::optional<Failure> failure;
-        if (!failed) failure = TryWrite(block->bytes, block->note);
-        block->bytes.clear();  // its storage serves the next hand-over
-        lock.Lock();
-        if (failure) failure_ = std::move(failure);
-        first_ = (first_ + 1) % most_;
-        --count_;
-        // An owner waiting for room is woken once half of it is free, not
-        // for every block: waking it for each would cost a switch a block.
-        if (waiting_ && (count_ <= most_ / 2 || failure_)) {
-          done_.notify_one();
-        }
+      const size_t n = count_;
+      for (size_t i = 0; i < n; ++i) {
+        Block& slot = slots_[(first_ + i) % most_];
+        taken[i].bytes.swap(slot.bytes);
+        taken[i].note = slot.note;
       }
+      const bool failed = failure_.has_value();
+      lock.Unlock();
+      std::optional<Failure> failure;
+      for (size_t i = 0; i < n; ++i) {
+        if (!failed && !failure)
+          failure = TryWrite(taken[i].bytes, taken[i].note);
+        taken[i].bytes.clear();  // its storage serves a later hand-over
+      }
+      lock.Lock();
+      for (size_t i = 0; i < n; ++i) {
+        slots_[(first_ + i) % most_].bytes.swap(taken[i].bytes);
+      }
+      if (failure) failure_ = std::move(failure);
+      first_ = (first_ + n) % most_;
+      count_ -= n;
       if (waiting_) done_.notify_one();
     }
   }
 
   const size_t most_;
-  const size_t wake_after_;
+  const size_t batch_;
   const Write write_;  // called on the writer's thread alone
-  Mutex mutex_;
+  // The blocks the owner gathers before it hands them over: the owner's
+  // alone, as is what it has met of a failure.
+  alignas(kCacheLine) std::vector<Block> gathered_;
+  size_t gathered_count_ = 0;
+  bool failed_ = false;
+  alignas(kCacheLine) Mutex mutex_;
   std::condition_variable work_;  // for the writer: blocks, or the end
   std::condition_variable done_;  // for the owner: room, or all written
   // A ring of `most_` blocks: `count_` of them from `first_` are handed
@@ -179,7 +226,7 @@ class OrderedWriter {
   bool idle_ GUARDED_BY(mutex_) = false;     // the writer waits on work_
   bool closing_ GUARDED_BY(mutex_) = false;
   // Last: it goes first, and the rest outlives it.
-  std::unique_ptr<QuietThread> thread_;
+  alignas(kCacheLine) std::unique_ptr<QuietThread> thread_;
 };
 
 }  // namespace msgscan

@@ -31,8 +31,9 @@ StopFlag& SignalStopFlag();
 // Installs the handlers of the three signals, without SA_RESTART so that a
 // blocking call returns, and ignores SIGPIPE (a screen that goes away must
 // not cost a log line) and SIGXFSZ (a write past the file size limit is a
-// failure to report, like a full disk). A signal that was ignored when the program started
-// (under nohup, say) stays ignored. The handlers only record the signal.
+// failure to report, like a full disk). A signal that was ignored when the
+// program started (under nohup, say) stays ignored. The handlers only record
+// the signal.
 void InstallStopHandlers();
 
 // Ends the process as `signal` would have: with its default action, or, if

@@ -77,12 +77,13 @@ void LogWriter::WriteBehind(ThreadStarter& threads, int64_t* messages) {
   messages_ = messages;
   handed_messages_ = *messages;
   if (!open_) return;
-  behind_ = std::make_unique<OrderedWriter<Note>>(threads, kLogBuffersBehind,
-                                                  kLogBuffersBehind / 2,
-                                                  [this](std::string& block) {
-                                                    appender_.Append(block);
-                                                    return true;
-                                                  });
+  behind_ = std::make_unique<OrderedWriter<Note>>(
+      threads, kLogBuffersBehind, kLogBuffersBehind / 4,
+      [this](std::string& block) {
+        MutexLock lock(appender_mutex_);
+        appender_.Append(block);
+        return true;
+      });
 }
 
 void LogWriter::StopWritingBehind() {
@@ -145,6 +146,7 @@ std::unique_ptr<File> LogWriter::TakeFile() {
   StopWritingBehind();
   if (open_ && !buffer_.empty()) WriteBuffer();
   open_ = false;
+  MutexLock lock(appender_mutex_);
   return std::move(appender_.file);
 }
 
@@ -153,7 +155,11 @@ void LogWriter::Close() {
   if (!open_) return;
   if (!buffer_.empty()) WriteBuffer();
   open_ = false;
-  std::unique_ptr<File> file = std::move(appender_.file);
+  std::unique_ptr<File> file;
+  {
+    MutexLock lock(appender_mutex_);
+    file = std::move(appender_.file);
+  }
   // The log is the sysop's record: it is on the disk before the run ends.
   file->Sync();
   file->Close();
@@ -174,6 +180,7 @@ void LogWriter::WriteBuffer() {
     StopWritingBehind();  // raises what failed
   }
   try {
+    MutexLock lock(appender_mutex_);
     appender_.Append(buffer_);
   } catch (...) {
     Fail(note, std::current_exception());

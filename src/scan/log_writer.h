@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/mutex.h"
 #include "platform/ordered_writer.h"
 #include "platform/threads.h"
 #include "seen/seen_state.h"
@@ -97,8 +98,7 @@ class LogWriter final : public CommitLog {
     Checkpoint step = 0;
     int64_t logged = 0;
   };
-  // The file and where its lines end: on the writer's thread while the
-  // log is written behind, the run's otherwise.
+  // The file and where its lines end.
   struct Appender {
     std::unique_ptr<File> file;
     // Where the end-of-file marks begin, or -1 when the log ends without
@@ -128,8 +128,12 @@ class LogWriter final : public CommitLog {
   [[noreturn]] void Fail(const Note& note, const std::exception_ptr& error);
 
   bool open_ = true;
-  Appender appender_;
-  const FileId id_;
+  // Taken by whichever thread writes: the writer thread while the log is
+  // written behind, the run's otherwise. Only one of them wants it at a
+  // time, so it is never waited for.
+  alignas(kCacheLine) Mutex appender_mutex_;
+  Appender appender_ GUARDED_BY(appender_mutex_);
+  alignas(kCacheLine) const FileId id_;
   const int64_t appends_at_;
   const std::string_view first_line_end_;
   std::string buffer_;

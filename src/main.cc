@@ -1,5 +1,8 @@
 // msgscan: reports the FidoNet stored messages of the current directory.
+#include <unistd.h>
+
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "scan/personal.h"
 #include "scan/run_scan.h"
 #include "text/ascii.h"
+#include "text/run_error.h"
 
 namespace {
 
@@ -72,12 +76,16 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
   return msgscan::RunNode(platform, areas, options);
 }
 
-}  // namespace
+// Says that memory ran out, without allocating; the status.
+int NoMemory() {
+  static constexpr char kSaid[] = "msgscan: out of memory\n";
+  [[maybe_unused]] const ssize_t written =
+      ::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+  return msgscan::kOutOfStringSpace;
+}
 
-int main(int argc, char** argv) {
-  // A daemon may start the program with its standard descriptors closed:
-  // they are taken first, so that no file of the run takes their place.
-  if (!msgscan::OpenStandardDescriptors()) return msgscan::kDeviceUnavailable;
+// The program, with every failure but want of memory handled within.
+int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const msgscan::CommandLine line = msgscan::ParseArguments(args);
   switch (line.request) {
@@ -110,4 +118,21 @@ int main(int argc, char** argv) {
     return msgscan::ExitBySignal(signal);
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A daemon may start the program with its standard descriptors closed:
+  // they are taken first, so that no file of the run takes their place.
+  if (!msgscan::OpenStandardDescriptors()) return msgscan::kDeviceUnavailable;
+  // Without room for the end of a failure, no failure could be reported.
+  if (!msgscan::CatchNoMemorySteps()) return NoMemory();
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside a run's trap: reading the command line or the
+    // config, or writing the summary.
+    return NoMemory();
+  }
 }

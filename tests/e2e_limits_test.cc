@@ -143,6 +143,70 @@ TEST(LimitsEndToEnd, HostileConfigsEndWithAClearError) {
   }
 }
 
+// Memory that runs out at any point of a run, from the first allocation
+// on: the run ends with its out-of-memory report (the trap's line on the
+// screen, or before the screen is set up a line on standard error) and
+// status 14, never by a signal. The limits go up from where the program
+// cannot load to where the whole run fits.
+TEST(LimitsEndToEnd, MemoryRunningOutAnywhereIsReported) {
+#ifdef MSGSCAN_SANITIZED
+  GTEST_SKIP() << "the sanitizers map far more than these limits for "
+                  "themselves";
+#else
+  TempDir dir;
+  for (const char* area : {"a", "b"}) {
+    ::mkdir(dir.Path(area).c_str(), 0755);
+    for (int n = 1; n <= 30; ++n) {
+      dir.Write(std::string(area) + "/" + std::to_string(n) + ".msg",
+                Message(n, 300));
+    }
+  }
+  const std::vector<std::vector<std::string> > runs = {
+      {}, {"--json"}, {"-q", "--new", "a", "b"}};
+  int reported = 0;  // runs that met the trap's report
+  for (const std::vector<std::string>& args : runs) {
+    const std::string name = ::testing::PrintToString(args);
+    int whole = 0;  // good runs one after another
+    // Coarse steps while the program cannot load, fine ones from where it
+    // can.
+    bool loads = false;
+    for (long long limit = 4 << 20; whole < 8 && limit < (96ll << 20);
+         limit += loads ? 4 << 10 : 64 << 10) {
+      for (const char* area : {"a", "b"}) {
+        for (const char* file : {"echolog", "echotxt", "echoseen"}) {
+          ::unlink(dir.Path(std::string(area) + "/" + file).c_str());
+        }
+      }
+      RunOptions options;
+      options.address_space_limit = limit;
+      options.env = {{"LC_ALL", "C"}};
+      const RunResult run =
+          RunIn(args.empty() ? dir.Path("a") : dir.path(), args, options);
+      const std::string at = name + " at " + std::to_string(limit >> 10) +
+                             " KiB: " + run.err.substr(0, 200);
+      ASSERT_FALSE(run.timed_out) << at;
+      if (run.status == 127) continue;  // the loader itself found no room
+      loads = true;
+      ASSERT_TRUE(run.status == 0 || run.status == 14) << at;
+      if (run.status == 0) {
+        ++whole;
+        continue;
+      }
+      whole = 0;
+      EXPECT_NE(run.err.find("out of memory"), std::string::npos) << at;
+      if (run.out.find(" 14  Out of string space after ") !=
+          std::string::npos) {
+        ++reported;
+      } else {
+        EXPECT_EQ(run.err, "msgscan: out of memory\n") << at;
+      }
+    }
+    EXPECT_EQ(whole, 8) << name << ": the run never fitted";
+  }
+  EXPECT_GT(reported, 0) << "the trap was never met";
+#endif
+}
+
 // After a failure, a run whose standard input is an open pipe that says
 // nothing (ssh without a terminal, a supervisor) ends at once.
 TEST(LimitsEndToEnd, NoKeyWaitOnAPipe) {

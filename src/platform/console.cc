@@ -114,23 +114,31 @@ class BlockWriter {
   BlockWriter(StopFlag& stop, ThreadStarter& threads)
       : stop_(stop), threads_(threads) {}
 
-  // Hands `block` over to be written (taking its bytes); false once the
-  // output is gone.
+  // Hands `block` over to be written (taking its bytes, and leaving it
+  // with the room of a block written before); false once the output is
+  // gone.
   bool Send(std::string& block) {
-    if (!writer_) {
-      writer_ = std::make_unique<OrderedWriter<Unnoted>>(
-          threads_, kQueuedBlocks, 1, [this](std::string& bytes) {
-            bool gone = false;
-            int error = 0;
-            if (WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), stop_, gone,
-                         &error)) {
-              return true;
-            }
-            if (error != 0) throw WriteFailed{error};
-            return false;
-          });
-    }
+    Start();
     return writer_->Hand(block, {});
+  }
+
+  // Starts the writer, with blocks of `kBlockRoom` bytes, if it has not
+  // started.
+  void Start() {
+    if (writer_) return;
+    writer_ = std::make_unique<OrderedWriter<Unnoted>>(
+        threads_, kQueuedBlocks, 1,
+        [this](std::string& bytes) {
+          bool gone = false;
+          int error = 0;
+          if (WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), stop_, gone,
+                       &error)) {
+            return true;
+          }
+          if (error != 0) throw WriteFailed{error};
+          return false;
+        },
+        kBlockRoom);
   }
 
   // Waits until every block handed over is out; false once it is gone.
@@ -156,6 +164,8 @@ class BlockWriter {
   };
   // Blocks waiting at most: the run is never far ahead of its screen.
   static constexpr size_t kQueuedBlocks = 4;
+  // A block's room: a screen's block and a line past it.
+  static constexpr size_t kBlockRoom = kTerminalBlock + 4096;
   struct Unnoted {};
 
   StopFlag& stop_;
@@ -218,6 +228,13 @@ class ProcessConsoleImpl : public Console {
     if (!Writable(STDERR_FILENO, kStoppingWait)) return;
     bool gone = false;
     WriteAll(STDERR_FILENO, line.data(), line.size(), stop_, gone);
+  }
+
+  void SetAside() override {
+    if (IsTerminal() && held_.capacity() < kTerminalBlock + 4096) {
+      held_.reserve(kTerminalBlock + 4096);
+    }
+    if (IsTerminal() || IsFile()) block_writer_.Start();
   }
 
   void WaitForKey() override {

@@ -41,6 +41,9 @@ class Console {
   // Writes a line for the user to standard error, after what standard
   // output holds; failures are passed over.
   virtual void WriteError(std::string_view line) = 0;
+  // Sets aside, before a run, what writing its output needs, so that the
+  // error trap's report allocates nothing.
+  virtual void SetAside() {}
   // Waits for a key pressed after the call began, without taking it from the
   // input: it stays for whatever reads next. On a terminal, keys typed
   // before are discarded and the terminal's settings are restored. When
@@ -58,6 +61,7 @@ class SilentConsole : public Console {
   bool Write(const char*, size_t) override { return true; }
   void Flush() override {}
   void WriteError(std::string_view line) override { real_.WriteError(line); }
+  void SetAside() override { real_.SetAside(); }
   void WaitForKey() override {}
 
  private:

@@ -80,23 +80,37 @@ std::string ErrorReason(const RunError& error) {
 }
 
 std::string ReasonLine(const RunError& error, std::string_view area) {
-  std::string line = "msgscan: ";
+  std::string line;
+  AppendReasonLine(line, error, area);
+  return line;
+}
+
+void AppendReasonLine(std::string& out, const RunError& error,
+                      std::string_view area) {
+  out += "msgscan: ";
   if (!area.empty() && area != error.name) {
-    line.append(Printable(area)).append(": ");
+    AppendPrintable(out, area);
+    out += ": ";
   }
   // The name may be a file's, in whatever bytes its maker chose.
-  const std::string name = Printable(error.name);
+  if (!error.name.empty()) AppendPrintable(out, error.name);
   if (error.about && !error.name.empty()) {
-    return line + name + " " + error.about + "\n";
+    out.append(" ").append(error.about).append("\n");
+    return;
   }
-  if (!error.name.empty()) line += name + ": ";
-  std::string reason = ErrorReason(error);
-  if (reason.empty()) {
+  if (!error.name.empty()) out += ": ";
+  const char* reason = error.words      ? error.words
+                       : error.err != 0 ? std::strerror(error.err)
+                                        : nullptr;
+  if (reason && *reason) {
+    out += reason;
+  } else {
     // No words of its own: the message of its code, as a reason reads.
-    reason = std::string(ErrorMessage(error.code).view());
-    reason[0] = AsciiLower(reason[0]);
+    const size_t first = out.size();
+    out += ErrorMessageText(error.code);
+    out[first] = AsciiLower(out[first]);
   }
-  return line + reason + "\n";
+  out += '\n';
 }
 
 }  // namespace msgscan

@@ -30,6 +30,10 @@ std::string ErrorReason(const RunError& error);
 // "msgscan: " comes `area` and ": " when `area` is given and is not the
 // file named.
 std::string ReasonLine(const RunError& error, std::string_view area = {});
+// The same, added to `out`: nothing is allocated while `out` has room, so
+// that the trap can say why on the room it set aside.
+void AppendReasonLine(std::string& out, const RunError& error,
+                      std::string_view area = {});
 
 }  // namespace msgscan
 

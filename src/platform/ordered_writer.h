@@ -44,15 +44,21 @@ class OrderedWriter {
 
   // At most `most` blocks are handed over and not yet written, those the
   // owner gathers included; they go to the writer `batch` at a time (at
-  // most `most` / 2), or when the owner waits.
-  OrderedWriter(ThreadStarter& threads, size_t most, size_t batch, Write write)
+  // most `most` / 2), or when the owner waits. Every block's storage is
+  // made `room` bytes large here, so that what a hand-over gives back has
+  // that room: the owner needs no allocation to fill it.
+  OrderedWriter(ThreadStarter& threads, size_t most, size_t batch, Write write,
+                size_t room = 0)
       : most_(most),
         batch_(std::max<size_t>(1, std::min(batch, most / 2))),
         write_(std::move(write)),
-        gathered_(batch_) {
+        gathered_(batch_),
+        taken_(most_) {
+    for (Block& block : gathered_) block.bytes.reserve(room);
     {
       MutexLock lock(mutex_);
       slots_.resize(most_);
+      for (Block& slot : slots_) slot.bytes.reserve(room);
     }
     thread_ = threads.Start([this] { Work(); });
   }
@@ -170,7 +176,7 @@ class OrderedWriter {
   // again. The blocks being written stay counted until they are done, so
   // the owner's room is what the ring has left.
   void Work() EXCLUDES(mutex_) {
-    std::vector<Block> taken(most_);  // this thread's alone
+    std::vector<Block>& taken = taken_;
     MutexLock lock(mutex_);
     while (true) {
       if (count_ == 0) {
@@ -213,6 +219,10 @@ class OrderedWriter {
   alignas(kCacheLine) std::vector<Block> gathered_;
   size_t gathered_count_ = 0;
   bool failed_ = false;
+  // The writer's alone once it starts: the blocks it takes pass through it
+  // by swaps, keeping their storage. Made here, since the writer's thread
+  // must not need memory to start.
+  alignas(kCacheLine) std::vector<Block> taken_;
   alignas(kCacheLine) Mutex mutex_;
   std::condition_variable work_;  // for the writer: blocks, or the end
   std::condition_variable done_;  // for the owner: room, or all written

@@ -83,7 +83,8 @@ void LogWriter::WriteBehind(ThreadStarter& threads, int64_t* messages) {
         MutexLock lock(appender_mutex_);
         appender_.Append(block);
         return true;
-      });
+      },
+      kLogBufferSize + 2);
 }
 
 void LogWriter::StopWritingBehind() {

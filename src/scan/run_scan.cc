@@ -61,8 +61,16 @@ struct RunParts {
   Screen& screen() { return output.screen(); }
   // Where the record lines go: the log, or under --new the commit's lines.
   LogWriter& report_log() { return pending ? *pending : *log; }
-  // Shows the record line that is held, if one is.
-  void DrawHeld() { record.Draw(screen(), kludges.found()); }
+  // Shows the record line that is held, if one is. In the trap, a line that
+  // cannot be drawn for want of memory stays unshown: the report comes
+  // first.
+  void DrawHeld() {
+    try {
+      record.Draw(screen(), kludges.found());
+    } catch (const std::bad_alloc&) {
+      record.Drop();
+    }
+  }
 
   // Commits what the run has met (all the folder's messages when `whole`)
   // with the lines it logged.
@@ -305,6 +313,8 @@ int EndStoppedRun(int signal, RunParts& run) {
 }  // namespace
 
 std::string OutcomeOf(const RunError& error) {
+  // Said without building a line: there may be no memory to build one.
+  if (error.code == kOutOfStringSpace) return "out of memory";
   if (error.words == kAnotherRun) return "another run is scanning it";
   if (error.code == kDiskMediaError && error.name.ends_with(kSeenName)) {
     return error.name + " is damaged";
@@ -366,6 +376,8 @@ RunOutput::RunOutput(Platform& platform, bool json)
       screen_(json ? static_cast<Console&>(silent_) : platform.console,
               platform.environment.Utf8Locale(), platform.charsets,
               charset_.name) {
+  // Before anything is shown: what the trap's report needs.
+  SetAsideForTrap(platform.console);
   screen_.AllowMarks(TerminalCanClear(platform.environment.Get("TERM")));
   if (json) {
     json_.emplace(platform.console, platform.charsets, charset_.name);

@@ -47,9 +47,10 @@ class Screen {
   // Writes `item` at the cursor, first ending the line when the cursor is not
   // in column 1 and the item would not fit in the rest of it. On a terminal
   // each byte is drawn as its code page 437 character.
-  void Write(const Text& item) {
+  void Write(const Text& item) { WriteItem(item.view()); }
+  void WriteItem(std::string_view item) {
     ShowHeldBack();
-    writer_->Write(item.view());
+    writer_->Write(item);
   }
   // Like Write, for a file name: on a terminal it is drawn as UTF-8, with
   // U+FFFD for a byte that is not, and control characters as their glyphs.

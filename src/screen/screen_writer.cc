@@ -13,8 +13,9 @@ void ScreenWriter::Flush() {
   // every line.
   console_.WriteBlock(pending_);
   pending_.clear();
-  // The console may have taken the storage with the bytes.
-  if (pending_.capacity() < block_) pending_.reserve(block_);
+  // The console may have taken the storage with the bytes; what it gives
+  // back has the room it set aside.
+  if (pending_.capacity() < block_) pending_.reserve(block_ + kLineRoom);
 }
 
 void ScreenWriter::Send() {

@@ -17,6 +17,8 @@ inline constexpr int kScreenWidth = 80;
 
 // Output to a file or a pipe is written in blocks of this size.
 inline constexpr size_t kRedirectedBlock = 64 * 1024;
+// What one screen line can take at the most, escapes included.
+inline constexpr size_t kLineRoom = 4096;
 
 // One column of a record line: the field's own bytes, the same fitted to
 // `width` bytes as the log has them, and the width.
@@ -35,7 +37,11 @@ class ScreenWriter {
   // Pending bytes go out once `block` of them are collected; 0 sends every
   // item as it is written.
   ScreenWriter(Console& console, size_t block)
-      : console_(console), block_(block) {}
+      : console_(console), block_(block) {
+    // Room for a block and a line past it, set aside before the run: the
+    // trap's report is written without an allocation.
+    pending_.reserve(block_ + kLineRoom);
+  }
   virtual ~ScreenWriter() = default;
 
   // An item of the program's own (code page 437 bytes).

@@ -86,6 +86,11 @@ std::optional<int32_t> ParseNumber(std::string_view text) {
 
 std::string Printable(std::string_view text, size_t most) {
   std::string out;
+  AppendPrintable(out, text, most);
+  return out;
+}
+
+void AppendPrintable(std::string& out, std::string_view text, size_t most) {
   const bool cut = text.size() > most;
   if (cut) text = text.substr(0, most);
   for (char c : text) {
@@ -100,7 +105,6 @@ std::string Printable(std::string_view text, size_t most) {
     }
   }
   if (cut) out += "...";
-  return out;
 }
 
 }  // namespace msgscan

@@ -44,6 +44,9 @@ std::optional<int32_t> ParseNumber(std::string_view text);
 // and cut after `most` bytes, with "..." to say so.
 inline constexpr size_t kMostShown = 200;
 std::string Printable(std::string_view text, size_t most = kMostShown);
+// The same, added to `out`: nothing is allocated while `out` has room.
+void AppendPrintable(std::string& out, std::string_view text,
+                     size_t most = kMostShown);
 
 }  // namespace msgscan
 

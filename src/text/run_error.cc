@@ -1,5 +1,8 @@
 #include "text/run_error.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace msgscan {
@@ -10,8 +13,15 @@ constexpr Checkpoint kNoStep = -1;
 [[gnu::tls_model("initial-exec")]] thread_local Checkpoint no_memory_step =
     kNoStep;
 
+// Memory set aside for the end of a run that ran out of it: let go when an
+// allocation first fails, so that the exception, the trap's report and the
+// exit find room.
+constexpr size_t kNoMemoryReserve = 64 * 1024;
+std::atomic<void*> no_memory_reserve{nullptr};
+
 [[noreturn]] void NoteNoMemoryStep() {
   no_memory_step = current_step;
+  std::free(no_memory_reserve.exchange(nullptr));
   throw std::bad_alloc();
 }
 
@@ -40,7 +50,18 @@ constexpr CodeMessage kMessages[] = {
 
 }  // namespace
 
-void CatchNoMemorySteps() { std::set_new_handler(NoteNoMemoryStep); }
+bool CatchNoMemorySteps() {
+  if (!no_memory_reserve.load()) {
+    void* reserve = std::malloc(kNoMemoryReserve);
+    if (reserve) {
+      // Touched, so that it is the process's own and not a promise.
+      std::memset(reserve, 0, kNoMemoryReserve);
+      std::free(no_memory_reserve.exchange(reserve));
+    }
+  }
+  std::set_new_handler(NoteNoMemoryStep);
+  return no_memory_reserve.load() != nullptr;
+}
 
 Checkpoint TakeNoMemoryStep() {
   const Checkpoint step =
@@ -56,11 +77,13 @@ RunError FileError(int32_t code, const std::string& name, const char* words) {
   return error;
 }
 
-Text ErrorMessage(int32_t code) {
+std::string_view ErrorMessageText(int32_t code) {
   for (const CodeMessage& entry : kMessages) {
-    if (entry.code == code) return Text(entry.message);
+    if (entry.code == code) return entry.message;
   }
-  return Text("Unprintable error");
+  return "Unprintable error";
 }
+
+Text ErrorMessage(int32_t code) { return Text(ErrorMessageText(code)); }
 
 }  // namespace msgscan

@@ -79,8 +79,11 @@ class StepScope {
 };
 
 // From now on an allocation that fails notes the step running on its thread
-// before std::bad_alloc is thrown.
-void CatchNoMemorySteps();
+// before std::bad_alloc is thrown, and lets go of a reserve set aside here
+// (again, when an earlier failure took it), so that what the failure's
+// report and the exit need finds memory. False when the reserve could not
+// be set aside.
+bool CatchNoMemorySteps();
 
 // The step in which the last failed allocation of this thread failed, taken
 // once; the running step when none is noted (a std::bad_alloc not thrown by
@@ -114,6 +117,8 @@ RunError FileError(int32_t code, const std::string& name, const char* words);
 
 // The message text of `code`; "Unprintable error" for a code with no entry.
 Text ErrorMessage(int32_t code);
+// The same, as the table holds it.
+std::string_view ErrorMessageText(int32_t code);
 
 }  // namespace msgscan
 

@@ -3,6 +3,8 @@
 // that a script or a cron job can tell it from a good run (status 0).
 #include "trap/trap.h"
 
+#include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -24,20 +26,53 @@ void OpenFiles::Close() {
   if (failure) throw *failure;
 }
 
+namespace {
+
+// Room for a number item: a sign, ten digits and a space.
+using NumberRoom = std::array<char, 16>;
+
+std::string_view FormatNumberItem(int32_t number, NumberRoom& room) {
+  room[0] = number < 0 ? '-' : ' ';
+  const int64_t magnitude = number < 0 ? -static_cast<int64_t>(number) : number;
+  char* end =
+      std::to_chars(room.data() + 1, room.data() + room.size() - 1, magnitude)
+          .ptr;
+  *end++ = ' ';
+  return std::string_view(room.data(), static_cast<size_t>(end - room.data()));
+}
+
+// The reason line is built here: two names of at most kMostShown bytes
+// each, every byte shown as four at the most, and the words.
+constexpr size_t kReasonRoom = 4096;
+
+std::string& ReasonRoom() {
+  static std::string room = [] {
+    std::string made;
+    made.reserve(kReasonRoom);
+    return made;
+  }();
+  return room;
+}
+
+}  // namespace
+
 Text NumberItem(int32_t number) {
-  std::string item(1, number < 0 ? '-' : ' ');
-  int64_t magnitude = number < 0 ? -static_cast<int64_t>(number) : number;
-  item += std::to_string(magnitude);
-  item += ' ';
-  return Text(item);
+  NumberRoom room;
+  return Text(FormatNumberItem(number, room));
+}
+
+void SetAsideForTrap(Console& console) {
+  ReasonRoom();
+  console.SetAside();
 }
 
 void WriteReport(Screen& screen, const RunError& error) {
-  screen.Write(NumberItem(error.code));
-  screen.Write(Text(" "));
-  screen.Write(ErrorMessage(error.code));
-  screen.Write(Text(" after "));
-  screen.Write(NumberItem(error.checkpoint));
+  NumberRoom room;
+  screen.WriteItem(FormatNumberItem(error.code, room));
+  screen.WriteItem(" ");
+  screen.WriteItem(ErrorMessageText(error.code));
+  screen.WriteItem(" after ");
+  screen.WriteItem(FormatNumberItem(error.checkpoint, room));
   screen.EndLine();
 }
 
@@ -47,7 +82,10 @@ void ReportError(const RunError& error, Screen& screen, Console& console,
   screen.Flush();
   // The report line is the design's own; the reason goes beside it, where
   // scripts and cron mail look for it.
-  console.WriteError(ReasonLine(error, area));
+  std::string& line = ReasonRoom();
+  line.clear();
+  AppendReasonLine(line, error, area);
+  console.WriteError(line);
 }
 
 int TrapError(const RunError& error, Screen& screen, Console& console,

@@ -34,6 +34,11 @@ struct OpenFiles {
 // up, "-" below), the digits, one space.
 Text NumberItem(int32_t number);
 
+// Sets aside what the trap needs, so that reporting a failure allocates
+// nothing: a run that fails for want of memory still says so. Done before
+// a run begins.
+void SetAsideForTrap(Console& console);
+
 // Writes the report of `error` on the current screen line: the code, its
 // message and the checkpoint, as separate items under the fit rule.
 void WriteReport(Screen& screen, const RunError& error);

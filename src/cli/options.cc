@@ -181,9 +181,104 @@ CommandLine Completed(CommandLine line, bool list,
 
 }  // namespace
 
+namespace {
+
+// The options that only switch on a part of every area's run.
+struct RunSwitch {
+  int code;
+  bool RunOptions::*flag;
+};
+constexpr RunSwitch kRunSwitches[] = {
+    {kQuiet, &RunOptions::quiet},      {kJsonCode, &RunOptions::json},
+    {kNewCode, &RunOptions::new_only}, {kResetCode, &RunOptions::reset},
+    {kToMeCode, &RunOptions::to_me},
+};
+
+// One command line being read, an option at a time.
+class Parser {
+ public:
+  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+
+  // Takes what getopt_long gave for the argument at `at` (`value` is its
+  // optarg); a finished command line when it ends the reading.
+  std::optional<CommandLine> Take(int code, int at, const char* value,
+                                  const char* arg) {
+    for (const RunSwitch& option : kRunSwitches) {
+      if (option.code == code) {
+        line_.run.*option.flag = true;
+        return std::nullopt;
+      }
+    }
+    switch (code) {
+      case kFolder:
+        return TakeFolder(at, value ? value : "");
+      case kHelpCode:
+      case kVersionCode:
+        if (args_.size() > 1) {
+          return Refused(LongName(code) + " takes nothing more");
+        }
+        line_.request = code == kHelpCode ? Request::kHelp : Request::kVersion;
+        return line_;
+      case kShowLogCode:
+        return ShowLogLine(args_);
+      case kAreasCode:
+        line_.node_areas = true;
+        if (!value) {
+          bare_areas_at_ = at;
+        } else if (*value == '\0') {
+          return Refused("--areas= needs a CONFIG");
+        } else {
+          line_.config = value;
+        }
+        return std::nullopt;
+      case kAreaCode:
+        line_.node_areas = true;
+        line_.globs.emplace_back(value ? value : "");
+        return std::nullopt;
+      case kListAreasCode:
+        line_.node_areas = true;
+        list_ = true;
+        return std::nullopt;
+      case kMissingValue:
+        return Refused(LongName(optopt) + " needs a value");
+      default:
+        return Unknown(arg);
+    }
+  }
+
+  std::optional<CommandLine> TakeFolder(int at, const char* folder) {
+    if (*folder == '\0') return Refused("an empty FOLDER");
+    if (at == bare_areas_at_ + 1) spaced_config_ = folder;
+    line_.folders.emplace_back(folder);
+    return std::nullopt;
+  }
+
+  CommandLine Finish() {
+    return Completed(std::move(line_), list_, spaced_config_);
+  }
+
+ private:
+  // An option that takes no value but was given one is known by its code;
+  // an unknown long one only by the argument itself.
+  static CommandLine Unknown(const char* arg) {
+    if (optopt >= kHelpCode) {
+      return Refused(LongName(optopt) + " takes no value");
+    }
+    if (optopt != 0) return Refused("unknown option " + LongName(optopt));
+    return Refused("unknown option " + std::string(arg ? arg : ""));
+  }
+
+  const std::vector<std::string>& args_;
+  CommandLine line_;
+  bool list_ = false;
+  int bare_areas_at_ = -1;  // where a bare --areas stood
+  std::optional<std::string> spaced_config_;
+};
+
+}  // namespace
+
 CommandLine ParseArguments(const std::vector<std::string>& args) {
-  CommandLine line;
-  if (args.empty()) return line;
+  if (args.empty()) return CommandLine();
   // getopt_long permutes what it is given, so it gets copies.
   std::vector<std::string> copies = args;
   std::vector<char*> argv = {const_cast<char*>("msgscan")};
@@ -191,80 +286,25 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   const int argc = static_cast<int>(argv.size()) - 1;
 
-  bool list = false;
-  int bare_areas_at = -1;  // where a bare --areas stood
-  std::optional<std::string> spaced_config;
+  Parser parser(args);
   optind = 0;  // a fresh scan, for each command line
   opterr = 0;  // the refusals are ours
   int code = 0;
   while ((code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions,
                              nullptr)) != -1) {
-    const int at = optind - 1;  // the argument just taken, for most codes
-    switch (code) {
-      case kFolder:
-        if (*optarg == '\0') return Refused("an empty FOLDER");
-        if (at == bare_areas_at + 1) spaced_config = optarg;
-        line.folders.emplace_back(optarg);
-        break;
-      case kHelpCode:
-      case kVersionCode:
-        if (args.size() > 1)
-          return Refused(LongName(code) + " takes nothing more");
-        line.request = code == kHelpCode ? Request::kHelp : Request::kVersion;
-        return line;
-      case kShowLogCode:
-        return ShowLogLine(args);
-      case kQuiet:
-        line.run.quiet = true;
-        break;
-      case kJsonCode:
-        line.run.json = true;
-        break;
-      case kNewCode:
-        line.run.new_only = true;
-        break;
-      case kResetCode:
-        line.run.reset = true;
-        break;
-      case kToMeCode:
-        line.run.to_me = true;
-        break;
-      case kAreasCode:
-        line.node_areas = true;
-        if (!optarg) {
-          bare_areas_at = at;
-        } else if (*optarg == '\0') {
-          return Refused("--areas= needs a CONFIG");
-        } else {
-          line.config = optarg;
-        }
-        break;
-      case kAreaCode:
-        line.node_areas = true;
-        line.globs.emplace_back(optarg);
-        break;
-      case kListAreasCode:
-        line.node_areas = true;
-        list = true;
-        break;
-      case kMissingValue:
-        return Refused(LongName(optopt) + " needs a value");
-      default:
-        // An option that takes no value but was given one is known by its
-        // code; an unknown long one only by the argument itself.
-        if (optopt >= kHelpCode) {
-          return Refused(LongName(optopt) + " takes no value");
-        }
-        if (optopt != 0) return Refused("unknown option " + LongName(optopt));
-        return Refused("unknown option " + std::string(argv[at]));
+    const int at = optind - 1;  // the argument just taken
+    if (std::optional<CommandLine> done =
+            parser.Take(code, at, optarg, argv[at])) {
+      return *done;
     }
   }
   // What follows "--" is folders, whatever they look like.
   for (int i = optind; i < argc; ++i) {
-    if (*argv[i] == '\0') return Refused("an empty FOLDER");
-    line.folders.emplace_back(argv[i]);
+    if (std::optional<CommandLine> done = parser.TakeFolder(i, argv[i])) {
+      return *done;
+    }
   }
-  return Completed(std::move(line), list, spaced_config);
+  return parser.Finish();
 }
 
 std::string UsageLine() { return kUsage; }

@@ -402,6 +402,14 @@ class Reader {
     ReadFile(path, &file, number);
   }
 
+  // The kind that `-b KIND` names, or the word where msgscan reads no such
+  // kind.
+  static void SetBase(ConfigArea& area, const std::string& kind) {
+    const std::optional<BaseKind> known = BaseKindNamed(kind);
+    area.base = known.value_or(BaseKind::kMsg);
+    area.unread_base = known ? std::string() : kind;
+  }
+
   void AreaLine(const std::string& keyword, const std::string& file, int number,
                 const std::vector<std::string>& words) {
     if (words.size() < 2 || words[0][0] == '-' || words[1][0] == '-') {
@@ -422,10 +430,7 @@ class Reader {
       for (size_t i = from; i < list.size(); ++i) {
         const std::string option = Lower(list[i]);
         if (option == "-b" && i + 1 < list.size()) {
-          const std::string kind = Lower(list[++i]);
-          const std::optional<BaseKind> known = BaseKindNamed(kind);
-          area.base = known.value_or(BaseKind::kMsg);
-          area.unread_base = known ? std::string() : kind;
+          SetBase(area, Lower(list[++i]));
         } else if (option == "-d" && i + 1 < list.size()) {
           area.description = list[++i];
         } else if (option == "-pass") {

@@ -45,14 +45,24 @@ inline int FuzzBase(BaseKind kind, const std::vector<std::string>& endings,
   }
   try {
     std::unique_ptr<MessageBase> base = OpenMessageBase(kind, files, "b");
-    StoredRecord record;
+    // Takes the text's length.
+    struct Length : TextSink {
+      size_t bytes = 0;
+      void Take(std::string_view piece) override { bytes += piece.size(); }
+    } text;
+    Message message;
     int64_t last = -1;
-    while (base->Next(record)) {
-      Check(static_cast<int64_t>(record.number()) > last, "numbers rise");
-      last = record.number();
-      Check(!record.bytes().empty() && record.bytes().back() == '\0',
-            "a record ends in a zero byte");
-      Check(record.bytes().size() <= 2 * size + 4096, "a record stays bounded");
+    while (base->Next(message)) {
+      Check(message.number && static_cast<int64_t>(*message.number) > last,
+            "numbers rise");
+      last = *message.number;
+      Check(message.from.size() <= kSenderSlot &&
+                message.subject.size() <= kSubjectSlot &&
+                message.numbers.size() == kNumericFieldsSize,
+            "the fields fit their slots");
+      text.bytes = 0;
+      base->ReadText(&text);
+      Check(text.bytes <= 2 * size + 4096, "a text stays bounded");
     }
     base->CheckUnchanged();
     base->Close();

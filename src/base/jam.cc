@@ -80,7 +80,7 @@ class JamBase : public MessageBase {
                         name_ + ".jhr");
   }
 
-  bool Next(StoredRecord& record) override;
+  bool Make(MessageBuilder& record) override;
   void CheckUnchanged() override;
   void Close() override {
     for (BaseFile* file : {&*jhr_, &*jdt_, &*jdx_}) file->Close();
@@ -98,9 +98,9 @@ class JamBase : public MessageBase {
     return Word32(header, kModCounterAt);
   }
   // Makes the message into `record`; its subfields lie at `at` in .jhr.
-  void Build(StoredRecord& record, uint32_t number, uint32_t date,
-             uint32_t attribute, std::string_view subfields, int64_t at,
-             std::string_view text);
+  void Fill(MessageBuilder& record, uint32_t number, uint32_t date,
+            uint32_t attribute, std::string_view subfields, int64_t at,
+            std::string_view text);
 
   FileSystem& files_;
   const std::string name_;
@@ -161,7 +161,7 @@ bool JamBase::TakeSnapshot(bool last) {
   return true;
 }
 
-bool JamBase::Next(StoredRecord& record) {
+bool JamBase::Make(MessageBuilder& record) {
   while (next_ < offsets_.size()) {
     const size_t i = next_++;
     const int64_t at = offsets_[i];
@@ -182,16 +182,16 @@ bool JamBase::Next(StoredRecord& record) {
     const std::string_view subfields =
         jhr_->At(at + kFixedHeaderSize, subfield_length, kSubfieldsPastEnd);
     const std::string_view text = jdt_->At(text_at, text_length, kTextOutside);
-    Build(record, base_number_ + static_cast<uint32_t>(i), date, attribute,
-          subfields, at + kFixedHeaderSize, text);
+    Fill(record, base_number_ + static_cast<uint32_t>(i), date, attribute,
+         subfields, at + kFixedHeaderSize, text);
     return true;
   }
   return false;
 }
 
-void JamBase::Build(StoredRecord& record, uint32_t number, uint32_t date,
-                    uint32_t attribute, std::string_view subfields, int64_t at,
-                    std::string_view text) {
+void JamBase::Fill(MessageBuilder& record, uint32_t number, uint32_t date,
+                   uint32_t attribute, std::string_view subfields, int64_t at,
+                   std::string_view text) {
   record.Begin(number);
   record.SetDate(CivilFromSeconds(date));
   record.SetAttribute(StoredAttribute(attribute));

@@ -49,35 +49,4 @@ std::unique_ptr<MessageBase> OpenMessageBase(BaseKind kind, FileSystem& files,
   return OpenSquishBase(files, name);
 }
 
-BaseStream::BaseStream(std::unique_ptr<MessageBase> base)
-    : base_(std::move(base)) {}
-
-int64_t BaseStream::Length() { return INT64_MAX; }
-
-bool BaseStream::Next() {
-  loaded_ = base_->Next(record_);
-  read_ = 0;
-  return loaded_;
-}
-
-std::string_view BaseStream::Read(size_t n) {
-  if (!loaded_) return {};
-  const std::string_view bytes = record_.bytes().substr(read_, n);
-  read_ += bytes.size();
-  return bytes;
-}
-
-size_t BaseStream::ReadAt(int64_t, char*, size_t) {
-  throw RunError(kIllegalFunctionCall);
-}
-void BaseStream::Append(const char*, size_t) {
-  throw RunError(kIllegalFunctionCall);
-}
-void BaseStream::AppendAll(std::span<const std::string_view>) {
-  throw RunError(kIllegalFunctionCall);
-}
-void BaseStream::Truncate(int64_t) { throw RunError(kIllegalFunctionCall); }
-
-void BaseStream::Close() { base_->Close(); }
-
 }  // namespace msgscan

@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/stored_record.h"
+#include "base/message_builder.h"
 #include "platform/files.h"
+#include "source/message.h"
 #include "text/base_kind.h"
 
 namespace msgscan {
@@ -35,54 +36,33 @@ NamedArea AreaNamedBy(FileSystem& files, const std::string& path);
 // its header and index took it (read again up to three times while a
 // writer changes it); every offset and length is checked against the
 // files' sizes, and damage is raised naming the file and the offset.
-class MessageBase {
+class MessageBase : public MessageSource {
  public:
-  virtual ~MessageBase() = default;
-  // The next message, made into `record`; false after the last.
-  virtual bool Next(StoredRecord& record) = 0;
+  bool Next(Message& message) final {
+    if (!Make(builder_)) return false;
+    builder_.Fill(message);
+    return true;
+  }
+  void ReadText(TextSink* sink) final {
+    if (sink) sink->Take(builder_.text());
+  }
   // After the last message: raises BaseChanged when the base was changed
   // while it was read other than by adding messages after the snapshot's.
   virtual void CheckUnchanged() = 0;
   // Closes its files; later calls do nothing.
   virtual void Close() = 0;
+
+ protected:
+  // Makes the next message into `message`; false after the last.
+  virtual bool Make(MessageBuilder& message) = 0;
+
+ private:
+  MessageBuilder builder_;
 };
 
 // Opens the base `name` of `kind` (JAM or Squish) in `files`.
 std::unique_ptr<MessageBase> OpenMessageBase(BaseKind kind, FileSystem& files,
                                              const std::string& name);
-
-// A base's messages as the record loop reads a gathered stream: one stored
-// message after another, each made the one read by Next.
-class BaseStream : public File {
- public:
-  explicit BaseStream(std::unique_ptr<MessageBase> base);
-
-  // Makes the next message the one read; false after the last, when the
-  // stream ends.
-  bool Next();
-  // The message read since Next.
-  const StoredRecord& record() const { return record_; }
-  // After the last message: see MessageBase::CheckUnchanged.
-  void CheckUnchanged() { base_->CheckUnchanged(); }
-
-  FileId Id() override { return {}; }
-  // Not known before the end: the stream ends where a read gives nothing.
-  int64_t Length() override;
-  std::string_view Read(size_t n) override;
-  size_t ReadAt(int64_t offset, char* dst, size_t n) override;
-  void Append(const char* src, size_t n) override;
-  void AppendAll(std::span<const std::string_view> pieces) override;
-  int64_t Appended() override { return 0; }
-  void Truncate(int64_t length) override;
-  void Sync() override {}
-  void Close() override;
-
- private:
-  std::unique_ptr<MessageBase> base_;
-  StoredRecord record_;
-  size_t read_ = 0;  // of the record's bytes
-  bool loaded_ = false;
-};
 
 }  // namespace msgscan
 

@@ -25,27 +25,27 @@ struct Read {
   uint16_t orig_net, orig_node, dest_net, dest_node, attribute;
 };
 
-std::string Slot(std::string_view bytes, int32_t at, int32_t size) {
-  std::string_view slot = bytes.substr(at, size);
-  return std::string(slot.substr(0, slot.find('\0')));
-}
+// Keeps a text's pieces.
+struct Text : TextSink {
+  std::string bytes;
+  void Take(std::string_view piece) override { bytes.append(piece); }
+};
 
 std::vector<Read> ReadAll(MessageBase& base) {
   std::vector<Read> out;
-  StoredRecord record;
-  while (base.Next(record)) {
-    const std::string_view b = record.bytes();
+  Message m;
+  while (base.Next(m)) {
     auto word = [&](HeaderNumber n) {
-      return Word16(b, kNumericFieldsAt + NumberOffset(n));
+      return Word16(m.numbers, NumberOffset(n));
     };
-    EXPECT_EQ(b.back(), '\0');
-    out.push_back(
-        {record.number(), Slot(b, kSenderAt, kSenderSlot),
-         Slot(b, kAddresseeAt, kAddresseeSlot),
-         Slot(b, kSubjectAt, kSubjectSlot), Slot(b, kDateAt, kDateSlot),
-         std::string(b.substr(kHeaderSize, b.size() - kHeaderSize - 1)),
-         word(kOrigNet), word(kOrigNode), word(kDestNet), word(kDestNode),
-         word(kAttribute)});
+    Text text;
+    base.ReadText(&text);
+    EXPECT_TRUE(m.number);
+    EXPECT_EQ(m.numbers.size(), static_cast<size_t>(kNumericFieldsSize));
+    out.push_back({m.number.value_or(0), std::string(m.from), std::string(m.to),
+                   std::string(m.subject), std::string(m.date), text.bytes,
+                   word(kOrigNet), word(kOrigNode), word(kDestNet),
+                   word(kDestNode), word(kAttribute)});
   }
   return out;
 }
@@ -339,8 +339,8 @@ TEST(MessageBaseTest, MessagesAddedWhileReadAreNotReadAndDoNotFail) {
     };
     put();
     auto base = OpenMessageBase(kind, fs, "area");
-    StoredRecord record;
-    ASSERT_TRUE(base->Next(record));
+    Message first;
+    ASSERT_TRUE(base->Next(first));
     messages.push_back(Echomail());
     put();
     EXPECT_EQ(ReadAll(*base).size(), 2u);

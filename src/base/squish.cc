@@ -52,7 +52,7 @@ class SquishBase : public MessageBase {
                         name_ + ".sqd");
   }
 
-  bool Next(StoredRecord& record) override;
+  bool Make(MessageBuilder& record) override;
   void CheckUnchanged() override;
   void Close() override {
     sqd_->Close();
@@ -75,8 +75,8 @@ class SquishBase : public MessageBase {
   // Checks the frame header at `at`, the `i`th of the index; returns the
   // length of its message.
   uint32_t CheckFrame(size_t i, int64_t at);
-  void Build(StoredRecord& record, uint32_t number, std::string_view body,
-             uint32_t control_length);
+  void Fill(MessageBuilder& record, uint32_t number, std::string_view body,
+            uint32_t control_length);
 
   FileSystem& files_;
   const std::string name_;
@@ -151,7 +151,7 @@ uint32_t SquishBase::CheckFrame(size_t i, int64_t at) {
   return message_length;
 }
 
-bool SquishBase::Next(StoredRecord& record) {
+bool SquishBase::Make(MessageBuilder& record) {
   if (next_ >= offsets_.size()) return false;
   const size_t i = next_++;
   const int64_t at = offsets_[i];
@@ -161,12 +161,12 @@ bool SquishBase::Next(StoredRecord& record) {
   const std::string_view body =
       sqd_->At(at + kFrameHeaderSize, message_length, kFramePastEnd);
   attributes_[i] = Word32(body, kAttributeAt);
-  Build(record, static_cast<uint32_t>(i + 1), body, control_length);
+  Fill(record, static_cast<uint32_t>(i + 1), body, control_length);
   return true;
 }
 
-void SquishBase::Build(StoredRecord& record, uint32_t number,
-                       std::string_view body, uint32_t control_length) {
+void SquishBase::Fill(MessageBuilder& record, uint32_t number,
+                      std::string_view body, uint32_t control_length) {
   record.Begin(number);
   record.SetFrom(UpToZero(body.substr(kFromFieldAt, kFromSize)));
   record.SetTo(UpToZero(body.substr(kToFieldAt, kToSize)));

@@ -99,8 +99,6 @@ void LogWriter::Fail(const Note& note, const std::exception_ptr& error) {
   // The log is closed: what the run adds from here on goes nowhere.
   open_ = false;
   buffer_.clear();
-  holding_ = false;
-  held_.clear();
   if (messages_) *messages_ = note.logged;
   if (!error) throw RunError(kDeviceIoError, note.step);
   try {
@@ -112,15 +110,6 @@ void LogWriter::Fail(const Note& note, const std::exception_ptr& error) {
 }
 
 void LogWriter::Write(std::string_view bytes) {
-  if (holding_) {
-    held_.append(bytes);
-    return;
-  }
-  if (!held_back_.empty()) {
-    const std::string first = std::move(held_back_);
-    held_back_.clear();
-    Write(first);
-  }
   if (buffer_.size() + bytes.size() < kLogBufferSize) {
     buffer_.append(bytes);  // most items: no write is due
     return;
@@ -135,13 +124,6 @@ void LogWriter::Write(std::string_view bytes) {
 }
 
 void LogWriter::EndLine() { Write(kReportLineEnd); }
-
-void LogWriter::Release(bool keep) {
-  holding_ = false;
-  // The held bytes keep their storage for the next record.
-  if (keep) Write(held_);
-  held_.clear();
-}
 
 std::unique_ptr<File> LogWriter::TakeFile() {
   StopWritingBehind();

@@ -68,17 +68,8 @@ class LogWriter final : public CommitLog {
   void EndLine();
   // Whether adding `n` bytes now would write to the file.
   bool WouldWrite(size_t n) const {
-    return !holding_ &&
-           buffer_.size() + held_back_.size() + n >= kLogBufferSize;
+    return buffer_.size() + n >= kLogBufferSize;
   }
-  // Holds `bytes` back until anything else is added, when they go first:
-  // under --new an area with nothing new logs no header. Dropped if nothing
-  // else comes.
-  void HoldBack(std::string_view bytes) { held_back_.append(bytes); }
-  // From Hold until Release, what is added is held back, to be added then
-  // (`keep`) or dropped, for a record that may turn out not to be one.
-  void Hold() { holding_ = true; }
-  void Release(bool keep);
   // Writes out the buffer and closes the log. Later calls do nothing.
   void Close() override;
   bool is_open() const { return open_; }
@@ -137,9 +128,6 @@ class LogWriter final : public CommitLog {
   const int64_t appends_at_;
   const std::string_view first_line_end_;
   std::string buffer_;
-  bool holding_ = false;
-  std::string held_;
-  std::string held_back_;
   // While written behind: the writer, and the run's count.
   std::unique_ptr<OrderedWriter<Note>> behind_;
   int64_t* messages_ = nullptr;

@@ -4,7 +4,6 @@
 //
 #include "scan/run_scan.h"
 
-#include <charconv>
 #include <csignal>
 #include <memory>
 #include <new>
@@ -14,13 +13,12 @@
 #include "base/message_base.h"
 #include "gather/gather.h"
 #include "platform/errno_map.h"
-#include "scan/log_lines.h"
+#include "scan/line_writer.h"
 #include "scan/log_writer.h"
 #include "scan/personal.h"
 #include "scan/record_loop.h"
-#include "scan/scanner.h"
+#include "scan/stream_source.h"
 #include "screen/charset.h"
-#include "screen/held_record.h"
 #include "screen/screen.h"
 #include "seen/seen_set.h"
 #include "seen/seen_state.h"
@@ -31,45 +29,66 @@ namespace msgscan {
 
 namespace {
 
-// What a run shows and writes, and what it reads its records with.
-struct RunParts {
+// One area's run: what it is asked, what it shows and writes, and what it
+// has open, each part owned here and closed here.
+struct RunParts final : OpenFiles {
   Platform& platform;
   RunOutput& output;
   const RunOptions& options;
   const Area* area;  // null for the run in the current folder alone
-  HeldRecord record = {};
-  KludgeReader kludges = {};
-  OpenFiles open = {};
-  RecordCounts counts = {};
-  LogWriter* log = nullptr;
-  // Under --new: what the folder held at the last run, and the commit with
-  // the log lines it holds until then.
-  std::optional<SeenSet> seen = {};
-  SeenCommit* commit = nullptr;
-  std::unique_ptr<LogWriter> pending = {};
-  // The first file the gathering could not copy, if one.
-  std::optional<RunError> failed_copy = {};
-  // The area's message base, when it is not a folder of stored messages:
-  // its kind and its name in the folder, and its messages as a stream.
-  BaseKind base = BaseKind::kMsg;
+  // The area's kind, and for a base its name in its folder.
+  BaseKind kind = BaseKind::kMsg;
   std::string base_name = {};
-  BaseStream* base_stream = nullptr;
   // The names of the area's own files.
   std::string log_name = kLogName;
   StateNames state_names = {};
 
+  KludgeReader kludges = {};
+  MessageCounts counts = {};
+  // Under --new: what the folder held at the last run.
+  std::optional<SeenSet> seen = {};
+  // The first file the gathering could not copy, if one.
+  std::optional<RunError> failed_copy = {};
+
+  // What is open, in the order it closes: the folder's lock, the messages
+  // (the gathered stream, or the base read in place), the log, and under
+  // --new the commit, whose temporary state takes the log lines until the
+  // commit (`pending`).
+  std::unique_ptr<Lock> lock = {};
+  std::unique_ptr<File> stream = {};
+  std::unique_ptr<MessageBase> base = {};
+  std::unique_ptr<LogWriter> log = {};
+  std::unique_ptr<SeenCommit> commit = {};
+  std::unique_ptr<LogWriter> pending = {};
+
+  RunParts(Platform& platform, RunOutput& output, const RunOptions& options,
+           const Area* area)
+      : platform(platform), output(output), options(options), area(area) {}
+
   Screen& screen() { return output.screen(); }
   // Where the record lines go: the log, or under --new the commit's lines.
   LogWriter& report_log() { return pending ? *pending : *log; }
-  // Shows the record line that is held, if one is. In the trap, a line that
-  // cannot be drawn for want of memory stays unshown: the report comes
-  // first.
-  void DrawHeld() {
-    try {
-      record.Draw(screen(), kludges.found());
-    } catch (const std::bad_alloc&) {
-      record.Drop();
+
+  void CloseAll() override {
+    std::optional<RunError> failure;
+    const std::initializer_list<Closable*> files = {stream.get(), log.get(),
+                                                    commit.get()};
+    if (base) {
+      try {
+        base->Close();
+      } catch (const RunError& error) {
+        failure = error;
+      }
     }
+    for (Closable* file : files) {
+      if (!file) continue;
+      try {
+        file->Close();
+      } catch (const RunError& error) {
+        if (!failure) failure = error;
+      }
+    }
+    if (failure) throw *failure;
   }
 
   // Commits what the run has met (all the folder's messages when `whole`)
@@ -107,10 +126,9 @@ void StartUp(RunParts& run) {
   }
   // Two runs in one directory would rebuild the stream under each other;
   // a base's run shares its directory with the other bases' runs.
-  run.open.lock = run.base == BaseKind::kMsg
-                      ? platform.files.LockDirectory()
-                      : platform.files.LockFile(run.log_name);
-  if (!run.open.lock->held()) {
+  run.lock = run.kind == BaseKind::kMsg ? platform.files.LockDirectory()
+                                        : platform.files.LockFile(run.log_name);
+  if (!run.lock->held()) {
     platform.console.WriteError(
         "msgscan: the folder cannot be locked here; another run in it at "
         "the same time would not be kept out\n");
@@ -127,51 +145,39 @@ void StartUp(RunParts& run) {
   }
 }
 
-// Takes the stream and opens the log (under --new, the commit with its
-// lines).
-ScanState OpenReport(RunParts& run, std::unique_ptr<File> stream) {
+// Opens the log (under --new, the commit with its lines).
+void OpenReport(RunParts& run) {
   Platform& platform = run.platform;
-  run.open.stream = std::move(stream);
-  ScanState state;
-  state.needRefill = true;
-  state.endOfData = false;
-  state.streamLength = run.open.stream->Length();
-  state.chunkSize = kChunkSize;
-  std::unique_ptr<LogWriter> log = OpenLog(platform.files, run.log_name);
-  run.log = log.get();
-  run.open.log = std::move(log);
+  run.log = OpenLog(platform.files, run.log_name);
   if (run.seen) {
     // The lines wait in the temporary state until the commit.
-    auto commit = std::make_unique<SeenCommit>(platform.files, run.state_names);
-    run.commit = commit.get();
-    run.open.seen = std::move(commit);
+    run.commit = std::make_unique<SeenCommit>(platform.files, run.state_names);
     run.pending = std::make_unique<LogWriter>(run.commit->TakePending());
   }
-  return state;
 }
 
-// The record loop over the stream, its log written behind.
-void ReportAll(RunParts& run, ScanState& state, StreamBounds& bounds) {
+// The record loop over `source`, its log written behind.
+void ReportAll(RunParts& run, MessageSource& source) {
   Platform& platform = run.platform;
   Screen& screen = run.screen();
   LogWriter& log = run.report_log();
-  Report report{screen, run.record, log, {}, &run.counts.messages};
+  LineWriter lines(screen, log);
   // A quiet run shows the header only above a line; under --new an area
   // with nothing new logs none.
-  WriteHeader(report, RoundedLocalTime(platform.clock.Now()), run.options.quiet,
-              run.options.new_only);
+  lines.WriteHeader(RoundedLocalTime(platform.clock.Now()), run.options.quiet,
+                    run.options.new_only);
 
   std::optional<PersonalMail> personal;
   if (!run.options.names.empty()) {
     personal.emplace(run.options.names, platform.charsets,
                      run.output.charset().name);
   }
-  RecordOptions options{
+  LoopOptions options{
       .personal = personal ? &*personal : nullptr,
       .json = run.output.json(),
       .area = run.area ? std::string_view(run.area->name) : "",
       .folder = run.area ? std::string_view(run.area->path) : ".",
-      .base = run.base,
+      .base = run.kind,
       .seen = run.seen ? &*run.seen : nullptr,
       // Only a screen that decodes them, the JSON lines and the sysop's
       // names look at the fields themselves, and at what the kludges say.
@@ -180,13 +186,12 @@ void ReportAll(RunParts& run, ScanState& state, StreamBounds& bounds) {
                                               : KludgeUse::kNever,
       .to_me = run.options.to_me && personal,
   };
-  if (options.kludges == KludgeUse::kNever) run.record.DrawAtOnce(&screen);
   // The log's full buffers are written on a thread of their own while the
-  // records are read; a failed write is met at the next buffer or here.
+  // messages are read; a failed write is met at the next buffer or here.
   log.WriteBehind(platform.threads, &run.counts.messages);
   try {
-    ReportRecords(state, *run.open.stream, report, bounds, run.kludges,
-                  platform.stop, options, run.counts);
+    ReportMessages(source, lines, run.kludges, platform.stop, options,
+                   run.counts);
   } catch (...) {
     // A failed log write that came first is the one to report.
     log.StopWritingBehind();
@@ -195,69 +200,33 @@ void ReportAll(RunParts& run, ScanState& state, StreamBounds& bounds) {
   log.StopWritingBehind();
 }
 
-// From now on each message of `stream` is made the one read as the record
-// loop comes to it, and its size (and, when `bounds` keep names, its
-// number) goes to `bounds`. `bounds` must stay while the loop runs.
-void BoundByMessage(BaseStream& stream, StreamBounds& bounds) {
-  bounds.known = true;
-  bounds.more = [&stream, &bounds] {
-    if (!stream.Next()) return;
-    const StoredRecord& record = stream.record();
-    bounds.sizes.push_back(static_cast<uint32_t>(record.bytes().size()));
-    if (!bounds.keep_names) return;
-    // One name at a time: the loop takes it before the next is added.
-    char digits[16];
-    bounds.names.assign(
-        digits,
-        std::to_chars(digits, digits + sizeof digits, record.number()).ptr);
-    bounds.names += '\0';
-    bounds.next_name = 0;
-  };
-}
-
-// What the report reads: the messages gathered into the stream, or a
-// base's read in place.
-struct Source {
-  std::unique_ptr<File> stream;
-  Gathered gathered;
-};
-
-Source OpenSource(const GatherCommands& commands, RunParts& run) {
-  const bool json = run.output.json() != nullptr;
-  if (run.base == BaseKind::kMsg) {
-    Gathered gathered = GatherMessages(commands, run.platform, run.screen(),
-                                       run.options.quiet || json, json);
-    return Source{run.platform.files.Open(kStreamName, OpenMode::kReadCreate),
-                  std::move(gathered)};
-  }
-  Source source;
-  source.gathered.bounds.keep_names = json;
-  auto stream = std::make_unique<BaseStream>(
-      OpenMessageBase(run.base, run.platform.files, run.base_name));
-  run.base_stream = stream.get();
-  source.stream = std::move(stream);
-  return source;
-}
-
 // Start-up, the record loop and shutdown; every failure leaves through an
-// exception with the files still in `run.open`.
+// exception with the files still open in `run`.
 int RunSteps(const GatherCommands& commands, RunParts& run) {
   StartUp(run);
-  Source source = OpenSource(commands, run);
-  Gathered& gathered = source.gathered;
-  if (run.base_stream) BoundByMessage(*run.base_stream, gathered.bounds);
-  ScanState state = OpenReport(run, std::move(source.stream));
-  ReportAll(run, state, gathered.bounds);
+  const bool json = run.output.json() != nullptr;
+  Gathered gathered;
+  std::optional<StreamSource> stream;
+  if (run.kind == BaseKind::kMsg) {
+    gathered = GatherMessages(commands, run.platform, run.screen(),
+                              run.options.quiet || json, json);
+    run.stream = run.platform.files.Open(kStreamName, OpenMode::kReadCreate);
+    // The stream's length is taken here, once.
+    stream.emplace(*run.stream, gathered.bounds);
+  } else {
+    run.base = OpenMessageBase(run.kind, run.platform.files, run.base_name);
+  }
+  OpenReport(run);
+  ReportAll(run, stream ? static_cast<MessageSource&>(*stream) : *run.base);
 
   MarkStep(kStepPassOver);
   // A base changed under the run in a way that may mix two of its states
   // is not committed: the next run reads it again.
-  if (run.base_stream) run.base_stream->CheckUnchanged();
+  if (run.base) run.base->CheckUnchanged();
   // A message that could not be gathered was not met, but may still be
   // there (under another name, for one renamed since the listing).
   if (run.pending) run.Commit(gathered.whole());
-  run.open.Close();
-  run.DrawHeld();
+  run.CloseAll();
   run.screen().Flush();
   if (run.output.json()) run.output.json()->Flush();
   // Output that did not reach its file (a full disk) is a failure; a
@@ -286,7 +255,7 @@ const char* SignalName(int signal) {
 // The trap's end of the run: the report, and the key wait of the run alone.
 int Trap(const RunError& error, RunParts& run) {
   const bool wait = !run.area && !run.options.json;
-  return TrapError(error, run.screen(), run.platform.console, run.open, wait,
+  return TrapError(error, run.screen(), run.platform.console, run, wait,
                    run.area ? run.area->Called() : std::string_view());
 }
 
@@ -296,11 +265,10 @@ int Trap(const RunError& error, RunParts& run) {
 // failure while closing is reported as any other.
 int EndStoppedRun(int signal, RunParts& run) {
   MarkStep(kStepPassOver);
-  run.DrawHeld();
   Console& console = run.platform.console;
   try {
     if (run.pending) run.Commit(false);
-    run.open.Close();
+    run.CloseAll();
   } catch (const RunError& error) {
     return Trap(error, run);
   }
@@ -335,11 +303,10 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
   MarkStep(kStepTrap);
   CatchNoMemorySteps();
   const GatherCommands commands;
-  RunParts run{
-      .platform = platform, .output = output, .options = options, .area = area};
+  RunParts run(platform, output, options, area);
   if (area && area->kind != BaseKind::kMsg) {
     // A base's own files lie beside its files, named after it.
-    run.base = area->kind;
+    run.kind = area->kind;
     run.base_name = PlaceOf(area->path).name;
     run.log_name = run.base_name + "." + kLogName;
     run.state_names = StateNames::OfBase(run.base_name);
@@ -354,13 +321,11 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
     result.status = EndStoppedRun(stopped.signal, run);
     result.outcome = "stopped";
   } catch (const RunError& error) {
-    run.DrawHeld();
     result.status = Trap(error, run);
     result.outcome = OutcomeOf(error);
   } catch (const std::bad_alloc&) {
     RunError error(kOutOfStringSpace, TakeNoMemoryStep());
     error.words = "out of memory";
-    run.DrawHeld();
     result.status = Trap(error, run);
     result.outcome = OutcomeOf(error);
   }

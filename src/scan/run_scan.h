@@ -21,7 +21,7 @@ inline constexpr char kLogName[] = "echolog";
 // What an area's run came to.
 struct AreaResult {
   int status = 0;  // its exit status
-  RecordCounts counts = {};
+  MessageCounts counts = {};
   // Why it failed, in plain words ("another run is scanning it"); empty
   // when it did not.
   std::string outcome = {};

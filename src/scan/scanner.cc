@@ -116,13 +116,11 @@ std::string_view PeekWhole(ScanState& state, File& stream, int32_t count) {
 
 void PassPeeked(ScanState& state, int32_t count) { Consume(state, count); }
 
-void SkipPastDelimiter(ScanState& state, File& stream, KludgeReader* kludges,
-                       IdentityHasher* identity) {
+void SkipPastDelimiter(ScanState& state, File& stream, TextSink* sink) {
   StepScope step(kStepPassOver);
   const int32_t length = state.delimiter.size();
   auto feed = [&](std::string_view bytes) {
-    if (kludges) kludges->Feed(bytes);
-    if (identity) identity->Feed(bytes);
+    if (sink) sink->Take(bytes);
   };
   while (state.messageLeft != 0) {
     if (state.needRefill) {

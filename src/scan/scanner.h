@@ -6,8 +6,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "scan/kludges.h"
-#include "seen/identity.h"
+#include "source/message.h"
 #include "text/text.h"
 
 namespace msgscan {
@@ -76,11 +75,9 @@ int32_t ReadField(ScanState& state, File& stream, int32_t slotSize);
 // Passes over the stream up to and including the next `delimiter`, or to the
 // end of the current message when that comes first, keeping no more of what
 // it passes than a delimiter split between two chunks needs. The bytes
-// passed over, the delimiter left out, go to `kludges` and to `identity`
-// when they are given.
+// passed over, the delimiter left out, go to `sink` when it is given.
 void SkipPastDelimiter(ScanState& state, File& stream,
-                       KludgeReader* kludges = nullptr,
-                       IdentityHasher* identity = nullptr);
+                       TextSink* sink = nullptr);
 
 // The next `count` bytes of the current message, when they lie whole in the
 // buffer once the refill that reading them starts with is made; empty

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fakes.h"
-#include "screen/held_record.h"
 
 namespace msgscan {
 namespace {
@@ -168,26 +168,23 @@ std::string ShownRecord(bool terminal, const std::string& from,
                         const std::string& default_charset = kDefaultCharset) {
   FakeConsole console(terminal);
   Screen screen(console, true, SystemCharsets(), default_charset);
-  HeldRecord record;
-  record.Begin();
   const struct {
     std::string field;
     int32_t width;
-  } columns[] = {
+  } fields[] = {
       {from, 18}, {"All", 18}, {"22 Dec 26  10:00:00", 20}, {subject, 23}};
-  for (const auto& column : columns) {
-    Text field(column.field);
+  std::vector<RecordColumn> columns;
+  for (const auto& column : fields) {
     // The column as the log has it: the raw bytes, padded or cut.
     const size_t width = static_cast<size_t>(column.width);
     std::string fitted = column.field.size() > width
                              ? column.field.substr(0, width - 1) + "*"
                              : column.field;
     fitted.resize(width, ' ');
-    record.Column(field.view(), fitted, column.width);
+    columns.push_back({column.field, fitted, column.width, false});
   }
-  record.EndLine();
-  EXPECT_EQ(console.output, "");  // held until the text has been read
-  record.Draw(screen, kludges);
+  screen.WriteRecord(columns, kludges);
+  screen.EndLine();
   screen.Flush();
   return console.output;
 }
@@ -279,15 +276,14 @@ TEST(ScreenTest, TheSameBytesShowAsEachRecordsCharsetSays) {
   const std::string test = "\x92\xa5\xe1\xe2";
   for (const CharsetKludges& kludges :
        {Chrs("CP866"), Chrs(nullptr), Chrs("CP866"), Chrs("KOI8-R")}) {
-    HeldRecord record;
-    record.Begin();
+    std::vector<RecordColumn> columns;
     for (int32_t width : {18, 18, 20, 23}) {
       std::string fitted = test;
       fitted.resize(static_cast<size_t>(width), ' ');
-      record.Column(test, fitted, width);
+      columns.push_back({test, fitted, width, false});
     }
-    record.EndLine();
-    record.Draw(screen, kludges);
+    screen.WriteRecord(columns, kludges);
+    screen.EndLine();
   }
   screen.Flush();
   const std::string cp866 =
@@ -302,17 +298,14 @@ TEST(ScreenTest, TheSameBytesShowAsEachRecordsCharsetSays) {
             std::string::npos);  // KOI8-R reads those bytes otherwise
 }
 
-// Redirected outside a UTF-8 locale, a record line is held too, and then
-// goes out as the log's bytes; a line cut short by an error has no line end.
-TEST(ScreenTest, HeldRecordRedirectedIsTheLogsBytes) {
+// Redirected outside a UTF-8 locale, a record line goes out as the log's
+// bytes, whatever its charset; a line cut short by an error has no line end,
+// and the report continues it.
+TEST(ScreenTest, RecordRedirectedIsTheLogsBytes) {
   FakeConsole console(false);
   Screen screen(console, false);
-  HeldRecord record;
-  record.Begin();
-  record.Column("Sysop", "Sysop            ", 18);
-  EXPECT_EQ(screen.column(), 1);
-  record.Draw(screen, Chrs("CP866"));
-  record.Draw(screen, Chrs("CP866"));  // drawn once
+  const RecordColumn sender{"Sysop", "Sysop            ", 18, false};
+  screen.WriteRecord(std::span(&sender, 1), Chrs("CP866"));
   screen.Write(Text(" 61 "));
   screen.Flush();
   EXPECT_EQ(console.output, "Sysop             61 ");

@@ -12,20 +12,6 @@
 
 namespace msgscan {
 
-void OpenFiles::Close() {
-  std::optional<RunError> failure;
-  for (Closable* file :
-       {static_cast<Closable*>(stream.get()), log.get(), seen.get()}) {
-    if (!file) continue;
-    try {
-      file->Close();
-    } catch (const RunError& error) {
-      if (!failure) failure = error;
-    }
-  }
-  if (failure) throw *failure;
-}
-
 namespace {
 
 // Room for a number item: a sign, ten digits and a space.
@@ -94,7 +80,7 @@ int TrapError(const RunError& error, Screen& screen, Console& console,
   ReportError(error, screen, console, area);
   if (wait) console.WaitForKey();
   try {
-    open.Close();
+    open.CloseAll();
   } catch (const RunError&) {
     // Nothing more is reported once the report is out.
   }

@@ -14,20 +14,16 @@
 
 namespace msgscan {
 
-// The files of a run, open from their opening to their closing; whatever is
-// still open when the run ends through the trap is closed by it.
-struct OpenFiles {
-  std::unique_ptr<Lock> lock;
-  std::unique_ptr<File> stream;
-  // The log, which writes out what it holds when it is closed.
-  std::unique_ptr<Closable> log;
-  // Under --new, the commit of the folder's state: closed without its
-  // commit, it drops what it began.
-  std::unique_ptr<Closable> seen;
+// What a run has open, from the opening to the closing: whatever is still
+// open when the run ends through the trap is closed by it.
+class OpenFiles {
+ public:
+  // Closes every file still open, whatever the others do; raises the first
+  // failure.
+  virtual void CloseAll() = 0;
 
-  // Closes the stream, the log, then the commit, whatever the others do;
-  // raises the first failure.
-  void Close();
+ protected:
+  ~OpenFiles() = default;
 };
 
 // A number as the report writes it: a sign character (a space for zero and

@@ -48,33 +48,34 @@ TEST(TrapTest, ReportItemsFollowTheFitRule) {
   }
 }
 
-// A log whose closing fails, as when its last bytes find the disk full.
-class FailingLog : public Closable {
+// A run's files, whose closing fails, as when the log's last bytes find
+// the disk full.
+class FailingFiles : public OpenFiles {
  public:
-  explicit FailingLog(int& closes) : closes_(closes) {}
-  void Close() override {
-    ++closes_;
+  explicit FailingFiles(std::unique_ptr<File> stream)
+      : stream_(std::move(stream)) {}
+  void CloseAll() override {
+    stream_->Close();
+    ++closes;
     throw RunError(kDiskFull);
   }
+  int closes = 0;
 
  private:
-  int& closes_;
+  std::unique_ptr<File> stream_;
 };
 
 TEST(TrapTest, WaitsForAKeyAfterTheReportThenClosesEverything) {
   testing::FakeConsole console(false);
   testing::FakeFileSystem files;
-  int log_closes = 0;
-  OpenFiles open;
-  open.stream = files.Open("echotxt", OpenMode::kReadCreate);
-  open.log = std::make_unique<FailingLog>(log_closes);  // fails: quietly
+  FailingFiles open(files.Open("echotxt", OpenMode::kReadCreate));
   Screen screen(console, true);
   EXPECT_EQ(TrapError(RunError(kDeviceIoError, 9), screen, console, open), 57);
   EXPECT_EQ(console.output, " 57  Device I/O error after  9 \r\n");
   EXPECT_EQ(console.errors, "msgscan: device I/O error\n");
   EXPECT_EQ(console.waits_at, std::vector<size_t>({console.output.size()}));
   EXPECT_FALSE(files["echotxt"].open);
-  EXPECT_EQ(log_closes, 1);
+  EXPECT_EQ(open.closes, 1);  // its failure is passed over
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "base/stored_record.h"
+#include "base/message_builder.h"
 
 #include <charconv>
 #include <cstring>
@@ -32,8 +32,13 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-void StoredRecord::Begin(uint32_t number) {
-  bytes_.assign(kHeaderSize, '\0');
+void MessageBuilder::Begin(uint32_t number) {
+  for (Field* field : {&from_, &to_, &subject_, &date_}) {
+    field->bytes.clear();
+    field->set = false;
+  }
+  numbers_.fill('\0');
+  text_.clear();
   number_ = number;
   orig_.reset();
   dest_.reset();
@@ -42,38 +47,41 @@ void StoredRecord::Begin(uint32_t number) {
   ends_line_ = true;
 }
 
-void StoredRecord::SetSlot(int32_t at, int32_t size, std::string_view field) {
-  // The slot lies in the header Begin made: its bytes are written in place.
-  const size_t n = std::min<size_t>(field.size(), size);
-  if (n > 0) std::memcpy(bytes_.data() + at, field.data(), n);
+void MessageBuilder::Set(Field& field, std::string_view bytes, int32_t slot) {
+  if (field.set) return;
+  field.set = true;
+  // As a stored message's slot holds it, and a scan of it reads it.
+  bytes = bytes.substr(0, static_cast<size_t>(slot));
+  field.bytes.assign(bytes.substr(0, bytes.find('\0')));
 }
 
-void StoredRecord::SetFrom(std::string_view from) {
-  SetSlot(kSenderAt, kSenderSlot, from);
+void MessageBuilder::SetFrom(std::string_view from) {
+  Set(from_, from, kSenderSlot);
 }
-void StoredRecord::SetTo(std::string_view to) {
-  SetSlot(kAddresseeAt, kAddresseeSlot, to);
+void MessageBuilder::SetTo(std::string_view to) {
+  Set(to_, to, kAddresseeSlot);
 }
-void StoredRecord::SetSubject(std::string_view subject) {
-  SetSlot(kSubjectAt, kSubjectSlot, subject);
+void MessageBuilder::SetSubject(std::string_view subject) {
+  Set(subject_, subject, kSubjectSlot);
 }
-void StoredRecord::SetDate(std::string_view date) {
-  SetSlot(kDateAt, kDateSlot, date);
-}
-
-void StoredRecord::SetDate(const CivilTime& date) {
-  WriteStoredDate(date, bytes_.data() + kDateAt);
+void MessageBuilder::SetDate(std::string_view date) {
+  Set(date_, date, kDateSlot);
 }
 
-void StoredRecord::SetNumber(int index, uint16_t value) {
-  const size_t at =
-      kNumericFieldsAt + NumberOffset(static_cast<HeaderNumber>(index));
-  bytes_[at] = static_cast<char>(value & 0xFF);
-  bytes_[at + 1] = static_cast<char>(value >> 8);
+void MessageBuilder::SetDate(const CivilTime& date) {
+  char written[kStoredDateLength];
+  WriteStoredDate(date, written);
+  Set(date_, std::string_view(written, kStoredDateLength), kDateSlot);
 }
 
-void StoredRecord::SetAddresses(const std::optional<Address>& orig,
-                                const std::optional<Address>& dest) {
+void MessageBuilder::SetNumber(int index, uint16_t value) {
+  const size_t at = NumberOffset(static_cast<HeaderNumber>(index));
+  numbers_[at] = static_cast<char>(value & 0xFF);
+  numbers_[at + 1] = static_cast<char>(value >> 8);
+}
+
+void MessageBuilder::SetAddresses(const std::optional<Address>& orig,
+                                  const std::optional<Address>& dest) {
   orig_ = orig;
   dest_ = dest;
   if (orig) {
@@ -87,28 +95,29 @@ void StoredRecord::SetAddresses(const std::optional<Address>& orig,
   address_kludges_due_ = true;
 }
 
-void StoredRecord::SetAttribute(uint16_t attribute) {
+void MessageBuilder::SetAttribute(uint16_t attribute) {
   SetNumber(kAttribute, attribute);
 }
 
-void StoredRecord::AddKludge(std::string_view kludge) {
+void MessageBuilder::AddKludge(std::string_view kludge) {
   if (StartsWith(kludge, "INTL ") || StartsWith(kludge, "FMPT ") ||
       StartsWith(kludge, "TOPT ")) {
     named_address_ = true;
   }
-  bytes_ += '\x01';
-  bytes_.append(kludge);
-  bytes_ += '\r';
+  text_ += '\x01';
+  text_.append(kludge);
+  text_ += '\r';
 }
 
-void StoredRecord::AddKludge(std::string_view prefix, std::string_view value) {
-  bytes_ += '\x01';
-  bytes_.append(prefix);
-  bytes_.append(value);
-  bytes_ += '\r';
+void MessageBuilder::AddKludge(std::string_view prefix,
+                               std::string_view value) {
+  text_ += '\x01';
+  text_.append(prefix);
+  text_.append(value);
+  text_ += '\r';
 }
 
-void StoredRecord::AddAddressKludges() {
+void MessageBuilder::AddAddressKludges() {
   if (!address_kludges_due_) return;
   address_kludges_due_ = false;
   if (named_address_) return;
@@ -131,25 +140,39 @@ void StoredRecord::AddAddressKludges() {
   }
 }
 
-void StoredRecord::AddText(std::string_view text) {
+void MessageBuilder::AddText(std::string_view text) {
   AddAddressKludges();
   if (text.empty()) return;
-  bytes_.append(text);
+  text_.append(text);
   ends_line_ = text.back() == '\r' || text.back() == '\n';
 }
 
-void StoredRecord::AddTrailer(std::string_view prefix, std::string_view value) {
+void MessageBuilder::AddTrailer(std::string_view prefix,
+                                std::string_view value) {
   AddAddressKludges();
-  if (!ends_line_) bytes_ += '\r';
-  bytes_.append(prefix);
-  bytes_.append(value);
-  bytes_ += '\r';
+  if (!ends_line_) text_ += '\r';
+  text_.append(prefix);
+  text_.append(value);
+  text_ += '\r';
   ends_line_ = true;
 }
 
-void StoredRecord::End() {
-  AddAddressKludges();
-  bytes_ += '\0';
+void MessageBuilder::End() { AddAddressKludges(); }
+
+void MessageBuilder::Fill(Message& message) const {
+  message = Message();
+  message.number = number_;
+  message.from = from_.bytes;
+  message.to = to_.bytes;
+  message.subject = subject_.bytes;
+  message.date = date_.bytes;
+  message.fields = 4;
+  message.numbers = std::string_view(numbers_.data(), numbers_.size());
+}
+
+std::string_view MessageBuilder::text() const {
+  const std::string_view text = text_;
+  return text.substr(0, text.find('\0'));
 }
 
 void WriteStoredDate(const CivilTime& t, char* out) {

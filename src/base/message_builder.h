@@ -1,33 +1,38 @@
-#ifndef MSGSCAN_BASE_STORED_RECORD_H_
-#define MSGSCAN_BASE_STORED_RECORD_H_
+#ifndef MSGSCAN_BASE_MESSAGE_BUILDER_H_
+#define MSGSCAN_BASE_MESSAGE_BUILDER_H_
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
+#include "source/message.h"
 #include "text/address.h"
+#include "text/layout.h"
 
 namespace msgscan {
 
-// A message of a base, made into the bytes a stored message of it would
-// hold, so that the record loop reads it as it reads a gathered file: the
-// header (names, subject and date in their slots, the numeric fields) and
-// the text with its kludge lines, ended by a zero byte.
-class StoredRecord {
+// A message of a base, made into what the record loop reads of a message:
+// the header's fields, each cut as a stored message's slot would hold it
+// (the first of each kind counts), its numbers as a stored message holds
+// them, and its text with the kludges as kludge lines, so that --new knows
+// a base's message by the same content rule as a stored one.
+class MessageBuilder {
  public:
   // Starts the next message, with the number the base gives it.
   void Begin(uint32_t number);
 
-  // The header's text fields, each cut to its slot.
+  // The header's text fields, each cut to its slot; the first of each
+  // counts.
   void SetFrom(std::string_view from);
   void SetTo(std::string_view to);
   void SetSubject(std::string_view subject);
   void SetDate(std::string_view date);
   // The date as a stored message writes it (see StoredDate).
   void SetDate(const CivilTime& date);
-  // The addresses: nets and nodes go in the header, and where the kludges
+  // The addresses: nets and nodes go in the numbers, and where the kludges
   // name none, the zones go in an INTL kludge and the points in FMPT and
   // TOPT ones, as a netmail's stored message has them.
   void SetAddresses(const std::optional<Address>& orig,
@@ -44,25 +49,35 @@ class StoredRecord {
   // `value`, after a line end that the text lacked.
   void AddTrailer(std::string_view prefix, std::string_view value);
 
-  // Ends the message; its bytes stay until the next Begin.
+  // Ends the message; it stays until the next Begin.
   void End();
 
   uint32_t number() const { return number_; }
-  std::string_view bytes() const { return bytes_; }
+  // The message made: its fields, numbers and number, valid until the next
+  // Begin.
+  void Fill(Message& message) const;
+  // Its text up to its first zero byte, as a stored message's ends.
+  std::string_view text() const;
 
  private:
-  void SetSlot(int32_t at, int32_t size, std::string_view field);
+  struct Field {
+    std::string bytes;
+    bool set = false;
+  };
+  static void Set(Field& field, std::string_view bytes, int32_t slot);
   void SetNumber(int index, uint16_t value);
   // Writes the INTL, FMPT and TOPT kludges the addresses call for, once,
   // before the first line that is not a kludge.
   void AddAddressKludges();
 
-  std::string bytes_;
+  Field from_, to_, subject_, date_;
+  std::array<char, kNumericFieldsSize> numbers_{};
+  std::string text_;
   uint32_t number_ = 0;
   std::optional<Address> orig_, dest_;
   bool address_kludges_due_ = false;
   bool named_address_ = false;  // a kludge named the zones or points
-  bool ends_line_ = true;       // the bytes so far end a line
+  bool ends_line_ = true;       // the text so far ends a line
 };
 
 // The date as a stored message writes it: "DD Mon YY  HH:MM:SS".
@@ -87,4 +102,4 @@ inline uint32_t Word32(std::string_view bytes, size_t at) {
 
 }  // namespace msgscan
 
-#endif  // MSGSCAN_BASE_STORED_RECORD_H_
+#endif  // MSGSCAN_BASE_MESSAGE_BUILDER_H_

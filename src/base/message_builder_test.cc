@@ -1,0 +1,87 @@
+#include "base/message_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "text/layout.h"
+
+namespace msgscan {
+namespace {
+
+using namespace std::string_view_literals;
+
+TEST(MessageBuilderTest, FieldsNumbersAndText) {
+  MessageBuilder b;
+  b.Begin(7);
+  b.SetFrom(std::string(40, 'f'));  // longer than its slot
+  b.SetFrom("second");              // the first counts
+  b.SetTo(std::string("Sysop\0hidden", 12));
+  b.SetSubject("Hi");
+  b.SetDate("25 Dec 26  10:00:00");
+  b.SetAddresses(Address{2, 5020, 1042, 33}, Address{2, 451, 11, 0});
+  b.SetAttribute(0x0101);
+  b.AddKludge("MSGID: 2:5020/1042.33 abc");
+  b.AddText("Line one\rno end");
+  b.AddTrailer("SEEN-BY: ", "5020/1");
+  b.End();
+
+  Message m;
+  b.Fill(m);
+  EXPECT_EQ(m.number, 7u);
+  EXPECT_EQ(m.from, std::string(36, 'f'));
+  EXPECT_EQ(m.to, "Sysop");
+  EXPECT_EQ(m.subject, "Hi");
+  EXPECT_EQ(m.date, "25 Dec 26  10:00:00");
+  EXPECT_EQ(m.fields, 4);
+  auto word = [&](HeaderNumber n) {
+    return Word16(m.numbers, NumberOffset(n));
+  };
+  EXPECT_EQ(word(kOrigNet), 5020);
+  EXPECT_EQ(word(kOrigNode), 1042);
+  EXPECT_EQ(word(kDestNet), 451);
+  EXPECT_EQ(word(kDestNode), 11);
+  EXPECT_EQ(word(kOrigZone), 0);  // zones go in INTL, never in the numbers
+  EXPECT_EQ(word(kAttribute), 0x0101);
+  EXPECT_EQ(b.text(),
+            "\x01MSGID: 2:5020/1042.33 abc\r"
+            "\x01INTL 2:451/11 2:5020/1042\r"
+            "\x01"
+            "FMPT 33\r"
+            "Line one\rno end\r"
+            "SEEN-BY: 5020/1\r"sv);
+}
+
+TEST(MessageBuilderTest, KludgesThatNameAddressesAreNotRepeated) {
+  MessageBuilder b;
+  b.Begin(1);
+  b.SetAddresses(Address{2, 1, 2, 3}, Address{2, 4, 5, 0});
+  b.AddKludge("INTL 2:4/5 2:1/2");
+  b.AddText("x\r");
+  b.End();
+  EXPECT_EQ(b.text(), "\x01INTL 2:4/5 2:1/2\rx\r"sv);
+}
+
+// A text is read up to its first zero byte, as a stored message's is.
+TEST(MessageBuilderTest, TextEndsAtItsZeroByte) {
+  MessageBuilder b;
+  b.Begin(1);
+  b.AddText(std::string("kept\0gone", 9));
+  b.End();
+  EXPECT_EQ(b.text(), "kept"sv);
+}
+
+TEST(MessageBuilderTest, Dates) {
+  EXPECT_EQ(StoredDate(CivilFromSeconds(0)), "01 Jan 70  00:00:00");
+  EXPECT_EQ(StoredDate(CivilFromSeconds(1798200000)), "25 Dec 26  12:00:00");
+  EXPECT_EQ(StoredDate(CivilFromSeconds(951782400)), "29 Feb 00  00:00:00");
+  EXPECT_EQ(StoredDate(CivilFromSeconds(4294967295)), "07 Feb 06  06:28:15");
+  // 25 Dec 2026 14:40:30: the seconds are counted in twos.
+  const uint16_t date = (46 << 9) | (12 << 5) | 25;
+  const uint16_t time = (14 << 11) | (40 << 5) | 15;
+  EXPECT_EQ(StoredDate(*CivilFromDos(date, time)), "25 Dec 26  14:40:30");
+  EXPECT_FALSE(CivilFromDos(0, 0));                          // month 0
+  EXPECT_FALSE(CivilFromDos((46 << 9) | (13 << 5) | 1, 0));  // month 13
+  EXPECT_FALSE(CivilFromDos(date, 24 << 11));                // hour 24
+}
+
+}  // namespace
+}  // namespace msgscan

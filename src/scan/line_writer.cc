@@ -1,0 +1,179 @@
+#include "scan/line_writer.h"
+
+#include <algorithm>
+
+#include "text/ascii.h"
+#include "text/run_error.h"
+
+namespace msgscan {
+
+namespace {
+
+// The fields of `message` in the order their columns are written.
+std::array<std::string_view, 4> InColumnOrder(const Message& message) {
+  return {message.from, message.to, message.date, message.subject};
+}
+
+}  // namespace
+
+std::span<const RecordColumn> LineWriter::Columns(const Message& message) {
+  const std::array<std::string_view, 4> fields = InColumnOrder(message);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    RecordColumn& column = columns_[i];
+    const std::string_view field = fields[i];
+    const int32_t width = kColumnWidths[i];
+    column.field.assign(field);
+    FitColumnInto(field, width, column.fitted);
+    column.width = width;
+    // The fitted column holds the field's bytes that it keeps, and spaces
+    // or "*": those bytes are looked at where they lie.
+    const size_t kept = field.size() > static_cast<size_t>(width)
+                            ? static_cast<size_t>(std::max(width - 1, 0))
+                            : field.size();
+    column.plain = !HasControlByte(field.substr(0, kept));
+    if (!column.plain) {
+      MaskLineEnds(column.fitted);
+      column.plain = !HasControlByte(column.fitted);
+    }
+  }
+  fitted_ = true;
+  return columns_;
+}
+
+void LineWriter::WriteHeader(const CivilTime& time, bool hold_on_screen,
+                             bool hold_in_log) {
+  const Text line = Text(kTitle) + BuildStamp(time);
+  if (hold_on_screen) {
+    screen_.HoldBack(std::string(line.view()), false);
+  } else {
+    screen_.Write(line);
+    screen_.EndLine();
+  }
+  if (hold_in_log) {
+    log_header_.assign(line.view());
+    log_header_.append(kReportLineEnd);
+  } else {
+    log_.Write(line.view());
+    log_.EndLine();
+  }
+}
+
+void LineWriter::LogHeader() {
+  if (log_header_.empty()) return;
+  StepScope step(kStepWriteColumn);
+  log_.Write(log_header_);
+  log_header_.clear();
+}
+
+void LineWriter::LogLine() {
+  const std::string_view line(line_.data(), line_.size());
+  if (!log_.WouldWrite(line.size())) {
+    log_.Write(line);
+    written_ = columns_.size();
+    return;
+  }
+  size_t at = 0;
+  {
+    StepScope step(kStepWriteColumn);
+    for (int32_t width : kColumnWidths) {
+      log_.Write(line.substr(at, static_cast<size_t>(width)));
+      at += static_cast<size_t>(width);
+      ++written_;
+    }
+  }
+  log_.EndLine();
+}
+
+void LineWriter::LogColumns(size_t count, bool end) {
+  {
+    StepScope step(kStepWriteColumn);
+    for (size_t i = 0; i < count; ++i) {
+      log_.Write(columns_[i].fitted);
+      ++written_;
+    }
+  }
+  if (end) log_.EndLine();
+}
+
+void LineWriter::Show(size_t count, bool end, const CharsetKludges& kludges,
+                      bool bold, bool as_is) {
+  if (as_is) {
+    screen_.WriteLineAsIs(std::string_view(line_.data(), line_.size()));
+    return;
+  }
+  screen_.WriteRecord(std::span(columns_.data(), count), kludges, bold);
+  if (end) screen_.EndLine();
+}
+
+void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
+                       LineTargets targets) {
+  // The line ends under the date's step, as the columns leave it.
+  MarkStep(kStepDate);
+  // Fitted whole when no kept byte is a control byte; shown as the log has
+  // it where the screen shows the log's bytes, or the fields are printable
+  // ASCII, which reads the same in every character set.
+  const bool whole = FitRecordLine(message, line_);
+  const bool as_is =
+      whole && !targets.bold &&
+      (!screen_.DrawsFields() ||
+       std::all_of(
+           InColumnOrder(message).begin(), InColumnOrder(message).end(),
+           [](std::string_view field) { return IsPrintableAscii(field); }));
+  fitted_ = false;
+  if (!whole || (targets.screen && !as_is)) Columns(message);
+  written_ = 0;
+  if (targets.log) {
+    try {
+      LogHeader();
+      if (whole) {
+        LogLine();
+      } else {
+        LogColumns(columns_.size(), true);
+      }
+    } catch (...) {
+      // What the screen showed when the write failed: the columns up to
+      // the failed one, the line end once the columns were all written.
+      if (targets.screen) {
+        if (!fitted_) Columns(message);
+        Show(std::min(written_ + 1, columns_.size()),
+             written_ == columns_.size(), kludges, targets.bold, false);
+      }
+      throw;
+    }
+  }
+  if (!targets.screen) return;
+  if (!as_is || !screen_.MayWriteAsIs(kRecordLineLength)) {
+    if (!fitted_) Columns(message);
+    Show(columns_.size(), true, kludges, targets.bold, false);
+    return;
+  }
+  Show(columns_.size(), true, kludges, targets.bold, true);
+}
+
+void LineWriter::WriteCut(const Message& message, const CharsetKludges& kludges,
+                          bool log) {
+  if (message.fields >= 4) {
+    try {
+      Write(message, kludges, LineTargets{.log = log});
+    } catch (const RunError&) {
+      // The read's failure is the one to report.
+    }
+    return;
+  }
+  // The sender's and the addressee's columns come before the subject's and
+  // the date's: only they can have been written.
+  const size_t count = static_cast<size_t>(std::min(message.fields, 2));
+  if (count == 0) return;
+  Columns(message);
+  if (log) {
+    try {
+      LogHeader();
+      LogColumns(count, false);
+    } catch (const RunError&) {
+      // The read's failure is the one to report.
+    }
+  }
+  screen_.WriteRecord(std::span(columns_.data(), count), kludges, false);
+}
+
+}  // namespace msgscan

@@ -1,0 +1,87 @@
+#ifndef MSGSCAN_SCAN_LINE_WRITER_H_
+#define MSGSCAN_SCAN_LINE_WRITER_H_
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "scan/log_lines.h"
+#include "scan/log_writer.h"
+#include "screen/charset.h"
+#include "screen/screen.h"
+#include "source/message.h"
+
+namespace msgscan {
+
+// Where a message's record line goes.
+struct LineTargets {
+  bool log = true;     // the log gets its bytes
+  bool screen = true;  // the screen shows it
+  bool bold = false;   // in bold, where the screen can show it
+};
+
+// The one writer of record lines: the columns of a message's four fields
+// (sender, addressee, date, subject), fitted as the log has them, to the
+// log and to the screen, which shows each in the character set its kludges
+// and fields say. A line whose columns hold no control byte (and, for a
+// screen that draws the fields, only printable ASCII) goes out in one
+// piece; the others column by column.
+//
+// The log's bytes are written column by column, each under the step of
+// writing a column, and the line end under the date's, wherever its buffer
+// fills: a failed write is met at its step. The screen then shows what it
+// would have shown at that point, the columns up to the one whose write
+// failed.
+class LineWriter {
+ public:
+  LineWriter(Screen& screen, LogWriter& log) : screen_(screen), log_(log) {}
+
+  // Shows the header line for `time` and ends it, then appends it to the
+  // log. Held back on the screen (a quiet run) or in the log (under --new)
+  // when asked, until a record line follows, and not written at all if
+  // none does.
+  void WriteHeader(const CivilTime& time, bool hold_on_screen,
+                   bool hold_in_log);
+
+  // Writes the record line of `message` to `targets`.
+  void Write(const Message& message, const CharsetKludges& kludges,
+             LineTargets targets);
+  // Writes what was read of a message whose reading failed: with all four
+  // fields read, its whole line; else the columns of the sender and the
+  // addressee that were read, without a line end. A write that fails here
+  // is passed over: the read's failure is the one to report.
+  void WriteCut(const Message& message, const CharsetKludges& kludges,
+                bool log);
+
+  // The columns of `message`, fitted (for the JSON lines and the sysop's
+  // names); valid until the next call.
+  std::span<const RecordColumn> Columns(const Message& message);
+
+ private:
+  // Writes the header held for the log, if one is.
+  void LogHeader();
+  // The log's bytes of the first `count` columns (and the line end when
+  // `end`), from `columns_`; the number of columns written when a write
+  // fails is in `written_`.
+  void LogColumns(size_t count, bool end);
+  // The same from the line fitted whole.
+  void LogLine();
+  // Shows the first `count` columns, and the line end when `end`; with
+  // `as_is`, the whole line fitted in `line_`, as it stands.
+  void Show(size_t count, bool end, const CharsetKludges& kludges, bool bold,
+            bool as_is);
+
+  Screen& screen_;
+  LogWriter& log_;
+  std::string log_header_;
+  RecordLine line_{};
+  std::array<RecordColumn, 4> columns_;
+  bool fitted_ = false;  // columns_ hold the line being written
+  size_t written_ = 0;   // columns whose log bytes are written
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SCAN_LINE_WRITER_H_

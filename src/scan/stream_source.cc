@@ -1,0 +1,101 @@
+// A message's fields are copied out of the stream's buffer as they are read:
+// its text, read next, may refill the buffer under them.
+#include "scan/stream_source.h"
+
+#include <cstring>
+
+#include "scan/high_water.h"
+#include "text/run_error.h"
+
+namespace msgscan {
+
+namespace {
+
+std::string_view UpToZero(std::string_view slot) {
+  return slot.substr(0, slot.find('\0'));
+}
+
+}  // namespace
+
+StreamSource::StreamSource(File& stream, StreamBounds& bounds)
+    : stream_(stream), bounds_(bounds) {
+  state_.needRefill = true;
+  state_.endOfData = false;
+  state_.streamLength = stream_.Length();
+  state_.chunkSize = kChunkSize;
+}
+
+bool StreamSource::Next(Message& message) {
+  message = Message();
+  while (true) {
+    if (state_.endOfData) return false;
+    // Each gathered file is one message. When the stream does not tell
+    // where its files end, a message ends at its zero byte.
+    state_.messageLeft = -1;
+    if (!bounds_.known || bounds_.sizes.empty()) break;
+    state_.messageLeft = bounds_.sizes.front();
+    bounds_.sizes.pop_front();
+    message.may_be_mark =
+        file_++ == 0 && MayBeHighWaterMark(bounds_.first_name);
+    message.file = bounds_.TakeName();
+    if (state_.messageLeft > 0) break;
+  }
+  if (CutWholeHeader(message)) return true;
+  return ReadHeader(message);
+}
+
+bool StreamSource::CutWholeHeader(Message& message) {
+  MarkStep(kStepSender);
+  const std::string_view header = PeekWhole(state_, stream_, kHeaderSize);
+  if (header.empty()) return false;
+  std::memcpy(header_.data(), header.data(), kHeaderSize);
+  PassPeeked(state_, kHeaderSize);
+  const std::string_view copy(header_.data(), header_.size());
+  message.from = UpToZero(copy.substr(kSenderAt, kSenderSlot));
+  message.to = UpToZero(copy.substr(kAddresseeAt, kAddresseeSlot));
+  message.subject = UpToZero(copy.substr(kSubjectAt, kSubjectSlot));
+  message.date = UpToZero(copy.substr(kDateAt, kDateSlot));
+  message.numbers = copy.substr(kNumericFieldsAt, kNumericFieldsSize);
+  message.fields = 4;
+  return true;
+}
+
+bool StreamSource::ReadHeader(Message& message) {
+  struct Field {
+    Checkpoint step;
+    int32_t slot;
+    std::string* into;
+    std::string_view Message::*view;
+  };
+  const Field fields[] = {
+      {kStepSender, kSenderSlot, &from_, &Message::from},
+      {kStepAddressee, kAddresseeSlot, &to_, &Message::to},
+      {kStepSubject, kSubjectSlot, &subject_, &Message::subject},
+      {kStepDate, kDateSlot, &date_, &Message::date},
+  };
+  for (const Field& field : fields) {
+    MarkStep(field.step);
+    const int32_t read = ReadField(state_, stream_, field.slot);
+    // Not one byte of a message is left: there is none.
+    if (field.step == kStepSender && read == 0) return false;
+    field.into->assign(state_.field);
+    message.*field.view = *field.into;
+    ++message.fields;
+  }
+  ReadBytes(state_, stream_, kNumericFieldsSize, numbers_);
+  message.numbers = numbers_;
+  return true;
+}
+
+void StreamSource::ReadText(TextSink* sink) {
+  MarkStep(kStepPassOver);
+  state_.delimiter = zero_;
+  // Where the message's end is known and nothing reads its text, its zero
+  // byte need not be looked for: the same chunks are read.
+  if (sink || state_.messageLeft < 0) {
+    SkipPastDelimiter(state_, stream_, sink);
+  }
+  SkipRestOfMessage(state_, stream_);
+}
+
+}  // namespace msgscan

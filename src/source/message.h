@@ -1,0 +1,61 @@
+#ifndef MSGSCAN_SOURCE_MESSAGE_H_
+#define MSGSCAN_SOURCE_MESSAGE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace msgscan {
+
+// One message on its way from where it is stored to its report line. The
+// views stay valid until the source's next call.
+struct Message {
+  // Where it comes from: the stored message's file, where the source can
+  // tell (empty otherwise), or a base's message number.
+  std::string_view file;
+  std::optional<uint32_t> number;
+  // The header's text fields as a stored message's slots hold them: each
+  // up to its first zero byte, and no longer than its slot.
+  std::string_view from;
+  std::string_view to;
+  std::string_view subject;
+  std::string_view date;
+  // How many of those the message holds, in the order stored (from, to,
+  // subject, date): fewer only in a stored message cut short.
+  int fields = 0;
+  // The numeric header fields as a stored message holds them (26 bytes;
+  // fewer in one cut short).
+  std::string_view numbers;
+  // The folder's first file, under a name a tosser's high-water mark has:
+  // it may be no message at all.
+  bool may_be_mark = false;
+};
+
+// Takes a message's text as it is read, in pieces of any size.
+class TextSink {
+ public:
+  virtual void Take(std::string_view piece) = 0;
+
+ protected:
+  ~TextSink() = default;
+};
+
+// Where an area's messages come from, one at a time: the gathered stream,
+// a folder read in place, a JAM or a Squish base. Each failure is raised
+// where it arises.
+class MessageSource {
+ public:
+  virtual ~MessageSource() = default;
+  // Reads the next message's header into `message`: false when no message
+  // is left. When a read fails, `message` holds the fields read before it.
+  virtual bool Next(Message& message) = 0;
+  // Reads the text of the message Next gave, up to the end of its text
+  // (its zero byte, or the end of what holds it), to `sink`, or passes
+  // over it when `sink` is null; then passes over whatever the message's
+  // place holds after its text.
+  virtual void ReadText(TextSink* sink) = 0;
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_SOURCE_MESSAGE_H_

@@ -211,6 +211,61 @@ TEST(BaseEndToEnd, NewMessagesOfABase) {
   }
 }
 
+// --new knows a base's message by the content a stored message of it would
+// hold (its fields, its addresses, its kludges as kludge lines, the zones
+// and points as INTL, FMPT and TOPT, the lines after its text): the state
+// of a folder of those stored messages finds nothing new in the base, so a
+// state written before still knows every message.
+TEST(BaseEndToEnd, NewKnowsABasesMessageAsItsStoredMessage) {
+  for (Kind kind : {Kind::kJam, Kind::kSquish}) {
+    SCOPED_TRACE(Name(kind));
+    TempDir dir;
+    BaseMessage net = Message("Ivan", 5, "Privet\r");
+    net.orig = "2:5020/1042.33";
+    net.dest = "2:451/11.7";
+    net.kludges = {"MSGID: 2:5020/1042.33 1a2b3c4d"};
+    BaseMessage echo =
+        Message("Echo Writer", 6, "Hi\r * Origin: N (2:5020/7)\r");
+    echo.orig = "2:5020/7";
+    if (kind == Kind::kJam) {
+      echo.seen_by = {"5020/7"};
+      echo.path = {"5020/7"};
+    } else {
+      echo.text += "SEEN-BY: 5020/7\r\x01PATH: 5020/7\r";
+    }
+    WriteBase(dir, kind, {net, echo});
+    // The same two as stored messages.
+    ::mkdir(dir.Path("folder").c_str(), 0755);
+    msgwrite::StoredMessage stored_net = msgwrite::MakeMessage(
+        "Ivan", "Sysop", "About Ivan", "25 Dec 26  12:05:00",
+        "\x01MSGID: 2:5020/1042.33 1a2b3c4d\r\x01INTL 2:451/11 2:5020/1042\r"
+        "\x01"
+        "FMPT 33\r\x01TOPT 7\rPrivet\r");
+    stored_net.numbers[msgwrite::kOrigNet] = 5020;
+    stored_net.numbers[msgwrite::kOrigNode] = 1042;
+    stored_net.numbers[msgwrite::kDestNet] = 451;
+    stored_net.numbers[msgwrite::kDestNode] = 11;
+    msgwrite::StoredMessage stored_echo = msgwrite::MakeMessage(
+        "Echo Writer", "Sysop", "About Echo Writer", "25 Dec 26  12:06:00",
+        "Hi\r * Origin: N (2:5020/7)\rSEEN-BY: 5020/7\r\x01PATH: 5020/7\r");
+    stored_echo.numbers[msgwrite::kOrigNet] = 5020;
+    stored_echo.numbers[msgwrite::kOrigNode] = 7;
+    dir.Write("folder/1.msg", msgwrite::WriteMessage(stored_net));
+    dir.Write("folder/2.msg", msgwrite::WriteMessage(stored_echo));
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = {"-q", "--new", "folder"};
+    RunResult run = RunProgram(options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Count(run.out, "About "), 2u) << run.out;
+    dir.Write("area.echoseen", dir.Read("folder/echoseen"));
+    options.args = {"-q", "--new", "area"};
+    run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");  // nothing new
+  }
+}
+
 // A damaged base is its area's failure, naming the file and the offset;
 // the next area is scanned, and the base is left as it was.
 TEST(BaseEndToEnd, ADamagedBaseIsItsAreasFailure) {

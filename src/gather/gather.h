@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,9 +41,6 @@ struct StreamBounds {
   bool keep_names = false;
   std::string names;
   size_t next_name = 0;
-  // Where the sizes come one file at a time (a base's messages): called
-  // when they are used up, to add the next file's if there is one.
-  std::function<void()> more;
 
   // The name of the next file, taken in order; empty when none is kept.
   std::string_view TakeName() {

@@ -7,7 +7,7 @@
 #include <charconv>
 #include <optional>
 
-#include "scan/high_water.h"
+#include "source/high_water.h"
 #include "seen/identity.h"
 #include "text/ascii.h"
 #include "text/run_error.h"

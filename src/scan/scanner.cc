@@ -20,7 +20,7 @@
 namespace msgscan {
 
 void RefillBuffer(ScanState& state, File& stream) {
-  StepScope step(kStepWriteColumn);
+  StepScope step(kStepEndOfStreamTest);
   if (state.bytesRequested >= state.streamLength) {
     state.endOfData = true;
     return;

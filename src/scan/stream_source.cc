@@ -4,18 +4,11 @@
 
 #include <cstring>
 
-#include "scan/high_water.h"
+#include "source/high_water.h"
+#include "source/stored_header.h"
 #include "text/run_error.h"
 
 namespace msgscan {
-
-namespace {
-
-std::string_view UpToZero(std::string_view slot) {
-  return slot.substr(0, slot.find('\0'));
-}
-
-}  // namespace
 
 StreamSource::StreamSource(File& stream, StreamBounds& bounds)
     : stream_(stream), bounds_(bounds) {
@@ -50,14 +43,8 @@ bool StreamSource::CutWholeHeader(Message& message) {
   if (header.empty()) return false;
   std::memcpy(header_.data(), header.data(), kHeaderSize);
   PassPeeked(state_, kHeaderSize);
-  const std::string_view copy(header_.data(), header_.size());
-  message.from = UpToZero(copy.substr(kSenderAt, kSenderSlot));
-  message.to = UpToZero(copy.substr(kAddresseeAt, kAddresseeSlot));
-  message.subject = UpToZero(copy.substr(kSubjectAt, kSubjectSlot));
-  message.date = UpToZero(copy.substr(kDateAt, kDateSlot));
-  message.numbers = copy.substr(kNumericFieldsAt, kNumericFieldsSize);
-  message.fields = 4;
-  return true;
+  return CutStoredHeader(std::string_view(header_.data(), header_.size()),
+                         message);
 }
 
 bool StreamSource::ReadHeader(Message& message) {

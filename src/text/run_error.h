@@ -47,8 +47,10 @@ enum Step : Checkpoint {
   // Passing over the rest of a message; a field's search and cut; shutdown.
   kStepPassOver = 7,
   kStepReadChunk = 9,  // reading a chunk of the stream and joining it
-  // Writing a column; the end-of-stream test of a refill.
-  kStepWriteColumn = 11,
+  kStepWriteColumn = 11,  // writing a column of a record line
+  // The end-of-stream test of a refill, which the report numbers as the
+  // writing of a column.
+  kStepEndOfStreamTest = 11,
   kStepAfterChunk = 15,  // counting a chunk read, resetting the position
 };
 

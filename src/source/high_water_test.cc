@@ -1,4 +1,4 @@
-#include "scan/high_water.h"
+#include "source/high_water.h"
 
 #include <gtest/gtest.h>
 

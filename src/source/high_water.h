@@ -1,5 +1,5 @@
-#ifndef MSGSCAN_SCAN_HIGH_WATER_H_
-#define MSGSCAN_SCAN_HIGH_WATER_H_
+#ifndef MSGSCAN_SOURCE_HIGH_WATER_H_
+#define MSGSCAN_SOURCE_HIGH_WATER_H_
 
 #include <string_view>
 
@@ -22,4 +22,4 @@ bool IsHighWaterMark(std::string_view from, std::string_view subject,
 
 }  // namespace msgscan
 
-#endif  // MSGSCAN_SCAN_HIGH_WATER_H_
+#endif  // MSGSCAN_SOURCE_HIGH_WATER_H_

@@ -113,12 +113,13 @@ void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
   // it where the screen shows the log's bytes, or the fields are printable
   // ASCII, which reads the same in every character set.
   const bool whole = FitRecordLine(message, line_);
+  const std::array<std::string_view, 4> fields = InColumnOrder(message);
   const bool as_is =
       whole && !targets.bold &&
       (!screen_.DrawsFields() ||
-       std::all_of(
-           InColumnOrder(message).begin(), InColumnOrder(message).end(),
-           [](std::string_view field) { return IsPrintableAscii(field); }));
+       std::all_of(fields.begin(), fields.end(), [](std::string_view field) {
+         return IsPrintableAscii(field);
+       }));
   fitted_ = false;
   if (!whole || (targets.screen && !as_is)) Columns(message);
   written_ = 0;

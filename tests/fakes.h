@@ -17,10 +17,17 @@
 
 #include "platform/platform.h"
 #include "screen/charset.h"
+#include "source/message.h"
 
 namespace msgscan::testing {
 
 // The contents and the injected faults of one file in memory.
+// Keeps the pieces of a message's text, as a source reads them.
+struct TextCollector : TextSink {
+  std::string bytes;
+  void Take(std::string_view piece) override { bytes.append(piece); }
+};
+
 struct FakeFileData {
   std::string bytes;
   // What the directory's listing says it is. A file of another type cannot

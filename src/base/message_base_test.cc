@@ -25,12 +25,6 @@ struct Read {
   uint16_t orig_net, orig_node, dest_net, dest_node, attribute;
 };
 
-// Keeps a text's pieces.
-struct Text : TextSink {
-  std::string bytes;
-  void Take(std::string_view piece) override { bytes.append(piece); }
-};
-
 std::vector<Read> ReadAll(MessageBase& base) {
   std::vector<Read> out;
   Message m;
@@ -38,7 +32,7 @@ std::vector<Read> ReadAll(MessageBase& base) {
     auto word = [&](HeaderNumber n) {
       return Word16(m.numbers, NumberOffset(n));
     };
-    Text text;
+    testing::TextCollector text;
     base.ReadText(&text);
     EXPECT_TRUE(m.number);
     EXPECT_EQ(m.numbers.size(), static_cast<size_t>(kNumericFieldsSize));

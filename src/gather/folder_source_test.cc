@@ -22,11 +22,6 @@ struct Read {
   bool operator==(const Read&) const = default;
 };
 
-struct Text : TextSink {
-  std::string bytes;
-  void Take(std::string_view piece) override { bytes.append(piece); }
-};
-
 std::vector<Read> ReadAll(MessageSource& source) {
   std::vector<Read> out;
   Message m;
@@ -39,7 +34,7 @@ std::vector<Read> ReadAll(MessageSource& source) {
               std::string(m.numbers),
               {},
               m.may_be_mark};
-    Text text;
+    testing::TextCollector text;
     source.ReadText(&text);
     read.text = text.bytes;
     out.push_back(read);

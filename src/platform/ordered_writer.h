@@ -44,16 +44,18 @@ class OrderedWriter {
 
   // At most `most` blocks are handed over and not yet written, those the
   // owner gathers included; they go to the writer `batch` at a time (at
-  // most `most` / 2), or when the owner waits. Every block's storage is
-  // made `room` bytes large here, so that what a hand-over gives back has
-  // that room: the owner needs no allocation to fill it.
-  OrderedWriter(ThreadStarter& threads, size_t most, size_t batch, Write write,
-                size_t room = 0)
+  // most `most` / 2), or when the owner waits. The writer is woken once
+  // `wake_after` of them wait, or when the owner waits, since waking it for
+  // every small block would cost as much as the write. Every block's
+  // storage is made `room` bytes large here, so that what a hand-over gives
+  // back has that room: the owner needs no allocation to fill it.
+  OrderedWriter(ThreadStarter& threads, size_t most, size_t batch,
+                size_t wake_after, Write write, size_t room = 0)
       : most_(most),
         batch_(std::max<size_t>(1, std::min(batch, most / 2))),
+        wake_after_(std::max<size_t>(1, wake_after)),
         write_(std::move(write)),
-        gathered_(batch_),
-        taken_(most_) {
+        gathered_(batch_) {
     for (Block& block : gathered_) block.bytes.reserve(room);
     {
       MutexLock lock(mutex_);
@@ -143,7 +145,7 @@ class OrderedWriter {
       slot.note = gathered_[i].note;
       ++count_;
     }
-    const bool wake = idle_;
+    const bool wake = idle_ && count_ >= wake_after_;
     lock.Unlock();
     if (wake) work_.notify_one();
     return true;
@@ -171,58 +173,56 @@ class OrderedWriter {
     }
   }
 
-  // Once woken, takes every block that waits out of the ring under the
-  // lock and writes them outside it, until nothing waits; then sleeps
-  // again. The blocks being written stay counted until they are done, so
-  // the owner's room is what the ring has left.
+  // Once woken, writes until nothing waits, then sleeps again. Each block
+  // is taken out of its slot under the lock (its bytes swapped out, its
+  // storage swapped back once written) and written outside it; it stays
+  // counted until it is done, so the owner hands over only into other
+  // slots.
   void Work() EXCLUDES(mutex_) {
-    std::vector<Block>& taken = taken_;
+    Block& taken = taken_;
     MutexLock lock(mutex_);
     while (true) {
-      if (count_ == 0) {
-        if (closing_) return;
+      if (count_ == 0 || (count_ < wake_after_ && !waiting_ && !closing_)) {
+        if (closing_ && count_ == 0) return;
         idle_ = true;
         lock.Wait(work_);
         idle_ = false;
         continue;
       }
-      const size_t n = count_;
-      for (size_t i = 0; i < n; ++i) {
-        Block& slot = slots_[(first_ + i) % most_];
-        taken[i].bytes.swap(slot.bytes);
-        taken[i].note = slot.note;
+      while (count_ > 0) {
+        Block& slot = slots_[first_];
+        taken.bytes.swap(slot.bytes);
+        taken.note = slot.note;
+        const bool failed = failure_.has_value();
+        lock.Unlock();
+        std::optional<Failure> failure;
+        if (!failed) failure = TryWrite(taken.bytes, taken.note);
+        taken.bytes.clear();  // its storage serves a later hand-over
+        lock.Lock();
+        slots_[first_].bytes.swap(taken.bytes);
+        if (failure) failure_ = std::move(failure);
+        first_ = (first_ + 1) % most_;
+        --count_;
+        // An owner waiting for room is woken once half of it is free, not
+        // for every block: waking it for each would cost a switch a block.
+        if (waiting_ && (count_ <= most_ / 2 || failure_)) done_.notify_one();
       }
-      const bool failed = failure_.has_value();
-      lock.Unlock();
-      std::optional<Failure> failure;
-      for (size_t i = 0; i < n; ++i) {
-        if (!failed && !failure)
-          failure = TryWrite(taken[i].bytes, taken[i].note);
-        taken[i].bytes.clear();  // its storage serves a later hand-over
-      }
-      lock.Lock();
-      for (size_t i = 0; i < n; ++i) {
-        slots_[(first_ + i) % most_].bytes.swap(taken[i].bytes);
-      }
-      if (failure) failure_ = std::move(failure);
-      first_ = (first_ + n) % most_;
-      count_ -= n;
       if (waiting_) done_.notify_one();
     }
   }
 
   const size_t most_;
   const size_t batch_;
+  const size_t wake_after_;
   const Write write_;  // called on the writer's thread alone
   // The blocks the owner gathers before it hands them over: the owner's
   // alone, as is what it has met of a failure.
   alignas(kCacheLine) std::vector<Block> gathered_;
   size_t gathered_count_ = 0;
   bool failed_ = false;
-  // The writer's alone once it starts: the blocks it takes pass through it
-  // by swaps, keeping their storage. Made here, since the writer's thread
-  // must not need memory to start.
-  alignas(kCacheLine) std::vector<Block> taken_;
+  // The writer's alone once it starts: the block it writes, taken out of
+  // its slot by a swap that keeps the storage.
+  alignas(kCacheLine) Block taken_;
   alignas(kCacheLine) Mutex mutex_;
   std::condition_variable work_;  // for the writer: blocks, or the end
   std::condition_variable done_;  // for the owner: room, or all written

@@ -78,7 +78,7 @@ void LogWriter::WriteBehind(ThreadStarter& threads, int64_t* messages) {
   handed_messages_ = *messages;
   if (!open_) return;
   behind_ = std::make_unique<OrderedWriter<Note>>(
-      threads, kLogBuffersBehind, kLogBuffersBehind / 4,
+      threads, kLogBuffersBehind, kLogBuffersHanded, kLogBuffersBehind / 2,
       [this](std::string& block) {
         MutexLock lock(appender_mutex_);
         appender_.Append(block);

@@ -25,8 +25,9 @@ inline constexpr size_t kLogBufferSize = 512;
 inline constexpr char kEndOfFileMark = 0x1A;
 
 // Full buffers handed to the log's writer thread and not yet written, at
-// most.
+// most, and how many of them go over at a time.
 inline constexpr size_t kLogBuffersBehind = 32;
+inline constexpr size_t kLogBuffersHanded = 4;
 
 // Appends to the report log. The log's existing bytes are never changed,
 // except that a run of end-of-file marks that ends the log is replaced by the

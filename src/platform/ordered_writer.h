@@ -25,11 +25,11 @@ namespace msgscan {
 // it at its next hand-over or Drain, as a well-known embedded key-value
 // store meets its background errors.
 //
-// Blocks cross between the threads in runs: the owner gathers up to
-// `batch` of them on its side and hands the run over under one lock, and
-// the writer takes all that wait under one lock and writes them one by one
-// outside it. So the lock changes hands once a run, not once a block,
-// whichever cores the two threads are on.
+// The owner hands blocks over in runs: it gathers up to `batch` of them on
+// its side and moves the run into the ring under one lock. The writer takes
+// one block at a time out of its slot (the measure that kept it fastest:
+// the owner finds room as soon as each is written) and is woken only once
+// enough wait.
 //
 // `Note` is what the owner notes of the moment a block was handed over.
 template <typename Note>

@@ -14,6 +14,11 @@ std::array<std::string_view, 4> InColumnOrder(const Message& message) {
   return {message.from, message.to, message.date, message.subject};
 }
 
+bool FieldsArePrintable(const Message& message) {
+  return IsPrintableAscii(message.from) && IsPrintableAscii(message.to) &&
+         IsPrintableAscii(message.date) && IsPrintableAscii(message.subject);
+}
+
 }  // namespace
 
 std::span<const RecordColumn> LineWriter::Columns(const Message& message) {
@@ -113,13 +118,8 @@ void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
   // it where the screen shows the log's bytes, or the fields are printable
   // ASCII, which reads the same in every character set.
   const bool whole = FitRecordLine(message, line_);
-  const std::array<std::string_view, 4> fields = InColumnOrder(message);
-  const bool as_is =
-      whole && !targets.bold &&
-      (!screen_.DrawsFields() ||
-       std::all_of(fields.begin(), fields.end(), [](std::string_view field) {
-         return IsPrintableAscii(field);
-       }));
+  const bool as_is = whole && !targets.bold &&
+                     (!screen_.DrawsFields() || FieldsArePrintable(message));
   fitted_ = false;
   if (!whole || (targets.screen && !as_is)) Columns(message);
   written_ = 0;

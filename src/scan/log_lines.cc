@@ -57,7 +57,39 @@ void FitColumnInto(std::string_view field, int32_t width, std::string& out) {
   }
 }
 
+namespace {
+
+// The widths of the columns, as constants each: a column of a whole header
+// is copied at its full width in a few moves.
+template <int32_t kWidth>
+void FitFromSlot(std::string_view field, char* at) {
+  // The slot holds at least the width's bytes (its field and what follows
+  // it in the header), so they are copied whole, then the field's end
+  // padded or cut.
+  std::memcpy(at, field.data(), kWidth);
+  if (field.size() > static_cast<size_t>(kWidth)) {
+    at[kWidth - 1] = '*';
+  } else {
+    std::memset(at + field.size(), ' ', kWidth - field.size());
+  }
+}
+
+}  // namespace
+
 bool FitRecordLine(const Message& message, RecordLine& line) {
+  static_assert(kSenderWidth <= kSenderSlot &&
+                kAddresseeWidth <= kAddresseeSlot && kDateWidth <= kDateSlot &&
+                kSubjectWidth <= kSubjectSlot);
+  if (message.plain && !message.header.empty()) {
+    char* at = line.data();
+    FitFromSlot<kSenderWidth>(message.from, at);
+    FitFromSlot<kAddresseeWidth>(message.to, at += kSenderWidth);
+    FitFromSlot<kDateWidth>(message.date, at += kAddresseeWidth);
+    FitFromSlot<kSubjectWidth>(message.subject, at += kDateWidth);
+    std::memcpy(at + kSubjectWidth, kReportLineEnd.data(),
+                kReportLineEnd.size());
+    return true;
+  }
   const std::string_view fields[] = {message.from, message.to, message.date,
                                      message.subject};
   char* at = line.data();
@@ -69,7 +101,7 @@ bool FitRecordLine(const Message& message, RecordLine& line) {
     // (MaskLineEnds): such a line is left to the columns.
     const bool cut = field.size() > width;
     const size_t kept = cut ? width - 1 : field.size();
-    if (HasControlByte(field.substr(0, kept))) return false;
+    if (!message.plain && HasControlByte(field.substr(0, kept))) return false;
     if (kept > 0) std::memcpy(at, field.data(), kept);
     if (cut) {
       at[width - 1] = '*';

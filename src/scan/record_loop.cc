@@ -68,13 +68,19 @@ class RecordLoop {
 };
 
 bool RecordLoop::Read() {
-  kludges_.Begin();
+  // A read that fails writes the line as far as it was read first; a line
+  // that may not be shown (a high-water mark's, or one seen before) is not
+  // logged.
   try {
     if (!source_.Next(message_)) return false;
+  } catch (...) {
+    lines_.WriteCut(message_, CharsetKludges(),
+                    !message_.may_be_mark && !identity_);
+    throw;
+  }
+  try {
     ReadText();
   } catch (...) {
-    // The line as far as it was read; a line that may not be shown
-    // (a high-water mark's, or one seen before) is not logged.
     lines_.WriteCut(message_, kludges_.found(),
                     !message_.may_be_mark && !identity_);
     throw;

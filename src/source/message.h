@@ -26,6 +26,13 @@ struct Message {
   // The numeric header fields as a stored message holds them (26 bytes;
   // fewer in one cut short).
   std::string_view numbers;
+  // The whole stored header (kHeaderSize bytes) that the four fields lie
+  // in, each at the start of its slot, when the source has one: a column
+  // may then be copied at its full width from the slot. Empty otherwise.
+  std::string_view header;
+  // No field holds a byte below 0x20, where the source has looked; false
+  // where it has not.
+  bool plain = false;
   // The folder's first file, under a name a tosser's high-water mark has:
   // it may be no message at all.
   bool may_be_mark = false;

@@ -16,7 +16,7 @@ constexpr Checkpoint kNoStep = -1;
 // Memory set aside for the end of a run that ran out of it: let go when an
 // allocation first fails, so that the exception, the trap's report and the
 // exit find room.
-constexpr size_t kNoMemoryReserve = 64 * 1024;
+constexpr size_t kNoMemoryReserve = 16 * 1024;
 std::atomic<void*> no_memory_reserve{nullptr};
 
 [[noreturn]] void NoteNoMemoryStep() {

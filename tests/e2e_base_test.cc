@@ -266,6 +266,30 @@ TEST(BaseEndToEnd, NewKnowsABasesMessageAsItsStoredMessage) {
   }
 }
 
+// A busy JAM area as crashmail leaves it (its count of active messages
+// garbage past 128 messages) with posts jamnntpd took (SubfieldLen 8 bytes
+// too long) is reported whole, with nothing said.
+TEST(BaseEndToEnd, ABaseAsItsTossersWriteIt) {
+  TempDir dir;
+  std::vector<BaseMessage> messages;
+  for (int i = 0; i < 133; ++i) {
+    BaseMessage m = Message("Sender " + std::to_string(i), i % 60);
+    m.subfield_slack = i % 10 == 3 ? 8 : 0;
+    messages.push_back(m);
+  }
+  const msgwrite::JamFiles f = msgwrite::WriteJam(messages, 1, 0, 4227595141u);
+  dir.Write("area.jhr", f.jhr);
+  dir.Write("area.jdt", f.jdt);
+  dir.Write("area.jdx", f.jdx);
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"-q", "area"};
+  const RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(CountRecordLines(dir.Read("area.echolog")), 133);
+}
+
 // A damaged base is its area's failure, naming the file and the offset;
 // the next area is scanned, and the base is left as it was.
 TEST(BaseEndToEnd, ADamagedBaseIsItsAreasFailure) {

@@ -19,8 +19,6 @@ inline constexpr char kShortHeader[] =
     "is damaged: it is too short for its header";
 inline constexpr char kTornIndex[] =
     "is damaged: it ends inside an index entry";
-inline constexpr char kMoreThanIndex[] =
-    "is damaged: it counts more messages than its index holds";
 
 // One file of a message base, opened to be read in place, never written:
 // its length is taken when it is opened, and every read must lie within

@@ -27,10 +27,6 @@ constexpr char kNumbersPastEnd[] =
     "is damaged: its index numbers messages past the largest number";
 constexpr char kBadHeader[] =
     "is damaged: a message header's signature is wrong";
-constexpr char kSubfieldsPastEnd[] =
-    "is damaged: a message header's subfields run past the file's end";
-constexpr char kSubfieldOverrun[] =
-    "is damaged: a subfield runs past its message header";
 constexpr char kTextOutside[] =
     "is damaged: a message's text lies past the end of the texts' file";
 
@@ -53,17 +49,21 @@ uint16_t StoredAttribute(uint32_t a) {
   return stored;
 }
 
-// Calls `visit(id, value)` for each subfield of `subfields`, which lie at
-// `at` in `file`; raises the damage of one that overruns them.
+// Calls `visit(id, value)` for each subfield of `subfields`, the bytes a
+// header's SubfieldLen gives them (as far as the file goes). Writers get
+// that length wrong (jamnntpd 1.3 says 8 bytes more than it writes), so the
+// subfields end where, by their own lengths, they end: at bytes too few for
+// a subfield, at the next header's signature, or at a subfield that would
+// run past them.
 template <typename Visit>
-void ForEachSubfield(std::string_view subfields, const BaseFile& file,
-                     int64_t at, Visit visit) {
+void ForEachSubfield(std::string_view subfields, Visit visit) {
   size_t pos = 0;
   while (pos < subfields.size()) {
     const size_t left = subfields.size() - pos;
     if (left < static_cast<size_t>(kSubfieldHeaderSize) ||
+        subfields.substr(pos, kSignature.size()) == kSignature ||
         Word32(subfields, pos + 4) > left - kSubfieldHeaderSize) {
-      file.Damaged(at + static_cast<int64_t>(pos), kSubfieldOverrun);
+      return;
     }
     const uint16_t id = Word16(subfields, pos);
     const uint32_t length = Word32(subfields, pos + 4);
@@ -97,9 +97,9 @@ class JamBase : public MessageBase {
     if (header.substr(0, 4) != kSignature) jhr_->Damaged(0, kNotJam);
     return Word32(header, kModCounterAt);
   }
-  // Makes the message into `record`; its subfields lie at `at` in .jhr.
+  // Makes the message into `record`.
   void Fill(MessageBuilder& record, uint32_t number, uint32_t date,
-            uint32_t attribute, std::string_view subfields, int64_t at,
+            uint32_t attribute, std::string_view subfields,
             std::string_view text);
 
   FileSystem& files_;
@@ -152,10 +152,10 @@ bool JamBase::TakeSnapshot(bool last) {
       uint64_t{base_number_} + offsets_.size() - 1 > UINT32_MAX) {
     jhr_->Damaged(kBaseNumberAt, kNumbersPastEnd);
   }
-  if (active > offsets_.size()) {
-    if (!last) return false;
-    jhr_->Damaged(kActiveAt, kMoreThanIndex);
-  }
+  // The index decides which messages the base holds; the header's count
+  // is a hint, wrong in bases some tossers write. A count that outruns the
+  // index may be a writer's work in progress, and is looked at again.
+  if (active > offsets_.size() && !last) return false;
   attributes_.assign(offsets_.size(), 0);
   next_ = 0;
   return true;
@@ -179,18 +179,22 @@ bool JamBase::Make(MessageBuilder& record) {
       jhr_->Damaged(at + kTextOffsetAt, kTextOutside);
     }
     // The fixed part's view ends here: the subfields may refill the window.
-    const std::string_view subfields =
-        jhr_->At(at + kFixedHeaderSize, subfield_length, kSubfieldsPastEnd);
+    // The offset was checked: the fixed part lies in the file.
+    const int64_t subfields_at = at + kFixedHeaderSize;
+    const std::string_view subfields = jhr_->At(
+        subfields_at,
+        std::min<int64_t>(subfield_length, jhr_->length() - subfields_at),
+        kBadHeader);
     const std::string_view text = jdt_->At(text_at, text_length, kTextOutside);
     Fill(record, base_number_ + static_cast<uint32_t>(i), date, attribute,
-         subfields, at + kFixedHeaderSize, text);
+         subfields, text);
     return true;
   }
   return false;
 }
 
 void JamBase::Fill(MessageBuilder& record, uint32_t number, uint32_t date,
-                   uint32_t attribute, std::string_view subfields, int64_t at,
+                   uint32_t attribute, std::string_view subfields,
                    std::string_view text) {
   record.Begin(number);
   record.SetDate(CivilFromSeconds(date));
@@ -199,7 +203,7 @@ void JamBase::Fill(MessageBuilder& record, uint32_t number, uint32_t date,
   // that follow the text kept for after it.
   std::optional<Address> orig, dest;
   trailers_.clear();
-  ForEachSubfield(subfields, *jhr_, at, [&](uint16_t id, std::string_view v) {
+  ForEachSubfield(subfields, [&](uint16_t id, std::string_view v) {
     switch (id) {
       case kSenderName:
         return record.SetFrom(v);

@@ -190,7 +190,6 @@ constexpr uint32_t kAppend = 0xDEAD;
 
 const Damage kDamages[] = {
     {BaseKind::kJam, "area.jhr", 0, 0, "area.jhr at byte 0", "signature"},
-    {BaseKind::kJam, "area.jhr", 12, 9, "area.jhr at byte 12", "more messages"},
     {BaseKind::kJam, "area.jhr", 20, 0xFFFFFFFF, "area.jhr at byte 20",
      "past the largest number"},
     {BaseKind::kJam, "area.jdx", 4, 0x7FFFFFF0, "area.jdx at byte 4",
@@ -199,16 +198,10 @@ const Damage kDamages[] = {
      "inside an index entry"},
     {BaseKind::kJam, "area.jhr", 1024, 0, "area.jhr at byte 1024",
      "header's signature"},
-    {BaseKind::kJam, "area.jhr", 1024 + 8, 0x7FFFFF, "area.jhr at byte 1100",
-     "run past the file's end"},
-    {BaseKind::kJam, "area.jhr", 1100 + 4, 1000, "area.jhr at byte 1100",
-     "subfield runs past"},
     {BaseKind::kJam, "area.jhr", 1024 + 64, 0x10000, "area.jhr at byte 1084",
      "text lies past"},
     {BaseKind::kSquish, "area.sqd", 0, 100, "area.sqd at byte 0",
      "header's length"},
-    {BaseKind::kSquish, "area.sqd", 4, 3, "area.sqd at byte 4",
-     "more messages"},
     {BaseKind::kSquish, "area.sqi", 12, 0x7FFFFFF0, "area.sqi at byte 12",
      "points outside"},
     {BaseKind::kSquish, "area.sqi", 0, kAppend, "area.sqi at byte 24",
@@ -264,6 +257,38 @@ TEST_P(DamageTest, IsTheAreasFailureNamingFileAndOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, DamageTest, ::testing::ValuesIn(kDamages));
+
+// What tossers and gateways write is read as they write it: the index
+// decides which messages a base holds, whatever its header counts (as
+// crashmail's JAM areas past 128 messages, or a Squish header behind its
+// index), and a JAM header's SubfieldLen that says more than its subfields
+// hold (jamnntpd's posts: 8 bytes more, into the next header or past the
+// file's end) ends where the subfields do.
+TEST(MessageBaseTest, CountsAndLengthsThatWritersGetWrong) {
+  std::vector<BaseMessage> messages;
+  for (int i = 0; i < 133; ++i) {
+    BaseMessage m = Netmail();
+    m.from = "Sender " + std::to_string(i);
+    m.subfield_slack = i % 2 == 0 ? 8 : 0;
+    messages.push_back(m);
+  }
+  for (uint32_t said : {4227595141u, 2136244524u, 0u, 7u}) {
+    SCOPED_TRACE(said);
+    FakeFileSystem fs;
+    PutJam(fs, msgwrite::WriteJam(messages, 1, 0, said));
+    PutSquish(fs, msgwrite::WriteSquish(messages, 0, said));
+    for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
+      const std::vector<Read> read =
+          ReadAll(*OpenMessageBase(kind, fs, "area"));
+      ASSERT_EQ(read.size(), messages.size());
+      for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].from, messages[i].from);
+        EXPECT_EQ(read[i].subject, "Privet");
+        EXPECT_EQ(read[i].text, kNetmailText);
+      }
+    }
+  }
+}
 
 // A writer at work: each read of `trigger` at or after `from` gives the
 // base `next`, `times` times.

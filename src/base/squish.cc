@@ -94,7 +94,10 @@ bool SquishBase::TakeSnapshot(bool last) {
   const int64_t entries = sqi_->length() / kIndexEntrySize;
   const uint32_t messages = Word32(header_, kMessagesAt);
   offsets_.clear();
-  for (int64_t i = 0; i < entries && i < messages; ++i) {
+  // The index decides which messages the base holds; the header's count
+  // is a hint. One that outruns the index may be a writer's work in
+  // progress, and is looked at again.
+  for (int64_t i = 0; i < entries; ++i) {
     offsets_.push_back(Word32(sqi_->At(i * kIndexEntrySize, 4, kTornIndex), 0));
   }
   if (Header() != header_) return false;
@@ -105,10 +108,7 @@ bool SquishBase::TakeSnapshot(bool last) {
     if (!last) return false;
     sqi_->Damaged(entries * kIndexEntrySize, kTornIndex);
   }
-  if (messages > entries) {
-    if (!last) return false;
-    sqd_->Damaged(kMessagesAt, kMoreThanIndex);
-  }
+  if (messages > entries && !last) return false;
   for (size_t i = 0; i < offsets_.size(); ++i) {
     if (offsets_[i] < kBaseHeaderSize ||
         offsets_[i] > sqd_->length() - kFrameHeaderSize) {

@@ -34,6 +34,10 @@ struct BaseMessage {
   // JAM: the deleted bit is set; Squish: the frame is free, out of the
   // index.
   bool deleted = false;
+  // JAM: the header's SubfieldLen says this many bytes more than its
+  // subfields hold (the next header, or the file's end), as jamnntpd 1.3
+  // writes the posts it takes.
+  uint32_t subfield_slack = 0;
 };
 
 }  // namespace msgwrite

@@ -69,7 +69,8 @@ std::string Subfields(const BaseMessage& m, std::string& msgid,
 }  // namespace
 
 JamFiles WriteJam(const std::vector<BaseMessage>& messages,
-                  uint32_t base_number, uint32_t counter) {
+                  uint32_t base_number, uint32_t counter,
+                  std::optional<uint32_t> active_said) {
   JamFiles files;
   uint32_t active = 0;
   files.jhr.assign(1024, '\0');
@@ -84,7 +85,7 @@ JamFiles WriteJam(const std::vector<BaseMessage>& messages,
     h.append("JAM\0", 4);
     Put16(h, 1);  // revision
     Put16(h, 0);
-    Put32(h, static_cast<uint32_t>(subfields.size()));
+    Put32(h, static_cast<uint32_t>(subfields.size()) + m.subfield_slack);
     Put32(h, 0);  // times read
     Put32(h, msgid.empty() ? 0xFFFFFFFF : Crc32(Lower(msgid)));
     Put32(h, reply.empty() ? 0xFFFFFFFF : Crc32(Lower(reply)));
@@ -110,7 +111,7 @@ JamFiles WriteJam(const std::vector<BaseMessage>& messages,
   base.append("JAM\0", 4);
   Put32(base, 0x386D4380);  // created: 1 Jan 2000
   Put32(base, counter);
-  Put32(base, active);
+  Put32(base, active_said.value_or(active));
   Put32(base, 0xFFFFFFFF);  // no password
   Put32(base, base_number);
   files.jhr.replace(0, base.size(), base);

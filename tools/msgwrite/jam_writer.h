@@ -2,6 +2,7 @@
 #define MSGWRITE_JAM_WRITER_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,12 @@ struct JamFiles {
 // counter is `counter`. The kludges MSGID, REPLY, PID and TZUTC go to their
 // own subfields, the others to FTS kludge subfields. The same messages give
 // the same bytes, and one message more only adds bytes at the files' ends
-// (and changes the base header).
+// (and changes the base header). With `active`, the base header says that
+// many active messages, right or wrong (crashmail's is garbage once an area
+// passes 128 messages).
 JamFiles WriteJam(const std::vector<BaseMessage>& messages,
-                  uint32_t base_number = 1, uint32_t counter = 0);
+                  uint32_t base_number = 1, uint32_t counter = 0,
+                  std::optional<uint32_t> active_said = std::nullopt);
 
 }  // namespace msgwrite
 

@@ -48,7 +48,7 @@ std::string MessageHeader(const BaseMessage& m, uint32_t id) {
 }  // namespace
 
 SquishFiles WriteSquish(const std::vector<BaseMessage>& messages,
-                        uint32_t slack) {
+                        uint32_t slack, std::optional<uint32_t> count_said) {
   SquishFiles files;
   std::string& d = files.sqd;
   d.assign(256, '\0');
@@ -93,11 +93,11 @@ SquishFiles WriteSquish(const std::vector<BaseMessage>& messages,
   std::string h;
   Put16(h, 256);
   Put16(h, 0);
-  Put32(h, count);
-  Put32(h, count);
-  Put32(h, 0);   // kept from purging
-  Put32(h, 0);   // high-water mark
-  Put32(h, id);  // next unique id
+  Put32(h, count_said.value_or(count));  // num_msg
+  Put32(h, count_said.value_or(count));  // high_msg
+  Put32(h, 0);                           // kept from purging
+  Put32(h, 0);                           // high-water mark
+  Put32(h, id);                          // next unique id
   PutSlot(h, "test", 80);
   Put32(h, first);
   Put32(h, last);

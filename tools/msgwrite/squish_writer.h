@@ -1,6 +1,8 @@
 #ifndef MSGWRITE_SQUISH_WRITER_H_
 #define MSGWRITE_SQUISH_WRITER_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,11 @@ struct SquishFiles {
 // lies in a free frame, out of the index and the chain. Each frame has
 // `slack` bytes more than its message needs. The same messages give the
 // same bytes, and one message more only adds bytes at the files' ends
-// (and changes the base header and the last frame's forward link).
+// (and changes the base header and the last frame's forward link). With
+// `count_said`, the base header counts that many messages, right or wrong.
 SquishFiles WriteSquish(const std::vector<BaseMessage>& messages,
-                        uint32_t slack = 0);
+                        uint32_t slack = 0,
+                        std::optional<uint32_t> count_said = std::nullopt);
 
 }  // namespace msgwrite
 

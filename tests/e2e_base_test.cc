@@ -409,23 +409,35 @@ TEST(BaseEndToEnd, AWriterAddingMessagesIsNeverMixedIn) {
   }
 }
 
-// --list-areas names each base's kind, and a base that is not there as
-// missing; --areas scans the JAM and Squish areas.
+// --list-areas names each base's kind, a base the tosser has not made yet
+// (its folder is there) as such, and one whose folder is not there as
+// missing; --areas scans the JAM and Squish areas, and a base not made yet
+// is empty.
 TEST(BaseEndToEnd, TheConfigsBasesAreListedAndScanned) {
   TempDir dir;
   WriteBase(dir, Kind::kJam, {Message("Jam Writer", 1)});
   dir.Write("config", "EchoArea JAM.AREA " + dir.Path("area") +
-                          " -b Jam\nEchoArea SQ.GONE " + dir.Path("gone") +
-                          " -b Squish\n");
+                          " -b Jam\nEchoArea SQ.NEW " + dir.Path("new") +
+                          " -b Squish\nEchoArea SQ.GONE " +
+                          dir.Path("gone/base") + " -b Squish\n");
   RunOptions options;
   options.dir = dir.path();
   options.args = {"--list-areas", "--areas=" + dir.Path("config")};
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.status, 76);
   EXPECT_EQ(run.out, "scan     JAM.AREA  " + dir.Path("area") +
-                         "  (a JAM message base)\n"
+                         "       (a JAM message base)\n"
+                         "scan     SQ.NEW    " +
+                         dir.Path("new") +
+                         "        (not created yet)\n"
                          "missing  SQ.GONE   " +
-                         dir.Path("gone") + "  (no such folder)\n");
+                         dir.Path("gone/base") + "  (no such folder)\n");
+  options.args = {"-q", "--areas=" + dir.Path("config"), "--area=sq.new"};
+  run = RunProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(dir.Exists("new.echolog"));
   options.args = {"--areas=" + dir.Path("config"), "--area=jam.*"};
   run = RunProgram(options);
   EXPECT_EQ(run.status, 0) << run.err;

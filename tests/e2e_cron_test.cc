@@ -161,8 +161,10 @@ TEST(CronEndToEnd, MistakesAreSaid) {
       {{"--area=RU.X*"},
        2,
        "msgscan: --area=RU.X* matches no area of the config"},
-      {{"--list-areas"}, 76, "missing  NETMAIL"},
+      {{"--list-areas"}, 0, "(not created yet)"},
   };
+  // An area the tosser has not made yet (its folder's parent is there) is
+  // no mistake: it is empty.
   std::filesystem::remove_all(node.dir.Path("netmail"));
   for (const auto& row : table) {
     RunResult run = node.Run(row.args);
@@ -170,9 +172,16 @@ TEST(CronEndToEnd, MistakesAreSaid) {
     EXPECT_NE((run.out + run.err).find(row.says), std::string::npos)
         << row.says << ": " << run.out << run.err;
   }
+  // A run says it is empty, and nothing more; the status stands.
+  RunResult all = node.Run({});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.err, "");
+  EXPECT_NE(all.out.find("  NETMAIL  "), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("  empty\r\n"), std::string::npos) << all.out;
+  EXPECT_FALSE(node.dir.Exists("netmail"));
   // --list-areas --json: an object an area.
   RunResult listed = node.Run({"--list-areas", "--json"});
-  EXPECT_EQ(listed.status, 76);
+  EXPECT_EQ(listed.status, 0);
   std::istringstream lines(listed.out);
   std::vector<nlohmann::json> areas;
   for (std::string line; std::getline(lines, line);) {
@@ -180,8 +189,8 @@ TEST(CronEndToEnd, MistakesAreSaid) {
   }
   ASSERT_EQ(areas.size(), 3u);
   EXPECT_EQ(areas[0]["name"], "NETMAIL");
-  EXPECT_EQ(areas[0]["scan"], false);
-  EXPECT_EQ(areas[0]["why"], "no such folder");
+  EXPECT_EQ(areas[0]["scan"], true);
+  EXPECT_EQ(areas[0]["why"], "not created yet");
   EXPECT_EQ(areas[1]["base"], "msg");
   EXPECT_EQ(areas[1]["scan"], true);
   EXPECT_TRUE(areas[1]["why"].is_null());

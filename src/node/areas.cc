@@ -70,7 +70,8 @@ std::vector<std::string> UnmatchedGlobs(const NodeConfig& config,
 }
 
 std::string ListAreas(const std::vector<Area>& areas,
-                      const std::vector<std::string>& missing) {
+                      const std::vector<std::string>& missing,
+                      const std::vector<bool>& not_yet) {
   size_t name_width = 0;
   size_t folder_width = 0;
   for (const Area& area : areas) {
@@ -81,13 +82,15 @@ std::string ListAreas(const std::vector<Area>& areas,
   for (size_t i = 0; i < areas.size(); ++i) {
     const Area& area = areas[i];
     const std::string& gone = i < missing.size() ? missing[i] : std::string();
+    const bool later = i < not_yet.size() && not_yet[i];
     const std::string why = !area.skipped.empty() ? area.skipped
+                            : later               ? "not created yet"
                             : !gone.empty()
                                 ? gone
                                 : KindWords(area.kind, area.unread_kind);
-    std::string line = !area.skipped.empty() ? "skip     "
-                       : gone.empty()        ? "scan     "
-                                             : "missing  ";
+    std::string line = !area.skipped.empty()   ? "skip     "
+                       : gone.empty() || later ? "scan     "
+                                               : "missing  ";
     line += area.name + std::string(name_width - area.name.size(), ' ');
     line += "  " + area.path;
     if (!why.empty()) {

@@ -26,9 +26,11 @@ std::vector<std::string> UnmatchedGlobs(const NodeConfig& config,
 // What --list-areas prints: a line for each area, "scan", "skip" or
 // "missing" (for a folder that `missing` says cannot be had, and why), its
 // name and folder, in columns, and why it is skipped or missing, or the
-// kind of base it is scanned as when that is not a folder.
+// kind of base it is scanned as when that is not a folder, or that the
+// tosser has not made it yet (`not_yet`).
 std::string ListAreas(const std::vector<Area>& areas,
-                      const std::vector<std::string>& missing = {});
+                      const std::vector<std::string>& missing = {},
+                      const std::vector<bool>& not_yet = {});
 
 // The config to read: `option` (from --areas=CONFIG), else $FIDOCONFIG,
 // else the first of /etc/fido/config and /usr/local/etc/fido/config that

@@ -99,8 +99,32 @@ bool NoSuchFolder(const RunError& error) {
   return error.err == ENOENT || error.err == ENOTDIR;
 }
 
-// What --list-areas --json writes of `area`: a JSON object on a line.
-std::string AreaJsonLine(const Area& area, const std::string& missing) {
+// Whether `area`, from the config, is one the tosser has not made yet (as
+// after an areafix subscribe): its folder, or its base's first file, is not
+// there, but the directory it would be made in is. A FOLDER named on the
+// command line must be there.
+bool NotCreatedYet(FileSystem& files, const Area& area) {
+  if (area.name.empty()) return false;
+  try {
+    std::unique_ptr<FileSystem> folder = files.OpenFolder(FolderOf(area));
+    return area.kind != BaseKind::kMsg &&
+           !folder->Exists(PlaceOf(area.path).name +
+                           (area.kind == BaseKind::kJam ? ".jhr" : ".sqd"));
+  } catch (const RunError& error) {
+    if (area.kind != BaseKind::kMsg || !NoSuchFolder(error)) return false;
+  }
+  try {
+    files.OpenFolder(PlaceOf(area.path).folder);
+    return true;
+  } catch (const RunError&) {
+    return false;
+  }
+}
+
+// What --list-areas --json writes of `area`: a JSON object on a line; one
+// `not_yet` made is still scanned.
+std::string AreaJsonLine(const Area& area, const std::string& missing,
+                         bool not_yet) {
   std::string line = "{\"name\":";
   AppendJsonTextOrNull(line, area.name);
   line += ",\"path\":";
@@ -109,7 +133,8 @@ std::string AreaJsonLine(const Area& area, const std::string& missing) {
   AppendJsonText(line, area.KindName());
   const std::string& why = !area.skipped.empty() ? area.skipped : missing;
   line += ",\"scan\":";
-  line += area.skipped.empty() && missing.empty() ? "true" : "false";
+  line +=
+      area.skipped.empty() && (missing.empty() || not_yet) ? "true" : "false";
   line += ",\"why\":";
   AppendJsonTextOrNull(line, why);
   return line + "}\n";
@@ -121,6 +146,13 @@ AreaResult RunInFolder(Platform& platform, RunOutput& output,
                        const RunOptions& options, const Area& area) {
   try {
     MarkStep(kStepStartUp);
+    if (NotCreatedYet(platform.files, area)) {
+      // Nothing to report, nothing wrong: a quiet run shows nothing of it.
+      if (!options.quiet && !options.json) {
+        output.screen().WriteRow(area.TitleLine());
+      }
+      return AreaResult{.status = 0, .outcome = "empty"};
+    }
     std::unique_ptr<FileSystem> files =
         platform.files.OpenFolder(FolderOf(area));
     Platform here{*files,
@@ -174,9 +206,14 @@ void ShowSummary(Screen& screen, const std::vector<AreaSummary>& areas,
 int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,
                   bool json) {
   std::vector<std::string> missing(areas.size());
+  std::vector<bool> not_yet(areas.size());
   int status = 0;
   for (size_t i = 0; i < areas.size(); ++i) {
     if (!areas[i].skipped.empty()) continue;
+    if (NotCreatedYet(platform.files, areas[i])) {
+      not_yet[i] = true;
+      continue;
+    }
     try {
       CheckAreaThere(platform.files, areas[i]);
     } catch (const RunError& error) {
@@ -187,10 +224,11 @@ int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,
   std::string out;
   if (json) {
     for (size_t i = 0; i < areas.size(); ++i) {
-      out += AreaJsonLine(areas[i], missing[i]);
+      out += AreaJsonLine(areas[i], not_yet[i] ? "not created yet" : missing[i],
+                          not_yet[i]);
     }
   } else {
-    out = ListAreas(areas, missing);
+    out = ListAreas(areas, missing, not_yet);
   }
   platform.console.Write(out.data(), out.size());
   platform.console.Flush();

@@ -10,7 +10,8 @@ namespace msgscan {
 namespace {
 
 std::string Outcome(const AreaSummary& area) {
-  if (area.status == 0) return "ok";
+  // A good run's outcome is "ok", unless it says more ("empty").
+  if (area.status == 0) return area.outcome.empty() ? "ok" : area.outcome;
   if (!area.outcome.empty()) return area.outcome;
   return "error " + std::to_string(area.status);
 }

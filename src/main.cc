@@ -14,6 +14,7 @@
 #include "platform/descriptors.h"
 #include "platform/errno_map.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 #include "platform/stop.h"
 #include "scan/personal.h"
 #include "scan/run_scan.h"
@@ -89,8 +90,11 @@ int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const msgscan::CommandLine line = msgscan::ParseArguments(args);
   switch (line.request) {
-    case msgscan::Request::kHelp:
-      std::fputs(msgscan::HelpText().c_str(), stdout);
+    case msgscan::Request::kHelp: {
+      const std::string self = msgscan::RunningProgramPath();
+      std::fputs(msgscan::HelpText(self.empty() ? "msgscan" : self).c_str(),
+                 stdout);
+    }
       return std::fflush(stdout) == 0 ? 0 : 1;
     case msgscan::Request::kVersion:
       std::fputs(msgscan::VersionText().c_str(), stdout);

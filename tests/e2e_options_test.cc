@@ -1,6 +1,7 @@
 // End-to-end: the command line. Options and bad arguments touch no file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "process.h"
@@ -80,6 +81,23 @@ TEST(OptionsEndToEnd, OptionsAndBadArgumentsTouchNothing) {
     EXPECT_EQ(run.err, row.err) << name;
     EXPECT_EQ(dir.List(), std::vector<std::string>({"1.msg"})) << name;
   }
+}
+
+// The help's cron lines run under cron as printed: they name the program
+// by the full path it was started from.
+TEST(OptionsEndToEnd, HelpsCronLinesNameTheProgramsPath) {
+  TempDir dir;
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"--help"};
+  const RunResult run = RunProgram(options);
+  ASSERT_EQ(run.status, 0);
+  const std::string binary =
+      std::filesystem::canonical(MSGSCAN_BINARY).string();
+  EXPECT_NE(run.out.find("  daily:   LANG=C.UTF-8 " + binary +
+                         " -q --areas </dev/null\n"),
+            std::string::npos)
+      << run.out;
 }
 
 // The log of a run, read back: lines end with a line feed, and nothing in

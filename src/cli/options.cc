@@ -80,11 +80,12 @@ names, else UTF-8 when it is, else the one MSGSCAN_CHARSET names
 (CP866, CP1251, KOI8-R, ISO-8859-5, CP437, CP850, CP1252...), else
 code page 437. The log keeps the bytes.
 
-From cron (the locale decides the charset of what is mailed):
-  daily:   LANG=C.UTF-8 msgscan -q --areas </dev/null
-  hourly:  LANG=C.UTF-8 msgscan -q --new --areas </dev/null
+From cron (the locale decides the charset of what is mailed; the program
+by its full path, since cron's PATH may not lead to it):
+  daily:   LANG=C.UTF-8 @PROGRAM@ -q --areas </dev/null
+  hourly:  LANG=C.UTF-8 @PROGRAM@ -q --new --areas </dev/null
   new mail to me:
-           LANG=C.UTF-8 msgscan -q --new --to-me --areas </dev/null
+           LANG=C.UTF-8 @PROGRAM@ -q --new --to-me --areas </dev/null
 
 Exit status: 0 on success, 2 for a bad argument, otherwise the error
 code of the (first) failure (see msgscan(1)).
@@ -313,6 +314,24 @@ std::string VersionText() {
   return std::string("msgscan ") + MSGSCAN_VERSION + "\n";
 }
 
-std::string HelpText() { return std::string(kUsage) + kHelp; }
+std::string HelpText(std::string_view program) {
+  // A path a shell would split or expand goes in single quotes.
+  std::string named(program);
+  if (named.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu"
+                              "vwxyz0123456789/._-+") != std::string::npos) {
+    named.clear();
+    for (char c : program) {
+      named += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    named = "'" + named + "'";
+  }
+  std::string help = std::string(kUsage) + kHelp;
+  constexpr std::string_view kPlace = "@PROGRAM@";
+  for (size_t at = help.find(kPlace); at != std::string::npos;
+       at = help.find(kPlace, at + named.size())) {
+    help.replace(at, kPlace.size(), named);
+  }
+  return help;
+}
 
 }  // namespace msgscan

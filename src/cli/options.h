@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scan/run_options.h"
@@ -40,8 +41,9 @@ struct CommandLine {
 
 CommandLine ParseArguments(const std::vector<std::string>& args);
 
-// The texts the options print.
-std::string HelpText();
+// The texts the options print; the help's cron lines name `program`, the
+// program's full path where it is known.
+std::string HelpText(std::string_view program = "msgscan");
 std::string VersionText();
 std::string UsageLine();
 

@@ -90,5 +90,28 @@ TEST(OptionsTest, CommandLines) {
   }
 }
 
+// The help's cron lines name the program as a shell under cron runs it: by
+// its full path, quoted where a shell would split or expand it.
+TEST(OptionsTest, HelpNamesTheProgramForCron) {
+  const struct {
+    const char* path;
+    const char* named;
+  } table[] = {
+      {"/usr/local/bin/msgscan", "LANG=C.UTF-8 /usr/local/bin/msgscan -q "},
+      {"/opt/my tools/msgscan", "LANG=C.UTF-8 '/opt/my tools/msgscan' -q "},
+      {"/opt/it's/msgscan", "LANG=C.UTF-8 '/opt/it'\\''s/msgscan' -q "},
+  };
+  for (const auto& row : table) {
+    const std::string help = HelpText(row.path);
+    EXPECT_EQ(help.find("@PROGRAM@"), std::string::npos);
+    size_t lines = 0;
+    for (size_t at = help.find(row.named); at != std::string::npos;
+         at = help.find(row.named, at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, 3u) << row.path;
+  }
+}
+
 }  // namespace
 }  // namespace msgscan

@@ -90,4 +90,11 @@ ProgramStarter& PosixProgramStarter(StopFlag& stop) {
   return starter;
 }
 
+std::string RunningProgramPath() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  return std::string(path, static_cast<size_t>(n));
+}
+
 }  // namespace msgscan

@@ -28,6 +28,10 @@ class ProgramStarter {
 // passed on to it. The first call's flag holds.
 ProgramStarter& PosixProgramStarter(StopFlag& stop);
 
+// The full path of the running program; empty where the system does not
+// say.
+std::string RunningProgramPath();
+
 }  // namespace msgscan
 
 #endif  // MSGSCAN_PLATFORM_PROGRAM_H_

@@ -101,6 +101,22 @@ TEST(NodeEndToEnd, HighWaterMarkIsNotCounted) {
   EXPECT_EQ(CountRecordLines(dir.Read("area/echolog")), 1);
 }
 
+// A run over many areas on a terminal ends after a failure without waiting
+// for a key: its reports and summary stay on the screen.
+TEST(NodeEndToEnd, NoKeyWaitAfterAFailedArea) {
+  TempDir dir;
+  MakeArea(dir, "one", {"Ann"});
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"one", "two"};
+  PtySession session(options);
+  EXPECT_EQ(session.WaitForEnd(std::chrono::seconds(10)), 76)
+      << session.screen;
+  EXPECT_NE(session.screen.find("2 areas, 1 message, 1 failed"),
+            std::string::npos)
+      << session.screen;
+}
+
 // The same folders, one at a time, log the same record lines.
 TEST(NodeEndToEnd, EachAreaLogsWhatARunInItsFolderLogs) {
   TempDir dir;

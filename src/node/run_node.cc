@@ -266,7 +266,8 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
     platform.console.WriteError(ReasonLine(failed));
     if (status == 0) status = failed.code;
   }
-  if (status != 0 && !options.json) platform.console.WaitForKey();
+  // No key wait: the reports and the summary stay on the screen, and a
+  // run over many areas is a job, not a session.
   return status;
 }
 

@@ -50,20 +50,28 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
     areas.push_back({.name = "", .path = named.path, .kind = named.kind});
   }
   std::string sysop;
+  // The config's mistakes were said: the good areas are still scanned, and
+  // the status says there were mistakes.
+  bool mistaken = false;
   if (line.node_areas) {
     try {
       msgscan::NodeAreaList node =
           msgscan::NodeAreas(platform, line.config, line.globs);
       areas = std::move(node.areas);
       sysop = std::move(node.sysop);
+      mistaken = node.mistaken;
     } catch (const msgscan::RunError& error) {
       // No config, no run.
       platform.console.WriteError(msgscan::ReasonLine(error));
       return error.code;
     }
   }
+  const auto with_mistakes = [&](int status) {
+    return mistaken ? msgscan::kUsageStatus : status;
+  };
   if (line.request == msgscan::Request::kListAreas) {
-    return msgscan::ListNodeAreas(platform, areas, line.run.json);
+    return with_mistakes(
+        msgscan::ListNodeAreas(platform, areas, line.run.json));
   }
   options.names = names(sysop);
   if (options.to_me && options.names.empty()) return NoNames(platform);
@@ -74,7 +82,7 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
         "msgscan: the sysop's name '" + msgscan::Printable(name) +
         "' is in no character set msgscan can tell; write it in UTF-8\n");
   }
-  return msgscan::RunNode(platform, areas, options);
+  return with_mistakes(msgscan::RunNode(platform, areas, options));
 }
 
 // Says that memory ran out, without allocating; the status.

@@ -169,7 +169,9 @@ TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
   options.dir = dir.path();
   options.args = {"--list-areas", "--areas=" + dir.Path("config")};
   RunResult list = RunProgram(options);
-  EXPECT_EQ(list.status, 0);
+  // A line the tosser would not take is said, and its status is 2; the good
+  // areas are listed, and scanned, all the same.
+  EXPECT_EQ(list.status, 2);
   const std::string pad(dir.Path("ru.one").size() - dir.Path("sq").size(), ' ');
   const std::string pass_pad(
       dir.Path("ru.one").size() - std::string("passthrough").size(), ' ');
@@ -188,7 +190,7 @@ TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
   options.args = {"-q", "--areas"};
   options.env = {{"FIDOCONFIG", dir.Path("config")}};
   RunResult run = RunProgram(options);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.out.find("==> NETMAIL (" + dir.Path("net") + ") <=="),
             std::string::npos);
   EXPECT_LT(run.out.find("Netmail Sender"), run.out.find("==> RU.ONE ("));
@@ -205,9 +207,33 @@ TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
 
   options.args = {"--areas", "--area=ru.o*"};
   run = RunProgram(options);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out.find("NETMAIL"), std::string::npos);
   EXPECT_EQ(run.out.find("Summary:"), std::string::npos);  // one area
+
+  // "!GLOB" leaves areas out.
+  options.args = {"-q", "--areas", "--area=!RU.*"};
+  run = RunProgram(options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.out.find("Netmail Sender"), std::string::npos);
+  EXPECT_EQ(run.out.find("RU.ONE"), std::string::npos) << run.out;
+  options.args = {"-q", "--areas", "--area=RU.*", "--area=!ru.one"};
+  run = RunProgram(options);
+  EXPECT_EQ(run.out.find("NETMAIL"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("RU.ONE"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Squish Sender"), std::string::npos) << run.out;
+
+  // A pattern that matches only areas that are not scanned is a mistake
+  // that says why they are not, and nothing is scanned.
+  options.args = {"--areas", "--area=RU.PA*"};
+  run = RunProgram(options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("msgscan: --area=RU.PA* matches only areas that are "
+                         "not scanned: RU.PASS (a passthrough area: no "
+                         "message base) (see --list-areas)\n"),
+            std::string::npos)
+      << run.err;
 
   // A config that cannot be read is the whole run's failure.
   options.env = {{"FIDOCONFIG", dir.Path("no-such-config")}};

@@ -52,7 +52,8 @@ Additions beyond the run in the current folder:
                      else /etc/fido/config or
                      /usr/local/etc/fido/config)
   --area=GLOB        only the areas whose names match GLOB (a shell
-                     pattern, any case); may be given again
+                     pattern, any case); may be given again;
+                     --area='!GLOB' leaves those it matches out
   --list-areas       print the areas that would be scanned, those
                      skipped and those whose folder is missing,
                      and why, and scan nothing (with --json, a

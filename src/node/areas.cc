@@ -14,10 +14,28 @@ namespace {
 constexpr const char* kConfigPlaces[] = {"/etc/fido/config",
                                          "/usr/local/etc/fido/config"};
 
+bool Matches(const std::string& glob, const std::string& name) {
+  return ::fnmatch(glob.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+}
+
+// A "!GLOB" leaves the areas it matches out.
+bool Excludes(const std::string& glob) { return glob.starts_with("!"); }
+
+// Whether `name` is one of the areas `globs` select: one that a pattern
+// matches (every one when there is no pattern but exclusions), and that no
+// exclusion matches.
 bool Selected(const std::string& name, const std::vector<std::string>& globs) {
-  if (globs.empty()) return true;
+  bool chosen = true;
   for (const std::string& glob : globs) {
-    if (::fnmatch(glob.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+    if (Excludes(glob)) {
+      if (Matches(glob.substr(1), name)) return false;
+    } else if (chosen) {
+      chosen = false;  // patterns to match: one must
+    }
+  }
+  if (chosen) return true;
+  for (const std::string& glob : globs) {
+    if (!Excludes(glob) && Matches(glob, name)) return true;
   }
   return false;
 }
@@ -61,12 +79,28 @@ std::vector<std::string> UnmatchedGlobs(const NodeConfig& config,
                                         const std::vector<std::string>& globs) {
   std::vector<std::string> unmatched;
   for (const std::string& glob : globs) {
+    if (Excludes(glob)) continue;
     const bool matched = std::any_of(
         config.areas.begin(), config.areas.end(),
-        [&](const ConfigArea& area) { return Selected(area.name, {glob}); });
+        [&](const ConfigArea& area) { return Matches(glob, area.name); });
     if (!matched) unmatched.push_back(glob);
   }
   return unmatched;
+}
+
+std::optional<std::string> OnlySkippedBy(const NodeConfig& config,
+                                         const std::string& glob) {
+  if (Excludes(glob)) return std::nullopt;
+  std::string skipped;
+  for (const ConfigArea& area : config.areas) {
+    if (!Matches(glob, area.name)) continue;
+    const std::string why = WhySkipped(area);
+    if (why.empty()) return std::nullopt;  // one is scanned
+    if (!skipped.empty()) skipped += ", ";
+    skipped += area.name + " (" + why + ")";
+  }
+  if (skipped.empty()) return std::nullopt;
+  return skipped;
 }
 
 std::string ListAreas(const std::vector<Area>& areas,

@@ -19,9 +19,19 @@ namespace msgscan {
 std::vector<Area> SelectAreas(const NodeConfig& config,
                               const std::vector<std::string>& globs);
 
-// The `globs` that match no area of `config`.
+// The areas of `config` whose names match one of `globs` (shell patterns,
+// any case) are chosen (every area when there are no such patterns), less
+// those that a "!GLOB" matches.
+
+// The `globs` that match no area of `config` ("!GLOB"s left out).
 std::vector<std::string> UnmatchedGlobs(const NodeConfig& config,
                                         const std::vector<std::string>& globs);
+
+// When `glob` matches areas of `config` but none that is scanned: those it
+// matches, each with why it is skipped ("R50.SYSOP (a passthrough area: no
+// message base)").
+std::optional<std::string> OnlySkippedBy(const NodeConfig& config,
+                                         const std::string& glob);
 
 // What --list-areas prints: a line for each area, "scan", "skip" or
 // "missing" (for a folder that `missing` says cannot be had, and why), its

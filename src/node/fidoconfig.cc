@@ -104,6 +104,10 @@ class Reader {
     config_.warnings.push_back(Printable(file) + ":" + std::to_string(line) +
                                ": " + why);
   }
+  void Mistake(const std::string& file, int line, const std::string& why) {
+    config_.mistakes.push_back(Printable(file) + ":" + std::to_string(line) +
+                               ": " + why);
+  }
 
   bool Active() const { return conditions_.empty() || conditions_.back().now; }
 
@@ -413,7 +417,7 @@ class Reader {
   void AreaLine(const std::string& keyword, const std::string& file, int number,
                 const std::vector<std::string>& words) {
     if (words.size() < 2 || words[0][0] == '-' || words[1][0] == '-') {
-      Warn(file, number, "an area line needs a name and a path; skipped");
+      Mistake(file, number, "an area line needs a name and a path; skipped");
       return;
     }
     ConfigArea area;
@@ -440,6 +444,11 @@ class Reader {
     };
     if (keyword == "ECHOAREA") options(defaults_, 0);
     options(words, 2);
+    if (!area.unread_base.empty()) {
+      Mistake(file, number,
+              "an unknown message base type '" + Printable(area.unread_base) +
+                  "'; the area is skipped");
+    }
     config_.areas.push_back(std::move(area));
   }
 

@@ -34,6 +34,10 @@ struct NodeConfig {
   std::string sysop;
   // One line for each line that was skipped, "FILE:LINE: why".
   std::vector<std::string> warnings;
+  // The same for the area lines the tosser would not take either (an area
+  // without a path, a message base type no tosser knows): the run says
+  // them, scans the good areas, and ends with status 2.
+  std::vector<std::string> mistakes;
 };
 
 // A file of the config as read: its bytes, and which file it is (an

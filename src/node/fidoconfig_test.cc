@@ -53,6 +53,9 @@ Read ReadConfig(const Files& files, const Files& env = {}) {
         (area.description.empty() ? "" : " [" + area.description + "]"));
   }
   read.warnings = config.warnings;
+  for (const std::string& mistake : config.mistakes) {
+    read.warnings.push_back("mistake: " + mistake);
+  }
   read.sysop = config.sysop;
   return read;
 }
@@ -163,9 +166,21 @@ TEST(FidoconfigTest, Rules) {
        {"NetmailArea Net /n msg", "LocalArea Loc /l jam",
         "BadArea Bad /bad msg", "DupeArea Dupe /dupe msg",
         "EchoArea Pass passthrough msg"},
-       {"/fido/config:6: an area line needs a name and a path; skipped",
-        "/fido/config:7: an area line needs a name and a path; skipped",
-        "/fido/config:8: endif without its if; skipped"}},
+       {"/fido/config:8: endif without its if; skipped",
+        "mistake: /fido/config:6: an area line needs a name and a path; "
+        "skipped",
+        "mistake: /fido/config:7: an area line needs a name and a path; "
+        "skipped"}},
+      {"a base type msgscan does not read, or that no tosser knows",
+       {{"/fido/config",
+         "EchoArea H /h -b Hudson\nEchoArea X /x -b mssg\n"
+         "EchoAreaDefaults -b mssg\nEchoArea D /d -b jam\n"}},
+       {},
+       {"EchoArea H /h hudson", "EchoArea X /x mssg", "EchoArea D /d jam"},
+       {"mistake: /fido/config:1: an unknown message base type 'hudson'; the "
+        "area is skipped",
+        "mistake: /fido/config:2: an unknown message base type 'mssg'; the "
+        "area is skipped"}},
   };
   for (const auto& row : table) {
     Read read = ReadConfig(row.files, row.env);

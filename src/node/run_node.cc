@@ -66,14 +66,28 @@ NodeAreaList NodeAreas(Platform& platform,
   for (const std::string& warning : node.warnings) {
     platform.console.WriteError("msgscan: " + warning + "\n");
   }
-  // A pattern that matches nothing is a mistake to say, not an empty run.
+  for (const std::string& mistake : node.mistakes) {
+    platform.console.WriteError("msgscan: " + mistake + "\n");
+  }
+  // A pattern that matches nothing, or nothing that is scanned, is a
+  // mistake to say, not an empty run.
   for (const std::string& glob : UnmatchedGlobs(node, globs)) {
     RunError error(kSyntaxError);
     error.name = "--area=" + Printable(glob);
     error.about = "matches no area of the config";
     throw error;
   }
-  return NodeAreaList{SelectAreas(node, globs), node.sysop};
+  for (const std::string& glob : globs) {
+    if (std::optional<std::string> skipped = OnlySkippedBy(node, glob)) {
+      RunError error(kSyntaxError);
+      error.name = "--area=" + glob +
+                   " matches only areas that are not scanned: " + *skipped;
+      error.about = "(see --list-areas)";
+      throw error;
+    }
+  }
+  return NodeAreaList{SelectAreas(node, globs), node.sysop,
+                      !node.mistakes.empty()};
 }
 
 namespace {

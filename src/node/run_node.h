@@ -33,6 +33,9 @@ int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,
 struct NodeAreaList {
   std::vector<Area> areas;
   std::string sysop;  // the config's Sysop line
+  // The config has lines the tosser would not take either: they were said,
+  // and the run's status is 2.
+  bool mistaken = false;
 };
 
 // The areas that --areas names: those of the node's config (`config`, else

@@ -117,6 +117,30 @@ TEST(NodeEndToEnd, NoKeyWaitAfterAFailedArea) {
       << session.screen;
 }
 
+// Editors put an Origin line on netmail: in the node's netmail area a
+// message is netmail all the same, from and to its header's addresses.
+TEST(NodeEndToEnd, NetmailWithAnOriginLineIsNetmail) {
+  TempDir dir;
+  ::mkdir(dir.Path("net").c_str(), 0755);
+  msgwrite::StoredMessage m =
+      msgwrite::MakeMessage("Ivan", "Sysop", "Hi", "22 Dec 26  10:00:00",
+                            "Hello\r * Origin: Ivan's point (2:5020/1042)\r");
+  m.numbers[msgwrite::kOrigNet] = 5020;
+  m.numbers[msgwrite::kOrigNode] = 1042;
+  m.numbers[msgwrite::kDestNet] = 5020;
+  m.numbers[msgwrite::kDestNode] = 1;
+  dir.Write("net/1.msg", msgwrite::WriteMessage(m));
+  dir.Write("config", "NetmailArea NETMAIL " + dir.Path("net") + "\n");
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"--json", "--areas=" + dir.Path("config")};
+  const RunResult run = RunProgram(options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json line = nlohmann::json::parse(run.out);
+  EXPECT_EQ(line["orig"], "5020/1042");
+  EXPECT_EQ(line["dest"], "5020/1");
+}
+
 // The same folders, one at a time, log the same record lines.
 TEST(NodeEndToEnd, EachAreaLogsWhatARunInItsFolderLogs) {
   TempDir dir;

@@ -70,7 +70,8 @@ std::vector<Area> SelectAreas(const NodeConfig& config,
                          .path = area.path,
                          .kind = area.base,
                          .unread_kind = area.unread_base,
-                         .skipped = WhySkipped(area)});
+                         .skipped = WhySkipped(area),
+                         .netmail = area.keyword == "NetmailArea"});
   }
   return areas;
 }

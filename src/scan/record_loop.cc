@@ -155,6 +155,7 @@ void RecordLoop::WriteJson(bool to_you) {
   facts.addresses = &kludges_.addresses();
   facts.personal = to_you;
   if (identity_) facts.is_new = true;
+  facts.netmail = options_.netmail;
   options_.json->Write(facts);
 }
 

@@ -42,6 +42,8 @@ struct LoopOptions {
   // Only the messages to the sysop are shown (or written as JSON); every
   // message is still logged. Needs `personal`.
   bool to_me = false;
+  // The area is the node's netmail.
+  bool netmail = false;
 };
 
 // What the record loop counts.

@@ -39,6 +39,9 @@ struct Area {
   std::string unread_kind = {};
   // Why the node's run passes it over; empty when it is scanned.
   std::string skipped = {};
+  // The node's netmail (a NetmailArea): its messages are netmail, whatever
+  // their texts say.
+  bool netmail = false;
 
   // What the area's title line and the summary call it.
   std::string Title() const {

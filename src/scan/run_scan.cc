@@ -185,6 +185,7 @@ void ReportAll(RunParts& run, MessageSource& source) {
                  : screen.DrawsFields()       ? KludgeUse::kToDecode
                                               : KludgeUse::kNever,
       .to_me = run.options.to_me && personal,
+      .netmail = run.area && run.area->netmail,
   };
   // The log's full buffers are written on a thread of their own while the
   // messages are read; a failed write is met at the next buffer or here.

@@ -316,12 +316,17 @@ void AppendIsoDate(std::string& line, const std::string& date,
 // else of its MSGID, and to no one address. Netmail is from and to the
 // header's nets and nodes, with the zones of INTL and the points of FMPT
 // and TOPT. The header's four words after the nets are never read as
-// zones or points: writers keep their own things there (date stamps).
+// zones or points: writers keep their own things there (date stamps). A
+// message of the node's netmail (`netmail`), or with INTL, FMPT or TOPT,
+// is netmail even with an Origin line, as editors write them. A net and a
+// node of 0 are no address.
 void AppendAddresses(std::string& line, std::string_view n,
-                     const AddressKludges& kludges) {
+                     const AddressKludges& kludges, bool netmail) {
   std::optional<Address> orig;
   std::optional<Address> dest;
-  if (kludges.echomail) {
+  const bool echomail = kludges.echomail && !netmail && kludges.intl.empty() &&
+                        kludges.fmpt.empty() && kludges.topt.empty();
+  if (echomail) {
     orig = ParseAddress(kludges.origin);
     if (!orig) {
       std::array<std::string_view, 1> msgid;
@@ -339,6 +344,9 @@ void AppendAddresses(std::string& line, std::string_view n,
         dest->zone = a->zone;
       if (std::optional<Address> a = ParseAddress(intl[1]))
         orig->zone = a->zone;
+    }
+    for (std::optional<Address>* a : {&orig, &dest}) {
+      if ((*a)->net == 0 && (*a)->node == 0) a->reset();
     }
   }
   line += ",\"orig\":";
@@ -379,7 +387,7 @@ void JsonLines::AppendLine(const RecordFacts& record, std::string& line) {
   AppendIsoDate(
       line, std::string(line.substr(date_at + 1, line.size() - date_at - 2)),
       today_, kludges.tzutc);
-  AppendAddresses(line, record.numbers, kludges);
+  AppendAddresses(line, record.numbers, kludges, record.netmail);
   const std::string_view n = record.numbers;
   line += ",\"msgid\":";
   if (kludges.msgid.empty()) {

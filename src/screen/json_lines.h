@@ -34,6 +34,9 @@ struct RecordFacts {
   const AddressKludges* addresses = nullptr;
   bool personal = false;
   std::optional<bool> is_new;  // none when new messages are not tracked
+  // The message is netmail whatever its text says: it is in the node's
+  // netmail area.
+  bool netmail = false;
 };
 
 // The ISO 8601 form of a FidoNet date, in either of its forms ("01 Jan 86

@@ -158,7 +158,9 @@ TEST(JsonLinesTest, EveryLineParsesAndSaysTheRecord) {
 // Netmail is from and to the header's nets and nodes, with the zones of
 // INTL and the points of FMPT and TOPT, never of the header's four words
 // after the nets (a tosser's date stamps); echomail is from its Origin
-// line's address, else its MSGID's, and to no one address.
+// line's address, else its MSGID's, and to no one address. A message with
+// INTL, FMPT or TOPT, or in the node's netmail area, is netmail even with
+// an Origin line; a net and a node of 0 are no address.
 TEST(JsonLinesTest, Addresses) {
   // The words after the nets as one writer leaves them.
   const std::string stamped =
@@ -169,6 +171,7 @@ TEST(JsonLinesTest, Addresses) {
     const char *intl, *fmpt, *topt, *msgid, *origin;
     bool echomail;
     json orig, dest;
+    bool netmail_area = false;
   } table[] = {
       {"netmail, date stamps in the unused words", stamped, "", "", "", "", "",
        false, "5020/1042", "5020/1"},
@@ -187,6 +190,13 @@ TEST(JsonLinesTest, Addresses) {
        "2:5020/9.1 1a2b3c4d", "not an address", true, "2:5020/9.1", nullptr},
       {"echomail that says nothing", Numbers(0, 0, 0, 0, 0, 0, 0), "", "", "",
        "", "", true, nullptr, nullptr},
+      {"netmail with INTL and TOPT and an Origin line", stamped,
+       "2:5020/1 2:5020/1042", "", "4", "", "2:5020/1042", true,
+       "2:5020/1042", "2:5020/1.4"},
+      {"an Origin line in the node's netmail", stamped, "", "", "", "",
+       "2:5020/1042", true, "5020/1042", "5020/1", true},
+      {"netmail whose header has no addresses", Numbers(0, 0, 0, 0, 0, 0, 0),
+       "", "", "", "", "", false, nullptr, nullptr},
   };
   testing::FakeConsole console;
   JsonLines lines(console, SystemCharsets(), kDefaultCharset);
@@ -205,6 +215,7 @@ TEST(JsonLinesTest, Addresses) {
     facts.columns = columns;
     facts.numbers = row.numbers;
     facts.addresses = &addresses;
+    facts.netmail = row.netmail_area;
     json parsed = Parse(lines, facts);
     EXPECT_EQ(parsed["orig"], row.orig) << row.what;
     EXPECT_EQ(parsed["dest"], row.dest) << row.what;

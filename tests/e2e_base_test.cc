@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -407,6 +408,30 @@ TEST(BaseEndToEnd, AWriterAddingMessagesIsNeverMixedIn) {
     writer.join();
     RecordProperty(std::string(Name(kind)) + "_changed", changed);
   }
+}
+
+// Nothing of ours is made where no base is: not beside a file that is no
+// base (a config's typo naming /etc/passwd), not as "DIR/.echolog" for a
+// path that ends in "/".
+TEST(BaseEndToEnd, NothingIsMadeWhereNoBaseIs) {
+  TempDir dir;
+  ::mkdir(dir.Path("etc").c_str(), 0755);
+  dir.Write("etc/passwd", "root:x:0:0\n");
+  dir.Write("config", "EchoArea ETC " + dir.Path("etc/passwd") +
+                          " -b jam\nEchoArea DIR " + dir.Path("etc") +
+                          "/ -b squish\n");
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"-q", "--new", "--areas=" + dir.Path("config")};
+  const RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.List(), std::vector<std::string>({"config", "etc"}));
+  std::vector<std::string> etc;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(dir.Path("etc"))) {
+    etc.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(etc, std::vector<std::string>({"passwd"}));
 }
 
 // --list-areas names each base's kind, a base the tosser has not made yet

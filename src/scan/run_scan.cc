@@ -4,6 +4,7 @@
 //
 #include "scan/run_scan.h"
 
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <new>
@@ -123,6 +124,14 @@ void StartUp(RunParts& run) {
   } else {
     // A title is never broken, however long its folder's path.
     screen.WriteRow(run.area->TitleLine());
+  }
+  // Nothing of ours is made beside a base that is not there.
+  if (run.kind != BaseKind::kMsg) {
+    const std::string first =
+        run.base_name + (run.kind == BaseKind::kJam ? ".jhr" : ".sqd");
+    if (run.base_name.empty() || !platform.files.Exists(first)) {
+      RaiseErrno(ENOENT, first);
+    }
   }
   // Two runs in one directory would rebuild the stream under each other;
   // a base's run shares its directory with the other bases' runs.

@@ -410,6 +410,36 @@ TEST(BaseEndToEnd, AWriterAddingMessagesIsNeverMixedIn) {
   }
 }
 
+// Two areas of one run never share a file of their own: a JAM and a Squish
+// base at one path, or a folder named twice, would log into one log and
+// keep one state; the second is left out, said, and the status is 2.
+TEST(BaseEndToEnd, TwoAreasNeverShareTheirFiles) {
+  TempDir dir;
+  WriteBase(dir, Kind::kJam, {Message("Jam One", 1), Message("Jam Two", 2)});
+  WriteBase(dir, Kind::kSquish, {Message("Squish One", 3)});
+  ::mkdir(dir.Path("folder").c_str(), 0755);
+  dir.Write("folder/1.msg",
+            msgwrite::WriteMessage(msgwrite::MakeMessage(
+                "Folder One", "All", "s", "25 Dec 26  12:00:00", "x\r")));
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"-q", "--new", "area.jhr", "area.sqd", "folder", "./folder"};
+  for (int run = 0; run < 3; ++run) {
+    const RunResult result = RunProgram(options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("msgscan: area (squish) would share "
+                              "area.echolog and its state with area (jam)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("msgscan: ./folder (msg) would share echolog"),
+              std::string::npos)
+        << result.err;
+  }
+  // Each message logged once, over three --new runs.
+  EXPECT_EQ(CountRecordLines(dir.Read("area.echolog")), 2);
+  EXPECT_EQ(CountRecordLines(dir.Read("folder/echolog")), 1);
+}
+
 // Nothing of ours is made where no base is: not beside a file that is no
 // base (a config's typo naming /etc/passwd), not as "DIR/.echolog" for a
 // path that ends in "/".

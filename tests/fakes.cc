@@ -397,6 +397,7 @@ class FakeFolder : public FileSystem {
     return files_.RegularFileSize(name);
   }
   int FreeDescriptors() override { return files_.FreeDescriptors(); }
+  FileId DirectoryId() override { return files_.DirectoryId(); }
   bool Exists(const std::string& name) override { return files_.Exists(name); }
   void Rename(const std::string& from, const std::string& to) override {
     files_.Rename(from, to);

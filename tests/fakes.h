@@ -89,6 +89,10 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<Directory> OpenDirectory() override;
   std::optional<int64_t> RegularFileSize(const std::string& name) override;
   int FreeDescriptors() override;
+  // Each fake directory is its own: told apart by where it lies.
+  FileId DirectoryId() override {
+    return FileId{1, reinterpret_cast<uintptr_t>(this)};
+  }
   bool Exists(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;
   void Remove(const std::string& name) override;

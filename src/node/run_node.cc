@@ -193,6 +193,25 @@ AreaResult RunInFolder(Platform& platform, RunOutput& output,
   }
 }
 
+// Where an area's own files lie (its log, its state and their temporary
+// names): the directory, and the log's name in it. None for a folder that
+// cannot be had, whose area fails when it is run.
+struct OwnFiles {
+  FileId directory;
+  std::string log;
+  friend bool operator==(const OwnFiles&, const OwnFiles&) = default;
+};
+std::optional<OwnFiles> OwnFilesOf(FileSystem& files, const Area& area) {
+  try {
+    const FileId directory = files.OpenFolder(FolderOf(area))->DirectoryId();
+    return OwnFiles{directory, area.kind == BaseKind::kMsg
+                                   ? std::string("echolog")
+                                   : PlaceOf(area.path).name + ".echolog"};
+  } catch (const RunError&) {
+    return std::nullopt;
+  }
+}
+
 // The summary: after more than one area, or after one when mail to the
 // sysop was found; under -q only when an area has news or failed.
 void ShowSummary(Screen& screen, const std::vector<AreaSummary>& areas,
@@ -260,8 +279,30 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
   }
   std::vector<AreaSummary> summaries;
   int status = 0;
+  // Two areas never share a file of their own: the second is left out.
+  std::vector<std::pair<OwnFiles, const Area*>> owners;
   for (const Area& area : areas) {
     if (!area.skipped.empty()) continue;
+    const std::optional<OwnFiles> own = OwnFilesOf(platform.files, area);
+    const auto owner = std::find_if(
+        owners.begin(), owners.end(),
+        [&](const auto& each) { return own && each.first == *own; });
+    if (owner != owners.end()) {
+      // Named with their kinds: a JAM and a Squish base at one path have
+      // one name.
+      const auto called = [](const Area& a) {
+        return Printable(a.Called()) + " (" + std::string(a.KindName()) + ")";
+      };
+      platform.console.WriteError("msgscan: " + called(area) + " would share " +
+                                  Printable(own->log) + " and its state with " +
+                                  called(*owner->second) +
+                                  ", which this run scans; it is left out\n");
+      if (status == 0) status = kSyntaxError;
+      summaries.push_back({area.Called(), 0, 0, 0, kSyntaxError,
+                           "shares " + owner->second->Called() + "'s files"});
+      continue;
+    }
+    if (own) owners.emplace_back(*own, &area);
     const AreaResult result = RunInFolder(platform, output, options, area);
     if (const int signal = platform.stop.Signal();
         signal && result.status == 128 + signal) {

@@ -127,6 +127,8 @@ class FileSystem {
   // How many more files the process may have open at once, as far as it
   // can tell now (its limit less those open); at least 0.
   virtual int FreeDescriptors() = 0;
+  // Which directory this is, whatever path led to it.
+  virtual FileId DirectoryId() = 0;
   // The files of the folder `path` (relative to this one, or absolute),
   // held open for as long as the result lives. A missing folder raises
   // error 76, one that cannot be read 75.

@@ -308,6 +308,13 @@ class PosixFileSystemImpl : public FileSystem {
 
   int FreeDescriptors() override { return FreeDescriptorCount(); }
 
+  FileId DirectoryId() override {
+    struct stat st;
+    if (::fstat(dir_fd_, &st) != 0) RaiseErrno(errno, ".");
+    return FileId{static_cast<uint64_t>(st.st_dev),
+                  static_cast<uint64_t>(st.st_ino)};
+  }
+
   std::unique_ptr<FileSystem> OpenFolder(const std::string& path) override {
     int fd = RetryOnInterrupt([&] {
       return ::openat(dir_fd_, path.c_str(),

@@ -50,7 +50,14 @@ class BaseFile {
   // The error of damage at `offset`: "NAME at byte OFFSET `why`".
   [[noreturn]] void Damaged(int64_t offset, const char* why) const;
 
-  void Close() { file_->Close(); }
+  // A file read whole that does not close well has lost nothing: that is
+  // no failure.
+  void Close() {
+    try {
+      file_->Close();
+    } catch (const RunError&) {
+    }
+  }
 
  private:
   static constexpr int64_t kWindow = 64 * 1024;

@@ -203,7 +203,17 @@ void JamBase::Fill(MessageBuilder& record, uint32_t number, uint32_t date,
   // that follow the text kept for after it.
   std::optional<Address> orig, dest;
   trailers_.clear();
+  // A subfield of one value counts once, the first: a header that holds
+  // two (a writer's mistake) is not read as one value laid over another.
+  uint32_t seen = 0;
   ForEachSubfield(subfields, [&](uint16_t id, std::string_view v) {
+    // The ids of one value: the addresses, names, MSGID, REPLY, subject and
+    // PID (0 to 7), the flags and TZUTC.
+    if (id <= kPid || id == kFlags || id == kTzUtc) {
+      const uint32_t bit = 1u << (id <= kPid ? id : id - kFlags + kPid + 1);
+      if (seen & bit) return;
+      seen |= bit;
+    }
     switch (id) {
       case kSenderName:
         return record.SetFrom(v);

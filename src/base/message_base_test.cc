@@ -158,6 +158,49 @@ TEST(SquishBaseTest, EveryFieldInNumberOrderDeletedLeftOut) {
   base->CheckUnchanged();
 }
 
+// A subfield of one value that a header holds twice counts once, the
+// first: never one laid over the other.
+TEST(JamBaseTest, TheFirstOfTwoSubfieldsOfOneValueCounts) {
+  BaseMessage m = Netmail();
+  m.from = "Alexander Longname";
+  m.subject = "here a long first subject";
+  m.kludges = {"MSGID: 2:5020/1042.33 1a2b3c4d"};
+  m.extra_subfields = {{2, "Bob"},
+                       {6, "Re: hi"},
+                       {4, "2:5020/1 00000002"},
+                       {2000, "CHRS: CP866 2"}};
+  FakeFileSystem fs;
+  PutJam(fs, msgwrite::WriteJam({m}));
+  const std::vector<Read> read =
+      ReadAll(*OpenMessageBase(BaseKind::kJam, fs, "area"));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].from, "Alexander Longname");
+  EXPECT_EQ(read[0].subject, "here a long first subject");
+  EXPECT_EQ(read[0].text,
+            "\x01MSGID: 2:5020/1042.33 1a2b3c4d\r\x01"
+            "CHRS: CP866 2\r\x01INTL 2:451/11 2:5020/1042\r\x01"
+            "FMPT 33\r"
+            "\x8f\xe0\xa8\xa2\xa5\xe2!\r");
+}
+
+// A base's file is only read: a close that fails once it is read has lost
+// nothing, and is no failure.
+TEST(MessageBaseTest, ACloseThatFailsIsNoFailure) {
+  FakeFileSystem fs;
+  PutJam(fs, msgwrite::WriteJam({Netmail()}));
+  PutSquish(fs, msgwrite::WriteSquish({Netmail()}));
+  for (const char* name :
+       {"area.jhr", "area.jdt", "area.jdx", "area.sqd", "area.sqi"}) {
+    fs[name].fail_close = EIO;
+  }
+  for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
+    auto base = OpenMessageBase(kind, fs, "area");
+    EXPECT_EQ(ReadAll(*base).size(), 1u);
+    base->CheckUnchanged();
+    EXPECT_NO_THROW(base->Close());
+  }
+}
+
 TEST(MessageBaseTest, EmptyBasesHaveNoMessages) {
   FakeFileSystem fs;
   PutJam(fs, msgwrite::WriteJam({}));

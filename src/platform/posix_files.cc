@@ -284,13 +284,17 @@ class PosixFileSystemImpl : public FileSystem {
   }
 
   void Rename(const std::string& from, const std::string& to) override {
-    if (::renameat(dir_fd_, from.c_str(), dir_fd_, to.c_str()) != 0) {
+    if (RetryOnInterrupt([&] {
+          return ::renameat(dir_fd_, from.c_str(), dir_fd_, to.c_str());
+        }) != 0) {
       RaiseErrno(errno, to);
     }
   }
 
   void Remove(const std::string& name) override {
-    if (::unlinkat(dir_fd_, name.c_str(), 0) != 0 && errno != ENOENT) {
+    if (RetryOnInterrupt(
+            [&] { return ::unlinkat(dir_fd_, name.c_str(), 0); }) != 0 &&
+        errno != ENOENT) {
       RaiseErrno(errno, name);
     }
   }

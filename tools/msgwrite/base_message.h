@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace msgwrite {
@@ -38,6 +39,9 @@ struct BaseMessage {
   // subfields hold (the next header, or the file's end), as jamnntpd 1.3
   // writes the posts it takes.
   uint32_t subfield_slack = 0;
+  // JAM: subfields written after the message's own (id and value), such as
+  // a second From that a writer left.
+  std::vector<std::pair<uint16_t, std::string>> extra_subfields;
 };
 
 }  // namespace msgwrite

@@ -63,6 +63,7 @@ std::string Subfields(const BaseMessage& m, std::string& msgid,
   }
   for (const std::string& line : m.seen_by) PutSubfield(out, 2001, line);
   for (const std::string& line : m.path) PutSubfield(out, 2002, line);
+  for (const auto& [id, value] : m.extra_subfields) PutSubfield(out, id, value);
   return out;
 }
 

@@ -319,6 +319,10 @@ TEST(BaseEndToEnd, ADamagedBaseIsItsAreasFailure) {
                                 ? "a message header's signature is wrong\n"
                                 : "a frame's signature is wrong\n"));
     EXPECT_NE(run.out.find("Next "), std::string::npos);
+    // The summary says it in a word; the reason went to standard error.
+    EXPECT_NE(run.out.find("\r\n  area         0  damaged\r\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(ReadBase(dir, kind), before);
   }
 }

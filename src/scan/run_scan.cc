@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "base/base_file.h"
 #include "base/message_base.h"
 #include "gather/gather.h"
 #include "platform/errno_map.h"
@@ -23,6 +24,7 @@
 #include "screen/screen.h"
 #include "seen/seen_set.h"
 #include "seen/seen_state.h"
+#include "text/ascii.h"
 #include "text/run_error.h"
 #include "trap/trap.h"
 
@@ -291,16 +293,18 @@ int EndStoppedRun(int signal, RunParts& run) {
 }  // namespace
 
 std::string OutcomeOf(const RunError& error) {
-  // Said without building a line: there may be no memory to build one.
+  // A few plain words, for a summary that fits a mail: the whole reason is
+  // said once, on standard error. Said without building a line: there may
+  // be no memory to build one.
   if (error.code == kOutOfStringSpace) return "out of memory";
-  if (error.words == kAnotherRun) return "another run is scanning it";
-  if (error.code == kDiskMediaError && error.name.ends_with(kSeenName)) {
-    return error.name + " is damaged";
-  }
-  // The reason as standard error says it, without "msgscan: ".
-  const std::string line = ReasonLine(error);
-  constexpr size_t kPrefix = sizeof "msgscan: " - 1;
-  return line.substr(kPrefix, line.size() - kPrefix - 1);
+  if (error.words == kAnotherRun) return "another run has it";
+  if (error.words == kBaseChanging) return "being written";
+  if (error.code == kDiskMediaError) return "damaged";
+  if (error.err == ENOENT || error.err == ENOTDIR) return "not found";
+  if (error.err == EACCES || error.err == EPERM) return "permission denied";
+  std::string words(ErrorMessageText(error.code));
+  words[0] = AsciiLower(words[0]);
+  return words;
 }
 
 DefaultCharset RunCharset(Platform& platform) {
@@ -326,7 +330,7 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
   // line it interrupted.
   try {
     result.status = RunSteps(commands, run);
-    if (run.failed_copy) result.outcome = OutcomeOf(*run.failed_copy);
+    if (run.failed_copy) result.outcome = "a file not copied";
   } catch (const RunStopped& stopped) {
     result.status = EndStoppedRun(stopped.signal, run);
     result.outcome = "stopped";

@@ -414,6 +414,38 @@ TEST(BaseEndToEnd, AWriterAddingMessagesIsNeverMixedIn) {
   }
 }
 
+// A JAM message's text is read in pieces: one whose header claims a text of
+// 1 GiB (in a sparse file) costs no more memory than any other.
+TEST(BaseEndToEnd, ALongTextCostsNoMemory) {
+  TempDir dir;
+  msgwrite::JamFiles f =
+      msgwrite::WriteJam({Message("Short", 1), Message("Long Claim", 2)});
+  // The second header: its text's length says 1 GiB, which the texts' file
+  // holds as a hole.
+  const size_t second = f.jhr.rfind(std::string("JAM\0", 4));
+  const uint32_t length = 1u << 30;
+  for (int i = 0; i < 4; ++i) {
+    f.jhr[second + 64 + i] = static_cast<char>(length >> (8 * i));
+  }
+  dir.Write("area.jhr", f.jhr);
+  dir.Write("area.jdx", f.jdx);
+  dir.Write("area.jdt", f.jdt);
+  ASSERT_EQ(::truncate(dir.Path("area.jdt").c_str(),
+                       static_cast<off_t>(f.jdt.size()) + (1ll << 30)),
+            0);
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"--json", "area"};
+#ifndef MSGSCAN_SANITIZED
+  // The sanitizers map far more than this for themselves.
+  options.address_space_limit = 300ll << 20;
+#endif
+  const RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Count(run.out, "\"from\":"), 2u) << run.out;
+  EXPECT_NE(run.out.find("Long Claim"), std::string::npos);
+}
+
 // Two areas of one run never share a file of their own: a JAM and a Squish
 // base at one path, or a folder named twice, would log into one log and
 // keep one state; the second is left out, said, and the status is 2.

@@ -100,7 +100,11 @@ class JamBase : public MessageBase {
   // Makes the message into `record`.
   void Fill(MessageBuilder& record, uint32_t number, uint32_t date,
             uint32_t attribute, std::string_view subfields,
-            std::string_view text);
+            uint64_t text_length);
+  std::string_view TextPiece(uint64_t at, size_t n) override {
+    return jdt_->At(text_at_ + static_cast<int64_t>(at),
+                    static_cast<int64_t>(n), kTextOutside);
+  }
 
   FileSystem& files_;
   const std::string name_;
@@ -110,6 +114,7 @@ class JamBase : public MessageBase {
   std::vector<uint32_t> offsets_;     // of each index entry's header
   std::vector<uint32_t> attributes_;  // of each message read
   size_t next_ = 0;
+  int64_t text_at_ = 0;  // in .jdt, of the message made
   // The SEEN-BY, PATH and Via subfields of the message being made.
   std::vector<std::pair<uint16_t, std::string_view>> trailers_;
 };
@@ -185,9 +190,11 @@ bool JamBase::Make(MessageBuilder& record) {
         subfields_at,
         std::min<int64_t>(subfield_length, jhr_->length() - subfields_at),
         kBadHeader);
-    const std::string_view text = jdt_->At(text_at, text_length, kTextOutside);
+    // The text is read in pieces when the message's text is read: a base's
+    // claim of a long text costs no memory.
+    text_at_ = text_at;
     Fill(record, base_number_ + static_cast<uint32_t>(i), date, attribute,
-         subfields, text);
+         subfields, static_cast<uint64_t>(text_length));
     return true;
   }
   return false;
@@ -195,7 +202,7 @@ bool JamBase::Make(MessageBuilder& record) {
 
 void JamBase::Fill(MessageBuilder& record, uint32_t number, uint32_t date,
                    uint32_t attribute, std::string_view subfields,
-                   std::string_view text) {
+                   uint64_t text_length) {
   record.Begin(number);
   record.SetDate(CivilFromSeconds(date));
   record.SetAttribute(StoredAttribute(attribute));
@@ -247,7 +254,7 @@ void JamBase::Fill(MessageBuilder& record, uint32_t number, uint32_t date,
     }
   });
   record.SetAddresses(orig, dest);
-  record.AddText(text);
+  record.AddTextLater(text_length);
   for (const auto& [id, v] : trailers_) {
     record.AddTrailer(id == kSeenBy ? "SEEN-BY: "
                       : id == kPath ? "\x01PATH: "

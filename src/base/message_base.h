@@ -44,7 +44,10 @@ class MessageBase : public MessageSource {
     return true;
   }
   void ReadText(TextSink* sink) final {
-    if (sink) sink->Take(builder_.text());
+    if (sink) {
+      builder_.Send(*sink,
+                    [this](uint64_t at, size_t n) { return TextPiece(at, n); });
+    }
   }
   // After the last message: raises BaseChanged when the base was changed
   // while it was read other than by adding messages after the snapshot's.
@@ -55,6 +58,13 @@ class MessageBase : public MessageSource {
  protected:
   // Makes the next message into `message`; false after the last.
   virtual bool Make(MessageBuilder& message) = 0;
+  // The `n` bytes at `at` of the text of the message made, where it gave
+  // its text later (MessageBuilder::AddTextLater).
+  virtual std::string_view TextPiece(uint64_t at, size_t n) {
+    (void)at;
+    (void)n;
+    return {};
+  }
 
  private:
   MessageBuilder builder_;

@@ -39,6 +39,9 @@ void MessageBuilder::Begin(uint32_t number) {
   }
   numbers_.fill('\0');
   text_.clear();
+  later_ = false;
+  later_length_ = 0;
+  later_trailers_.clear();
   number_ = number;
   orig_.reset();
   dest_.reset();
@@ -147,9 +150,24 @@ void MessageBuilder::AddText(std::string_view text) {
   ends_line_ = text.back() == '\r' || text.back() == '\n';
 }
 
+void MessageBuilder::AddTextLater(uint64_t length) {
+  AddAddressKludges();
+  later_ = true;
+  later_length_ = length;
+  ends_line_before_later_ = ends_line_;
+}
+
 void MessageBuilder::AddTrailer(std::string_view prefix,
                                 std::string_view value) {
   AddAddressKludges();
+  if (later_) {
+    // Whether a line end goes before it is known once the text is read.
+    std::string line(prefix);
+    line.append(value);
+    line += '\r';
+    later_trailers_.push_back(std::move(line));
+    return;
+  }
   if (!ends_line_) text_ += '\r';
   text_.append(prefix);
   text_.append(value);
@@ -168,6 +186,31 @@ void MessageBuilder::Fill(Message& message) const {
   message.date = date_.bytes;
   message.fields = 4;
   message.numbers = std::string_view(numbers_.data(), numbers_.size());
+}
+
+void MessageBuilder::Send(TextSink& sink, const TextPiece& piece) const {
+  // Each piece up to a zero byte, which ends the text: false once one has.
+  auto take = [&](std::string_view bytes) {
+    const size_t zero = bytes.find('\0');
+    sink.Take(bytes.substr(0, zero));
+    return zero == std::string_view::npos;
+  };
+  if (!take(text_) || !later_) return;
+  constexpr size_t kPiece = 64 * 1024;
+  bool ends_line = ends_line_before_later_;
+  for (uint64_t at = 0; at < later_length_;) {
+    const size_t n =
+        static_cast<size_t>(std::min<uint64_t>(kPiece, later_length_ - at));
+    const std::string_view bytes = piece(at, n);
+    if (!take(bytes)) return;
+    ends_line =
+        !bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n');
+    at += n;
+  }
+  for (size_t i = 0; i < later_trailers_.size(); ++i) {
+    if (i == 0 && !ends_line && !take("\r")) return;
+    if (!take(later_trailers_[i])) return;
+  }
 }
 
 std::string_view MessageBuilder::text() const {

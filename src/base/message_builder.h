@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "source/message.h"
@@ -45,6 +47,9 @@ class MessageBuilder {
   void AddKludge(std::string_view prefix, std::string_view value);
   // The text, as the base holds it (lines end with CR).
   void AddText(std::string_view text);
+  // In place of AddText: a text of `length` bytes that the base gives in
+  // pieces when it is read (see Send), never held whole.
+  void AddTextLater(uint64_t length);
   // A line after the text (a SEEN-BY, a PATH or a Via line): `prefix` and
   // `value`, after a line end that the text lacked.
   void AddTrailer(std::string_view prefix, std::string_view value);
@@ -56,8 +61,14 @@ class MessageBuilder {
   // The message made: its fields, numbers and number, valid until the next
   // Begin.
   void Fill(Message& message) const;
-  // Its text up to its first zero byte, as a stored message's ends.
+  // Its text up to its first zero byte, as a stored message's ends, for a
+  // text given whole (AddText).
   std::string_view text() const;
+  // Sends its text to `sink` in pieces, as far as its first zero byte: the
+  // kludge lines, the text (read through `piece(at, n)` for one given
+  // later), and the lines after it.
+  using TextPiece = std::function<std::string_view(uint64_t at, size_t n)>;
+  void Send(TextSink& sink, const TextPiece& piece) const;
 
  private:
   struct Field {
@@ -73,6 +84,11 @@ class MessageBuilder {
   Field from_, to_, subject_, date_;
   std::array<char, kNumericFieldsSize> numbers_{};
   std::string text_;
+  // A text given later: its length, and the lines after it, each whole.
+  bool later_ = false;
+  uint64_t later_length_ = 0;
+  bool ends_line_before_later_ = true;
+  std::vector<std::string> later_trailers_;
   uint32_t number_ = 0;
   std::optional<Address> orig_, dest_;
   bool address_kludges_due_ = false;

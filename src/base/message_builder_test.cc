@@ -69,6 +69,42 @@ TEST(MessageBuilderTest, TextEndsAtItsZeroByte) {
   EXPECT_EQ(b.text(), "kept"sv);
 }
 
+// A text given later is read in pieces, and reads as one given whole: the
+// lines after it get a line end where it lacked one, and a zero byte ends
+// it wherever it lies.
+TEST(MessageBuilderTest, ATextGivenLaterReadsAsOneGivenWhole) {
+  struct Collect : TextSink {
+    std::string bytes;
+    void Take(std::string_view piece) override { bytes.append(piece); }
+  };
+  for (std::string body : {std::string("no end"), std::string("ends\r"),
+                           std::string(70000, 'x') + "\r",
+                           std::string("cut\0here", 8), std::string()}) {
+    MessageBuilder whole, later;
+    for (MessageBuilder* b : {&whole, &later}) {
+      b->Begin(1);
+      b->AddKludge("MSGID: 1:2/3 4");
+      if (b == &whole) {
+        b->AddText(body);
+      } else {
+        b->AddTextLater(body.size());
+      }
+      b->AddTrailer("SEEN-BY: ", "2/3");
+      b->End();
+    }
+    Collect from_whole, from_later;
+    whole.Send(from_whole, nullptr);
+    size_t pieces = 0;
+    later.Send(from_later, [&](uint64_t at, size_t n) {
+      ++pieces;
+      return std::string_view(body).substr(at, n);
+    });
+    EXPECT_EQ(from_later.bytes, from_whole.bytes) << body.size();
+    EXPECT_EQ(from_whole.bytes, whole.text()) << body.size();
+    EXPECT_LE(pieces, 2u);
+  }
+}
+
 TEST(MessageBuilderTest, Dates) {
   EXPECT_EQ(StoredDate(CivilFromSeconds(0)), "01 Jan 70  00:00:00");
   EXPECT_EQ(StoredDate(CivilFromSeconds(1798200000)), "25 Dec 26  12:00:00");

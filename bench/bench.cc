@@ -597,7 +597,7 @@ int main(int argc, char** argv) {
   if (!named) counts = {1000, 100000, 1000000};
   // The disk gets the middle size only, unless the sizes were named.
   std::vector<int> disk_counts = named ? counts : std::vector<int>{100000};
-  if (report_only) counts.clear(), disk_counts.clear();
+  if (report_only || bases_only) counts.clear(), disk_counts.clear();
   const bool on_disk = data == work;
   const int kRuns = 5;
   const std::string screen = work + "/screen.out";

@@ -414,8 +414,9 @@ TEST(BaseEndToEnd, AWriterAddingMessagesIsNeverMixedIn) {
   }
 }
 
-// A JAM message's text is read in pieces: one whose header claims a text of
-// 1 GiB (in a sparse file) costs no more memory than any other.
+// A base message's text (and a Squish frame's control info) is read in
+// pieces: one whose header claims 1 GiB (in a sparse file) costs no more
+// memory than any other.
 TEST(BaseEndToEnd, ALongTextCostsNoMemory) {
   TempDir dir;
   msgwrite::JamFiles f =
@@ -433,17 +434,41 @@ TEST(BaseEndToEnd, ALongTextCostsNoMemory) {
   ASSERT_EQ(::truncate(dir.Path("area.jdt").c_str(),
                        static_cast<off_t>(f.jdt.size()) + (1ll << 30)),
             0);
+  // A Squish base whose last frame claims a message of 1 GiB, its control
+  // info and text a hole.
+  msgwrite::SquishFiles q =
+      msgwrite::WriteSquish({Message("Short", 1), Message("Long Claim", 2)});
+  const size_t frame =
+      static_cast<size_t>(static_cast<unsigned char>(q.sqi[12]) |
+                          static_cast<unsigned char>(q.sqi[13]) << 8 |
+                          static_cast<unsigned char>(q.sqi[14]) << 16);
+  for (size_t field : {size_t{12}, size_t{16}}) {
+    for (int i = 0; i < 4; ++i) {
+      q.sqd[frame + field + i] = static_cast<char>(length >> (8 * i));
+    }
+  }
+  const uint32_t control = length / 2;  // 512 MiB of "kludges"
+  for (int i = 0; i < 4; ++i) {
+    q.sqd[frame + 20 + i] = static_cast<char>(control >> (8 * i));
+  }
+  dir.Write("area.sqd", q.sqd);
+  dir.Write("area.sqi", q.sqi);
+  ASSERT_EQ(::truncate(dir.Path("area.sqd").c_str(),
+                       static_cast<off_t>(frame + 28) + (1ll << 30)),
+            0);
   RunOptions options;
   options.dir = dir.path();
-  options.args = {"--json", "area"};
 #ifndef MSGSCAN_SANITIZED
   // The sanitizers map far more than this for themselves.
   options.address_space_limit = 300ll << 20;
 #endif
-  const RunResult run = RunProgram(options);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Count(run.out, "\"from\":"), 2u) << run.out;
-  EXPECT_NE(run.out.find("Long Claim"), std::string::npos);
+  for (const char* base : {"area.jhr", "area.sqd"}) {
+    options.args = {"--json", base};
+    const RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << base << ": " << run.err;
+    EXPECT_EQ(Count(run.out, "\"from\":"), 2u) << run.out;
+    EXPECT_NE(run.out.find("Long Claim"), std::string::npos) << base;
+  }
 }
 
 // Two areas of one run never share a file of their own: a JAM and a Squish

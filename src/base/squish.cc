@@ -7,6 +7,7 @@
 // which a writer adding a message sets.
 #include "base/squish.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/base_file.h"
@@ -44,6 +45,10 @@ Address AddressAt(std::string_view header, size_t at) {
                  .point = Word16(header, at + 6)};
 }
 
+// A frame's control info (its kludges) kept at most: a frame that claims
+// more is read as far as this.
+constexpr uint32_t kControlKept = 64 * 1024;
+
 class SquishBase : public MessageBase {
  public:
   SquishBase(FileSystem& files, const std::string& name)
@@ -75,13 +80,28 @@ class SquishBase : public MessageBase {
   // Checks the frame header at `at`, the `i`th of the index; returns the
   // length of its message.
   uint32_t CheckFrame(size_t i, int64_t at);
-  void Fill(MessageBuilder& record, uint32_t number, std::string_view body,
-            uint32_t control_length);
+  // Makes the message of `header` (its fixed part) and `control` (its
+  // kludges, up to their zero byte) into `record`; its text of
+  // `text_length` bytes is read later, in pieces.
+  void Fill(MessageBuilder& record, uint32_t number, std::string_view header,
+            std::string_view control, uint64_t text_length);
+  // The control info of `length` bytes at `at`, up to its zero byte, read
+  // in pieces and kept to kControlKept bytes.
+  void ReadControl(int64_t at, uint32_t length);
+  std::string_view TextPiece(uint64_t at, size_t n) override {
+    return sqd_->At(text_at_ + static_cast<int64_t>(at),
+                    static_cast<int64_t>(n), kFramePastEnd);
+  }
 
   FileSystem& files_;
   const std::string name_;
   std::optional<BaseFile> sqd_, sqi_;
   std::string header_;
+  // Of the message being made: its header, its kludges, and where its text
+  // lies.
+  std::string message_header_;
+  std::string control_;
+  int64_t text_at_ = 0;
   std::vector<uint32_t> offsets_;     // of each message's frame
   std::vector<uint32_t> attributes_;  // of each message read
   size_t next_ = 0;
@@ -158,15 +178,35 @@ bool SquishBase::Make(MessageBuilder& record) {
   const uint32_t message_length = CheckFrame(i, at);
   const uint32_t control_length =
       Word32(sqd_->At(at + kControlLengthAt, 4, kBadFrame), 0);
-  const std::string_view body =
-      sqd_->At(at + kFrameHeaderSize, message_length, kFramePastEnd);
-  attributes_[i] = Word32(body, kAttributeAt);
-  Fill(record, static_cast<uint32_t>(i + 1), body, control_length);
+  // The frame's parts are read as far as a bounded read needs: a frame's
+  // claims cost no memory.
+  const int64_t body_at = at + kFrameHeaderSize;
+  message_header_.assign(sqd_->At(body_at, kMessageHeaderSize, kFramePastEnd));
+  attributes_[i] = Word32(message_header_, kAttributeAt);
+  ReadControl(body_at + kMessageHeaderSize, control_length);
+  text_at_ = body_at + kMessageHeaderSize + control_length;
+  Fill(record, static_cast<uint32_t>(i + 1), message_header_, control_,
+       message_length - kMessageHeaderSize - control_length);
   return true;
 }
 
+void SquishBase::ReadControl(int64_t at, uint32_t length) {
+  constexpr uint32_t kPiece = 64 * 1024;
+  control_.clear();
+  for (uint32_t read = 0; read < length && control_.size() < kControlKept;) {
+    const uint32_t n = std::min(kPiece, length - read);
+    const std::string_view piece = sqd_->At(at + read, n, kFramePastEnd);
+    const size_t zero = piece.find('\0');
+    control_.append(piece.substr(0, zero));
+    if (zero != std::string_view::npos) break;
+    read += n;
+  }
+  if (control_.size() > kControlKept) control_.resize(kControlKept);
+}
+
 void SquishBase::Fill(MessageBuilder& record, uint32_t number,
-                      std::string_view body, uint32_t control_length) {
+                      std::string_view body, std::string_view control_info,
+                      uint64_t text_length) {
   record.Begin(number);
   record.SetFrom(UpToZero(body.substr(kFromFieldAt, kFromSize)));
   record.SetTo(UpToZero(body.substr(kToFieldAt, kToSize)));
@@ -184,8 +224,7 @@ void SquishBase::Fill(MessageBuilder& record, uint32_t number,
   record.SetAddresses(AddressAt(body, kOrigAt), AddressAt(body, kDestAt));
   // The control info: kludges run together, each after a 0x01, ended by a
   // zero byte.
-  std::string_view control =
-      UpToZero(body.substr(kMessageHeaderSize, control_length));
+  std::string_view control = control_info;
   while (!control.empty()) {
     const size_t start = control.find('\x01');
     if (start == std::string_view::npos) break;
@@ -196,7 +235,7 @@ void SquishBase::Fill(MessageBuilder& record, uint32_t number,
     if (end == std::string_view::npos) break;
     control.remove_prefix(end);
   }
-  record.AddText(body.substr(kMessageHeaderSize + control_length));
+  record.AddTextLater(text_length);
   record.End();
 }
 

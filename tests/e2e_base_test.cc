@@ -471,6 +471,31 @@ TEST(BaseEndToEnd, ALongTextCostsNoMemory) {
   }
 }
 
+// An index of more than its base holds (a hole of 2 GiB in a sparse file)
+// fails at its first entry that leads nowhere: its claims cost neither the
+// memory nor the time of reading it all.
+TEST(BaseEndToEnd, AnIndexOfMoreThanItsBaseHoldsFailsAtOnce) {
+  for (Kind kind : {Kind::kJam, Kind::kSquish}) {
+    SCOPED_TRACE(Name(kind));
+    TempDir dir;
+    std::vector<BaseMessage> messages;
+    for (int i = 0; i < 5; ++i) messages.push_back(Message("M", i));
+    WriteBase(dir, kind, messages);
+    const std::string index = kind == Kind::kJam ? "area.jdx" : "area.sqi";
+    ASSERT_EQ(::truncate(dir.Path(index).c_str(), 2ll << 30), 0);
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = {"-q", "area"};
+#ifndef MSGSCAN_SANITIZED
+    options.address_space_limit = 300ll << 20;
+#endif
+    const RunResult run = RunProgram(options);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 72) << run.err;
+    EXPECT_NE(run.err.find(index + " at byte "), std::string::npos) << run.err;
+  }
+}
+
 // Two areas of one run never share a file of their own: a JAM and a Squish
 // base at one path, or a folder named twice, would log into one log and
 // keep one state; the second is left out, said, and the status is 2.

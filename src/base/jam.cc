@@ -129,10 +129,18 @@ bool JamBase::TakeSnapshot(bool last) {
   const uint32_t active = Word32(header, kActiveAt);
   const int64_t entries = jdx_->length() / kIndexEntrySize;
   offsets_.clear();
-  offsets_.reserve(static_cast<size_t>(entries));
+  // Each entry is looked at as it is read, so that an index of more than
+  // its base holds (a hole in a sparse file) fails at its first entry that
+  // leads nowhere, not once all of it is read and held.
   for (int64_t i = 0; i < entries; ++i) {
     const uint32_t offset =
         Word32(jdx_->At(i * kIndexEntrySize + 4, 4, kTornIndex), 0);
+    if (offset != kNoMessage && (offset < kBaseHeaderSize ||
+                                 offset > jhr_->length() - kFixedHeaderSize)) {
+      // Past the headers' end: perhaps a message a writer is still adding.
+      if (!last && offset >= kBaseHeaderSize) return false;
+      jdx_->Damaged(i * kIndexEntrySize + 4, kIndexOutside);
+    }
     offsets_.push_back(offset);
   }
   if (Counter() != counter_) return false;
@@ -143,15 +151,6 @@ bool JamBase::TakeSnapshot(bool last) {
   if (jdx_->length() % kIndexEntrySize != 0) {
     if (!last) return false;
     jdx_->Damaged(entries * kIndexEntrySize, kTornIndex);
-  }
-  for (size_t i = 0; i < offsets_.size(); ++i) {
-    const uint32_t offset = offsets_[i];
-    if (offset != kNoMessage && (offset < kBaseHeaderSize ||
-                                 offset > jhr_->length() - kFixedHeaderSize)) {
-      if (!last && offset >= kBaseHeaderSize) return false;
-      jdx_->Damaged(static_cast<int64_t>(i) * kIndexEntrySize + 4,
-                    kIndexOutside);
-    }
   }
   if (!offsets_.empty() &&
       uint64_t{base_number_} + offsets_.size() - 1 > UINT32_MAX) {

@@ -117,8 +117,18 @@ bool SquishBase::TakeSnapshot(bool last) {
   // The index decides which messages the base holds; the header's count
   // is a hint. One that outruns the index may be a writer's work in
   // progress, and is looked at again.
+  // Each entry is looked at as it is read: an index of more than its base
+  // holds fails at its first entry that leads nowhere.
   for (int64_t i = 0; i < entries; ++i) {
-    offsets_.push_back(Word32(sqi_->At(i * kIndexEntrySize, 4, kTornIndex), 0));
+    const uint32_t offset =
+        Word32(sqi_->At(i * kIndexEntrySize, 4, kTornIndex), 0);
+    if (offset < kBaseHeaderSize ||
+        offset > sqd_->length() - kFrameHeaderSize) {
+      // Past the frames' end: perhaps a message a writer is still adding.
+      if (!last && offset >= kBaseHeaderSize) return false;
+      sqi_->Damaged(i * kIndexEntrySize, kIndexOutside);
+    }
+    offsets_.push_back(offset);
   }
   if (Header() != header_) return false;
 
@@ -129,13 +139,6 @@ bool SquishBase::TakeSnapshot(bool last) {
     sqi_->Damaged(entries * kIndexEntrySize, kTornIndex);
   }
   if (messages > entries && !last) return false;
-  for (size_t i = 0; i < offsets_.size(); ++i) {
-    if (offsets_[i] < kBaseHeaderSize ||
-        offsets_[i] > sqd_->length() - kFrameHeaderSize) {
-      if (!last && offsets_[i] >= kBaseHeaderSize) return false;
-      sqi_->Damaged(static_cast<int64_t>(i) * kIndexEntrySize, kIndexOutside);
-    }
-  }
   attributes_.assign(offsets_.size(), 0);
   next_ = 0;
   return true;

@@ -496,6 +496,28 @@ TEST(BaseEndToEnd, AnIndexOfMoreThanItsBaseHoldsFailsAtOnce) {
   }
 }
 
+// A base whose name leaves no room for the names of its own files beside
+// it fails at the start, the same with --new or without, and nothing is
+// made.
+TEST(BaseEndToEnd, ANameTooLongForItsOwnFilesFailsAtTheStart) {
+  TempDir dir;
+  const std::string name(245, 'n');
+  const msgwrite::JamFiles f = msgwrite::WriteJam({Message("One", 1)});
+  dir.Write(name + ".jhr", f.jhr);
+  dir.Write(name + ".jdt", f.jdt);
+  dir.Write(name + ".jdx", f.jdx);
+  for (bool fresh : {false, true}) {
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = {"-q", name};
+    if (fresh) options.args.push_back("--new");
+    const RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 76) << fresh;
+    EXPECT_NE(run.err.find("File name too long"), std::string::npos) << run.err;
+    EXPECT_EQ(dir.List().size(), 3u) << fresh;
+  }
+}
+
 // Two areas of one run never share a file of their own: a JAM and a Squish
 // base at one path, or a folder named twice, would log into one log and
 // keep one state; the second is left out, said, and the status is 2.

@@ -32,6 +32,13 @@ namespace msgscan {
 
 namespace {
 
+// The longest name of a file in a directory (NAME_MAX on Linux).
+constexpr size_t kLongestFileName = 255;
+
+}  // namespace
+
+namespace {
+
 // One area's run: what it is asked, what it shows and writes, and what it
 // has open, each part owned here and closed here.
 struct RunParts final : OpenFiles {
@@ -126,6 +133,12 @@ void StartUp(RunParts& run) {
   } else {
     // A title is never broken, however long its folder's path.
     screen.WriteRow(run.area->TitleLine());
+  }
+  // A base whose name leaves no room for its own files' names fails here,
+  // with or without --new, and not once a state is to be written.
+  if (run.kind != BaseKind::kMsg &&
+      run.state_names.temp.size() > kLongestFileName) {
+    RaiseErrno(ENAMETOOLONG, run.state_names.temp);
   }
   // Nothing of ours is made beside a base that is not there.
   if (run.kind != BaseKind::kMsg) {

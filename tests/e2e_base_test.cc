@@ -1,6 +1,7 @@
 // End-to-end: JAM and Squish bases read in place, as areas of their own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -516,6 +517,24 @@ TEST(BaseEndToEnd, ANameTooLongForItsOwnFilesFailsAtTheStart) {
     EXPECT_NE(run.err.find("File name too long"), std::string::npos) << run.err;
     EXPECT_EQ(dir.List().size(), 3u) << fresh;
   }
+}
+
+// Another run reading a base is said as that: its lock is on the log
+// beside the base, not on the folder.
+TEST(BaseEndToEnd, AnotherRunReadingTheBaseIsSaid) {
+  TempDir dir;
+  WriteBase(dir, Kind::kJam, {Message("One", 1)});
+  const int held = ::open(dir.Path("area.echolog").c_str(),
+                          O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"area"};
+  const RunResult run = RunProgram(options);
+  ::close(held);
+  EXPECT_EQ(run.status, 70);
+  EXPECT_EQ(run.err, "msgscan: area: another run is reading this base\n");
 }
 
 // Two areas of one run never share a file of their own: a JAM and a Squish

@@ -63,6 +63,8 @@ class File : public Closable {
 // directory is created or written.
 // What a lock held by another run says.
 inline constexpr char kAnotherRun[] = "another run is scanning this folder";
+// The same of a base, whose runs lock the log beside it.
+inline constexpr char kAnotherRunOnBase[] = "another run is reading this base";
 
 enum class OpenMode {
   // Reading a file that must exist (a link to a regular file will do).

@@ -24,6 +24,7 @@ constexpr char kNotRegular[] = "Not a regular file";
 constexpr char kLocking[] = "locking the folder";
 constexpr char kSyncing[] = "syncing the folder";
 constexpr char kCannotRead[] = "cannot read this folder";
+constexpr char kCannotWrite[] = "cannot write in this folder";
 constexpr char kSymbolicLink[] = "is a symbolic link";
 constexpr char kLinkOut[] =
     "is a symbolic link out of its folder, which is not read";
@@ -339,7 +340,11 @@ class PosixFileSystemImpl : public FileSystem {
         [&] { return ::openat(dir_fd_, name.c_str(), flags, 0666); });
     if (fd < 0) {
       if (errno == ELOOP) throw OpenError(errno, name);
-      RaiseErrno(errno, errno == EACCES ? kCannotRead : kLocking);
+      // A lock file that cannot be made is a folder one cannot write in.
+      const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT)) != 0;
+      RaiseErrno(errno, errno != EACCES ? kLocking
+                        : writes        ? kCannotWrite
+                                        : kCannotRead);
     }
     if (RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
       int err = errno;

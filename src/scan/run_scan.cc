@@ -150,8 +150,16 @@ void StartUp(RunParts& run) {
   }
   // Two runs in one directory would rebuild the stream under each other;
   // a base's run shares its directory with the other bases' runs.
-  run.lock = run.kind == BaseKind::kMsg ? platform.files.LockDirectory()
-                                        : platform.files.LockFile(run.log_name);
+  try {
+    run.lock = run.kind == BaseKind::kMsg
+                   ? platform.files.LockDirectory()
+                   : platform.files.LockFile(run.log_name);
+  } catch (RunError& error) {
+    if (run.kind != BaseKind::kMsg && error.words == kAnotherRun) {
+      error.words = kAnotherRunOnBase;
+    }
+    throw;
+  }
   if (!run.lock->held()) {
     platform.console.WriteError(
         "msgscan: the folder cannot be locked here; another run in it at "
@@ -310,7 +318,9 @@ std::string OutcomeOf(const RunError& error) {
   // said once, on standard error. Said without building a line: there may
   // be no memory to build one.
   if (error.code == kOutOfStringSpace) return "out of memory";
-  if (error.words == kAnotherRun) return "another run has it";
+  if (error.words == kAnotherRun || error.words == kAnotherRunOnBase) {
+    return "another run has it";
+  }
   if (error.words == kBaseChanging) return "being written";
   if (error.code == kDiskMediaError) return "damaged";
   if (error.err == ENOENT || error.err == ENOTDIR) return "not found";

@@ -193,7 +193,10 @@ class FakeConsole : public Console {
 class FakeClock : public Clock {
  public:
   WallTime Now() override { return now; }
+  // Lets no time pass; says how long it was asked to.
+  void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
   WallTime now;
+  std::vector<int> pauses;
 };
 
 class FakeEnvironment : public Environment {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "text/run_error.h"
 
@@ -78,14 +79,21 @@ class BaseFile {
 // The error of a base that changed while it was read, naming `name`.
 RunError BaseChanged(const std::string& name);
 
+// The pauses before the second, third and fourth snapshot: a writer's step
+// takes its time, so the attempts are spread over a few hundred
+// milliseconds, not made back to back.
+inline constexpr int kSnapshotPauses[] = {10, 40, 150};
+
 // Takes a base's snapshot: `take(last)` is called until it returns true,
-// at most four times (the first read and three more), with `last` on the
-// final one; when none holds, BaseChanged(`name`) is raised.
+// at most four times (the first read and three more, each after a pause of
+// `clock`, when there is one), with `last` on the final one; when none
+// holds, BaseChanged(`name`) is raised.
 template <typename Take>
-void SnapshotUntilSteady(Take take, const std::string& name) {
+void SnapshotUntilSteady(Take take, const std::string& name, Clock* clock) {
   constexpr int kAttempts = 4;
   for (int attempt = 1; !take(attempt == kAttempts); ++attempt) {
     if (attempt == kAttempts) throw BaseChanged(name);
+    if (clock) clock->Pause(kSnapshotPauses[attempt - 1]);
   }
 }
 

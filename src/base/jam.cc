@@ -74,10 +74,10 @@ void ForEachSubfield(std::string_view subfields, Visit visit) {
 
 class JamBase : public MessageBase {
  public:
-  JamBase(FileSystem& files, const std::string& name)
+  JamBase(FileSystem& files, const std::string& name, Clock* clock)
       : files_(files), name_(name) {
     SnapshotUntilSteady([this](bool last) { return TakeSnapshot(last); },
-                        name_ + ".jhr");
+                        name_ + ".jhr", clock);
   }
 
   bool Make(MessageBuilder& record) override;
@@ -283,8 +283,9 @@ void JamBase::CheckUnchanged() {
 }  // namespace
 
 std::unique_ptr<MessageBase> OpenJamBase(FileSystem& files,
-                                         const std::string& name) {
-  return std::make_unique<JamBase>(files, name);
+                                         const std::string& name,
+                                         Clock* clock) {
+  return std::make_unique<JamBase>(files, name, clock);
 }
 
 }  // namespace msgscan

@@ -53,9 +53,11 @@ enum Subfield : uint16_t {
 };
 }  // namespace jam
 
-// The JAM base `name` (its files name.jhr, .jdt and .jdx) in `files`.
+// The JAM base `name` (its files name.jhr, .jdt and .jdx) in `files`; its
+// snapshot's attempts are spread by `clock`'s pauses, when given.
 std::unique_ptr<MessageBase> OpenJamBase(FileSystem& files,
-                                         const std::string& name);
+                                         const std::string& name,
+                                         Clock* clock = nullptr);
 
 }  // namespace msgscan
 

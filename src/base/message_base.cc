@@ -44,9 +44,10 @@ NamedArea AreaNamedBy(FileSystem& files, const std::string& path) {
 }
 
 std::unique_ptr<MessageBase> OpenMessageBase(BaseKind kind, FileSystem& files,
-                                             const std::string& name) {
-  if (kind == BaseKind::kJam) return OpenJamBase(files, name);
-  return OpenSquishBase(files, name);
+                                             const std::string& name,
+                                             Clock* clock) {
+  if (kind == BaseKind::kJam) return OpenJamBase(files, name, clock);
+  return OpenSquishBase(files, name, clock);
 }
 
 }  // namespace msgscan

@@ -70,9 +70,11 @@ class MessageBase : public MessageSource {
   MessageBuilder builder_;
 };
 
-// Opens the base `name` of `kind` (JAM or Squish) in `files`.
+// Opens the base `name` of `kind` (JAM or Squish) in `files`; a snapshot
+// taken again waits `clock`'s pauses first, when one is given.
 std::unique_ptr<MessageBase> OpenMessageBase(BaseKind kind, FileSystem& files,
-                                             const std::string& name);
+                                             const std::string& name,
+                                             Clock* clock = nullptr);
 
 }  // namespace msgscan
 

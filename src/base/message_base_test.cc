@@ -369,18 +369,25 @@ TEST(MessageBaseTest, SnapshotIsTakenAgainWhileTheCounterMoves) {
             put(static_cast<uint32_t>(messages.size()));
             fs[index].on_read_at = std::move(hook);
           };
+      // The attempts are spread over growing pauses, not made back to back.
+      testing::FakeClock clock;
+      const std::vector<int> pauses(
+          std::begin(kSnapshotPauses),
+          std::begin(kSnapshotPauses) + std::min(changes, 3));
       if (changes == 4) {
         try {
-          OpenMessageBase(kind, fs, "area");
+          OpenMessageBase(kind, fs, "area", &clock);
           FAIL() << "no failure";
         } catch (const RunError& error) {
           EXPECT_EQ(error.code, kPermissionDenied);
           EXPECT_STREQ(error.words, kBaseChanging);
         }
+        EXPECT_EQ(clock.pauses, pauses);
         continue;
       }
-      auto base = OpenMessageBase(kind, fs, "area");
+      auto base = OpenMessageBase(kind, fs, "area", &clock);
       EXPECT_EQ(ReadAll(*base).size(), static_cast<size_t>(changes + 1));
+      EXPECT_EQ(clock.pauses, pauses);
       base->CheckUnchanged();
     }
   }

@@ -51,10 +51,10 @@ constexpr uint32_t kControlKept = 64 * 1024;
 
 class SquishBase : public MessageBase {
  public:
-  SquishBase(FileSystem& files, const std::string& name)
+  SquishBase(FileSystem& files, const std::string& name, Clock* clock)
       : files_(files), name_(name) {
     SnapshotUntilSteady([this](bool last) { return TakeSnapshot(last); },
-                        name_ + ".sqd");
+                        name_ + ".sqd", clock);
   }
 
   bool Make(MessageBuilder& record) override;
@@ -260,8 +260,9 @@ void SquishBase::CheckUnchanged() {
 }  // namespace
 
 std::unique_ptr<MessageBase> OpenSquishBase(FileSystem& files,
-                                            const std::string& name) {
-  return std::make_unique<SquishBase>(files, name);
+                                            const std::string& name,
+                                            Clock* clock) {
+  return std::make_unique<SquishBase>(files, name, clock);
 }
 
 }  // namespace msgscan

@@ -46,9 +46,11 @@ inline constexpr size_t kUniqueIdAt = 214;
 inline constexpr size_t kDateTextAt = 218, kDateTextSize = 20;
 }  // namespace squish
 
-// The Squish base `name` (its files name.sqd and .sqi) in `files`.
+// The Squish base `name` (its files name.sqd and .sqi) in `files`; its
+// snapshot's attempts are spread by `clock`'s pauses, when given.
 std::unique_ptr<MessageBase> OpenSquishBase(FileSystem& files,
-                                            const std::string& name);
+                                            const std::string& name,
+                                            Clock* clock = nullptr);
 
 }  // namespace msgscan
 

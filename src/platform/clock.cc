@@ -13,6 +13,13 @@ class SystemClockImpl : public Clock {
     ::clock_gettime(CLOCK_REALTIME, &now);
     return WallTime{now.tv_sec, static_cast<int32_t>(now.tv_nsec)};
   }
+  void Pause(int milliseconds) override {
+    struct timespec wait {
+      milliseconds / 1000, (milliseconds % 1000) * 1000000L
+    };
+    // A signal ends the pause early: the run's stop is looked at soon after.
+    ::nanosleep(&wait, nullptr);
+  }
 };
 
 }  // namespace

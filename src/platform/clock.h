@@ -25,6 +25,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual WallTime Now() = 0;
+  // Lets `milliseconds` pass (a stop request may cut it short).
+  virtual void Pause(int milliseconds) = 0;
 };
 
 Clock& SystemClock();

@@ -247,7 +247,8 @@ int RunSteps(const GatherCommands& commands, RunParts& run) {
     // The stream's length is taken here, once.
     stream.emplace(*run.stream, gathered.bounds);
   } else {
-    run.base = OpenMessageBase(run.kind, run.platform.files, run.base_name);
+    run.base = OpenMessageBase(run.kind, run.platform.files, run.base_name,
+                               &run.platform.clock);
   }
   OpenReport(run);
   ReportAll(run, stream ? static_cast<MessageSource&>(*stream) : *run.base);

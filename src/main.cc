@@ -1,6 +1,4 @@
 // msgscan: reports the FidoNet stored messages of the current directory.
-#include <unistd.h>
-
 #include <cstdio>
 #include <new>
 #include <string>
@@ -87,9 +85,7 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
 
 // Says that memory ran out, without allocating; the status.
 int NoMemory() {
-  static constexpr char kSaid[] = "msgscan: out of memory\n";
-  [[maybe_unused]] const ssize_t written =
-      ::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+  msgscan::WriteStandardErrorNow("msgscan: out of memory\n");
   return msgscan::kOutOfStringSpace;
 }
 

@@ -43,6 +43,10 @@ NamedArea AreaNamedBy(FileSystem& files, const std::string& path) {
   return {BaseKind::kMsg, path};
 }
 
+std::string BaseFileName(BaseKind kind, const std::string& name) {
+  return name + (kind == BaseKind::kJam ? ".jhr" : ".sqd");
+}
+
 std::unique_ptr<MessageBase> OpenMessageBase(BaseKind kind, FileSystem& files,
                                              const std::string& name,
                                              Clock* clock) {

@@ -36,7 +36,7 @@ NamedArea AreaNamedBy(FileSystem& files, const std::string& path);
 // its header and index took it (read again up to three times while a
 // writer changes it); every offset and length is checked against the
 // files' sizes, and damage is raised naming the file and the offset.
-class MessageBase : public MessageSource {
+class MessageBase : public MessageSource, public Closable {
  public:
   bool Next(Message& message) final {
     if (!Make(builder_)) return false;
@@ -52,8 +52,9 @@ class MessageBase : public MessageSource {
   // After the last message: raises BaseChanged when the base was changed
   // while it was read other than by adding messages after the snapshot's.
   virtual void CheckUnchanged() = 0;
-  // Closes its files; later calls do nothing.
-  virtual void Close() = 0;
+  // Closes its files (a close that fails once they are read is no failure);
+  // later calls do nothing.
+  void Close() override = 0;
 
  protected:
   // Makes the next message into `message`; false after the last.
@@ -69,6 +70,10 @@ class MessageBase : public MessageSource {
  private:
   MessageBuilder builder_;
 };
+
+// The file of base `name` of `kind` (JAM or Squish) that tells it is there:
+// "NAME.jhr" or "NAME.sqd".
+std::string BaseFileName(BaseKind kind, const std::string& name);
 
 // Opens the base `name` of `kind` (JAM or Squish) in `files`; a snapshot
 // taken again waits `clock`'s pauses first, when one is given.

@@ -213,11 +213,6 @@ void MessageBuilder::Send(TextSink& sink, const TextPiece& piece) const {
   }
 }
 
-std::string_view MessageBuilder::text() const {
-  const std::string_view text = text_;
-  return text.substr(0, text.find('\0'));
-}
-
 void WriteStoredDate(const CivilTime& t, char* out) {
   // Written digit by digit: a base's every message has a date to write.
   std::memcpy(out, "DD Mon YY  HH:MM:SS", kStoredDateLength);

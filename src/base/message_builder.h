@@ -61,9 +61,6 @@ class MessageBuilder {
   // The message made: its fields, numbers and number, valid until the next
   // Begin.
   void Fill(Message& message) const;
-  // Its text up to its first zero byte, as a stored message's ends, for a
-  // text given whole (AddText).
-  std::string_view text() const;
   // Sends its text to `sink` in pieces, as far as its first zero byte: the
   // kludge lines, the text (read through `piece(at, n)` for one given
   // later), and the lines after it.

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes.h"
 #include "text/layout.h"
 
 namespace msgscan {
 namespace {
 
 using namespace std::string_view_literals;
+
+// The text `b` sends, given whole.
+std::string Sent(const MessageBuilder& b) {
+  testing::TextCollector text;
+  b.Send(text, nullptr);
+  return text.bytes;
+}
 
 TEST(MessageBuilderTest, FieldsNumbersAndText) {
   MessageBuilder b;
@@ -41,7 +49,7 @@ TEST(MessageBuilderTest, FieldsNumbersAndText) {
   EXPECT_EQ(word(kDestNode), 11);
   EXPECT_EQ(word(kOrigZone), 0);  // zones go in INTL, never in the numbers
   EXPECT_EQ(word(kAttribute), 0x0101);
-  EXPECT_EQ(b.text(),
+  EXPECT_EQ(Sent(b),
             "\x01MSGID: 2:5020/1042.33 abc\r"
             "\x01INTL 2:451/11 2:5020/1042\r"
             "\x01"
@@ -57,7 +65,7 @@ TEST(MessageBuilderTest, KludgesThatNameAddressesAreNotRepeated) {
   b.AddKludge("INTL 2:4/5 2:1/2");
   b.AddText("x\r");
   b.End();
-  EXPECT_EQ(b.text(), "\x01INTL 2:4/5 2:1/2\rx\r"sv);
+  EXPECT_EQ(Sent(b), "\x01INTL 2:4/5 2:1/2\rx\r"sv);
 }
 
 // A text is read up to its first zero byte, as a stored message's is.
@@ -66,17 +74,13 @@ TEST(MessageBuilderTest, TextEndsAtItsZeroByte) {
   b.Begin(1);
   b.AddText(std::string("kept\0gone", 9));
   b.End();
-  EXPECT_EQ(b.text(), "kept"sv);
+  EXPECT_EQ(Sent(b), "kept"sv);
 }
 
 // A text given later is read in pieces, and reads as one given whole: the
 // lines after it get a line end where it lacked one, and a zero byte ends
 // it wherever it lies.
 TEST(MessageBuilderTest, ATextGivenLaterReadsAsOneGivenWhole) {
-  struct Collect : TextSink {
-    std::string bytes;
-    void Take(std::string_view piece) override { bytes.append(piece); }
-  };
   for (std::string body : {std::string("no end"), std::string("ends\r"),
                            std::string(70000, 'x') + "\r",
                            std::string("cut\0here", 8), std::string()}) {
@@ -92,7 +96,7 @@ TEST(MessageBuilderTest, ATextGivenLaterReadsAsOneGivenWhole) {
       b->AddTrailer("SEEN-BY: ", "2/3");
       b->End();
     }
-    Collect from_whole, from_later;
+    testing::TextCollector from_whole, from_later;
     whole.Send(from_whole, nullptr);
     size_t pieces = 0;
     later.Send(from_later, [&](uint64_t at, size_t n) {
@@ -100,7 +104,6 @@ TEST(MessageBuilderTest, ATextGivenLaterReadsAsOneGivenWhole) {
       return std::string_view(body).substr(at, n);
     });
     EXPECT_EQ(from_later.bytes, from_whole.bytes) << body.size();
-    EXPECT_EQ(from_whole.bytes, whole.text()) << body.size();
     EXPECT_LE(pieces, 2u);
   }
 }

@@ -103,8 +103,7 @@ void CheckAreaThere(FileSystem& files, const Area& area) {
   std::unique_ptr<FileSystem> folder = files.OpenFolder(FolderOf(area));
   folder->OpenDirectory();
   if (area.kind == BaseKind::kMsg) return;
-  const std::string first =
-      PlaceOf(area.path).name + (area.kind == BaseKind::kJam ? ".jhr" : ".sqd");
+  const std::string first = BaseFileName(area.kind, PlaceOf(area.path).name);
   if (!folder->Exists(first)) RaiseErrno(ENOENT, first);
 }
 
@@ -122,8 +121,7 @@ bool NotCreatedYet(FileSystem& files, const Area& area) {
   try {
     std::unique_ptr<FileSystem> folder = files.OpenFolder(FolderOf(area));
     return area.kind != BaseKind::kMsg &&
-           !folder->Exists(PlaceOf(area.path).name +
-                           (area.kind == BaseKind::kJam ? ".jhr" : ".sqd"));
+           !folder->Exists(BaseFileName(area.kind, PlaceOf(area.path).name));
   } catch (const RunError& error) {
     if (area.kind != BaseKind::kMsg || !NoSuchFolder(error)) return false;
   }

@@ -64,4 +64,13 @@ int FreeDescriptorCount() {
   return std::max(0, max - OpenDescriptors(max));
 }
 
+void WriteStandardErrorNow(std::string_view line) {
+  while (!line.empty()) {
+    const ssize_t n = RetryOnInterrupt(
+        [&] { return ::write(STDERR_FILENO, line.data(), line.size()); });
+    if (n <= 0) return;
+    line.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
 }  // namespace msgscan

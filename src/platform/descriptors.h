@@ -1,6 +1,8 @@
 #ifndef MSGSCAN_PLATFORM_DESCRIPTORS_H_
 #define MSGSCAN_PLATFORM_DESCRIPTORS_H_
 
+#include <string_view>
+
 namespace msgscan {
 
 // Makes sure that standard input, output and error are open, putting
@@ -12,6 +14,11 @@ bool OpenStandardDescriptors();
 // How many more descriptors the process may open: its soft limit less the
 // ones open now; at least 0.
 int FreeDescriptorCount();
+
+// Writes `line` to standard error at once, allocating nothing: for what
+// must be said when no console can be had (memory ran out). A failure is
+// passed over.
+void WriteStandardErrorNow(std::string_view line);
 
 }  // namespace msgscan
 

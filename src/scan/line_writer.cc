@@ -14,12 +14,12 @@ std::array<std::string_view, 4> InColumnOrder(const Message& message) {
   return {message.from, message.to, message.date, message.subject};
 }
 
+}  // namespace
+
 bool FieldsArePrintable(const Message& message) {
   return IsPrintableAscii(message.from) && IsPrintableAscii(message.to) &&
          IsPrintableAscii(message.date) && IsPrintableAscii(message.subject);
 }
-
-}  // namespace
 
 std::span<const RecordColumn> LineWriter::Columns(const Message& message) {
   const std::array<std::string_view, 4> fields = InColumnOrder(message);
@@ -121,7 +121,9 @@ void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
   const bool as_is = whole && !targets.bold &&
                      (!screen_.DrawsFields() || FieldsArePrintable(message));
   fitted_ = false;
-  if (!whole || (targets.screen && !as_is)) Columns(message);
+  // The log's bytes come from the columns where the line is not fitted
+  // whole; the screen's, where it is not shown as it stands.
+  if (!whole) Columns(message);
   written_ = 0;
   if (targets.log) {
     try {
@@ -143,12 +145,9 @@ void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
     }
   }
   if (!targets.screen) return;
-  if (!as_is || !screen_.MayWriteAsIs(kRecordLineLength)) {
-    if (!fitted_) Columns(message);
-    Show(columns_.size(), true, kludges, targets.bold, false);
-    return;
-  }
-  Show(columns_.size(), true, kludges, targets.bold, true);
+  const bool at_once = as_is && screen_.MayWriteAsIs(kRecordLineLength);
+  if (!at_once && !fitted_) Columns(message);
+  Show(columns_.size(), true, kludges, targets.bold, at_once);
 }
 
 void LineWriter::WriteCut(const Message& message, const CharsetKludges& kludges,

@@ -15,6 +15,10 @@
 
 namespace msgscan {
 
+// Whether the four fields of `message` are printable ASCII, which reads
+// the same in every character set.
+bool FieldsArePrintable(const Message& message);
+
 // Where a message's record line goes.
 struct LineTargets {
   bool log = true;     // the log gets its bytes

@@ -7,9 +7,8 @@
 #include <charconv>
 #include <optional>
 
-#include "source/high_water.h"
 #include "seen/identity.h"
-#include "text/ascii.h"
+#include "source/high_water.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -30,11 +29,6 @@ class TextReaders : public TextSink {
   KludgeReader* const kludges_;
   IdentityHasher* const identity_;
 };
-
-bool FieldsArePrintableAscii(const Message& message) {
-  return IsPrintableAscii(message.from) && IsPrintableAscii(message.to) &&
-         IsPrintableAscii(message.subject) && IsPrintableAscii(message.date);
-}
 
 class RecordLoop {
  public:
@@ -71,17 +65,13 @@ bool RecordLoop::Read() {
   // A read that fails writes the line as far as it was read first; a line
   // that may not be shown (a high-water mark's, or one seen before) is not
   // logged.
+  bool text_begun = false;  // what the kludge reader found is this one's
   try {
     if (!source_.Next(message_)) return false;
-  } catch (...) {
-    lines_.WriteCut(message_, CharsetKludges(),
-                    !message_.may_be_mark && !identity_);
-    throw;
-  }
-  try {
+    text_begun = true;
     ReadText();
   } catch (...) {
-    lines_.WriteCut(message_, kludges_.found(),
+    lines_.WriteCut(message_, text_begun ? kludges_.found() : CharsetKludges(),
                     !message_.may_be_mark && !identity_);
     throw;
   }
@@ -102,7 +92,7 @@ void RecordLoop::ReadText() {
   const KludgeUse use = options_.kludges;
   const bool read_kludges =
       use == KludgeUse::kAlways || m.may_be_mark ||
-      (use == KludgeUse::kToDecode && !FieldsArePrintableAscii(m));
+      (use == KludgeUse::kToDecode && !FieldsArePrintable(m));
   TextReaders readers(read_kludges ? &kludges_ : nullptr,
                       identity_ ? &*identity_ : nullptr);
   source_.ReadText(read_kludges || identity_ ? &readers : nullptr);

@@ -81,16 +81,10 @@ struct RunParts final : OpenFiles {
 
   void CloseAll() override {
     std::optional<RunError> failure;
-    const std::initializer_list<Closable*> files = {stream.get(), log.get(),
-                                                    commit.get()};
-    if (base) {
-      try {
-        base->Close();
-      } catch (const RunError& error) {
-        failure = error;
-      }
-    }
-    for (Closable* file : files) {
+    for (Closable* file :
+         {static_cast<Closable*>(stream.get()),
+          static_cast<Closable*>(base.get()), static_cast<Closable*>(log.get()),
+          static_cast<Closable*>(commit.get())}) {
       if (!file) continue;
       try {
         file->Close();
@@ -134,16 +128,14 @@ void StartUp(RunParts& run) {
     // A title is never broken, however long its folder's path.
     screen.WriteRow(run.area->TitleLine());
   }
-  // A base whose name leaves no room for its own files' names fails here,
-  // with or without --new, and not once a state is to be written.
-  if (run.kind != BaseKind::kMsg &&
-      run.state_names.temp.size() > kLongestFileName) {
-    RaiseErrno(ENAMETOOLONG, run.state_names.temp);
-  }
-  // Nothing of ours is made beside a base that is not there.
   if (run.kind != BaseKind::kMsg) {
-    const std::string first =
-        run.base_name + (run.kind == BaseKind::kJam ? ".jhr" : ".sqd");
+    // A base whose name leaves no room for its own files' names fails
+    // here, with or without --new, and not once a state is to be written.
+    if (run.state_names.temp.size() > kLongestFileName) {
+      RaiseErrno(ENAMETOOLONG, run.state_names.temp);
+    }
+    // Nothing of ours is made beside a base that is not there.
+    const std::string first = BaseFileName(run.kind, run.base_name);
     if (run.base_name.empty() || !platform.files.Exists(first)) {
       RaiseErrno(ENOENT, first);
     }

@@ -39,8 +39,33 @@ std::vector<std::string> Environment(const RunOptions& options) {
   return list;
 }
 
+// What execve takes, built in the parent: a test may have threads that
+// allocate, and a child forked while one of them holds the allocator's lock
+// would hang in its first allocation.
+struct Launch {
+  explicit Launch(const RunOptions& options)
+      : program(options.program.empty() ? MSGSCAN_BINARY : options.program),
+        args(options.args),
+        env(Environment(options)) {
+    argv.push_back(program.data());
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
+  Launch(const Launch&) = delete;
+  Launch& operator=(const Launch&) = delete;
+
+  std::string program;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
+
 // In the child: everything but the standard streams is set; never returns.
-[[noreturn]] void Exec(const RunOptions& options) {
+// Only calls that are safe after fork() in a threaded process.
+[[noreturn]] void Exec(const RunOptions& options, const Launch& launch) {
   if (::chdir(options.dir.c_str()) != 0) _exit(126);
   if (options.gid >= 0) {
     ::setgroups(0, nullptr);
@@ -50,16 +75,6 @@ std::vector<std::string> Environment(const RunOptions& options) {
       ::setresuid(options.uid, options.uid, options.uid) != 0) {
     _exit(126);
   }
-  std::string program =
-      options.program.empty() ? MSGSCAN_BINARY : options.program;
-  std::vector<std::string> env = Environment(options);
-  std::vector<char*> argv{program.data()};
-  std::vector<std::string> args = options.args;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
   // The tests' own signal settings must not leak into the program.
   ::signal(SIGPIPE, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);
@@ -82,7 +97,7 @@ std::vector<std::string> Environment(const RunOptions& options) {
         static_cast<rlim_t>(options.descriptor_limit);
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
   }
-  ::execve(program.c_str(), argv.data(), envp.data());
+  ::execve(launch.program.c_str(), launch.argv.data(), launch.envp.data());
   _exit(127);
 }
 
@@ -100,6 +115,7 @@ RunResult RunProgram(const RunOptions& options, std::chrono::seconds limit) {
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
     return RunResult{};
   }
+  const Launch launch(options);
   pid_t pid = ::fork();
   if (pid == 0) {
     int in = options.stdin_path.empty()
@@ -119,7 +135,7 @@ RunResult RunProgram(const RunOptions& options, std::chrono::seconds limit) {
     ::dup2(err[1], 2);
     if (options.close_stdout) ::close(1);
     if (options.close_stderr) ::close(2);
-    Exec(options);
+    Exec(options, launch);
   }
   ::close(out[1]);
   ::close(err[1]);
@@ -164,8 +180,9 @@ PtySession::PtySession(const RunOptions& options) {
   struct winsize size = {};
   size.ws_row = 24;
   size.ws_col = 80;
+  const Launch launch(options);
   pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ == 0) Exec(options);
+  if (pid_ == 0) Exec(options, launch);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -247,6 +264,7 @@ StalledRun::StalledRun(const RunOptions& options) {
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+  const Launch launch(options);
   pid_ = ::fork();
   if (pid_ == 0) {
     int in = ::open("/dev/null", O_RDONLY);
@@ -255,7 +273,7 @@ StalledRun::StalledRun(const RunOptions& options) {
     ::dup2(err[1], 2);
     if (options.close_stdout) ::close(1);
     if (options.close_stderr) ::close(2);
-    Exec(options);
+    Exec(options, launch);
   }
   ::close(out[1]);
   ::close(err[1]);

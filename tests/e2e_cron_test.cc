@@ -1,11 +1,16 @@
 // End-to-end: msgscan run hourly from cron over a node's areas. It says
 // nothing until there is news, then exactly the news; the summary is a
 // table that no width breaks; every mistake is said with a status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -67,7 +72,6 @@ struct Node {
   }
 };
 
-
 // The hourly line: everything the first time, then only the area with an
 // arrival, then nothing at all, whether the folders were renumbered or not;
 // the log of an area with nothing new gains no header.
@@ -106,8 +110,8 @@ TEST(CronEndToEnd, HourlySilentUntilThereIsNews) {
   EXPECT_EQ(node.dir.Read("ru.test/echolog"), ru_log);
 }
 
-// --to-me shows only the mail to the sysop, in every area, new or not; the
-// logs still get every line.
+// --to-me shows only the mail to the sysop, in every area, new or not, and
+// leaves the logs as they were.
 TEST(CronEndToEnd, ToMe) {
   Node node;
   RunResult run = node.Run({"-q", "--to-me"});
@@ -119,7 +123,7 @@ TEST(CronEndToEnd, ToMe) {
   EXPECT_NE(run.out.find("  RU.TEST         2       1  ok\r\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(node.dir.Read("ru.test/echolog").find("Ann "), std::string::npos);
+  EXPECT_FALSE(node.dir.Exists("ru.test/echolog"));
 }
 
 // One area, with mail to the sysop: its summary row is shown too.
@@ -202,6 +206,144 @@ TEST(CronEndToEnd, MistakesAreSaid) {
   RunResult shown = RunProgram(show);
   EXPECT_EQ(shown.status, 0) << shown.err;
   EXPECT_NE(shown.out.find("Bob "), std::string::npos) << shown.out;
+}
+
+// Every file under `root` and its bytes.
+std::map<std::string, std::string> Tree(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name =
+        std::filesystem::relative(entry.path(), dir.path()).string();
+    files[name] = dir.Read(name);
+  }
+  return files;
+}
+
+// The senders of the JSON lines of `out`, in order.
+std::vector<std::string> JsonSenders(const std::string& out) {
+  std::vector<std::string> senders;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    senders.push_back(nlohmann::json::parse(line)["from"]);
+  }
+  return senders;
+}
+
+// The help's two hourly lines and a script's --json --new, run one after
+// another hour after hour: each gets every new message once, and only the
+// report's writes the log.
+TEST(CronEndToEnd, EachReaderGetsEveryNewMessageOnce) {
+  Node node;
+  const std::vector<std::string> hourly = {"-q", "--new"};
+  const std::vector<std::string> to_me = {"-q", "--new", "--to-me"};
+  const std::vector<std::string> script = {"--json", "--new"};
+  const std::vector<std::string> named = {"--json", "--new=weekly"};
+  std::vector<std::string> shown_hourly, shown_to_me, scripted, weekly;
+  auto senders_on_screen = [](const std::string& out,
+                              std::vector<std::string>& into) {
+    for (const char* sender :
+         {"Ann ", "Bob ", "Cid ", "Eve ", "Fay ", "Gus "}) {
+      for (size_t n = Count(out, std::string("\r\n") + sender); n > 0; --n) {
+        into.emplace_back(sender, 3);
+      }
+    }
+  };
+  const char* arrivals[] = {nullptr, "Eve", "Fay", "Gus"};
+  int number = 3;
+  for (const char* arrival : arrivals) {
+    if (arrival) {
+      // Every other one is to the sysop.
+      node.Add("ru.test", number, arrival, number % 2 ? "Jan Visser" : "All",
+               std::string("Hour ") + arrival);
+      ++number;
+    }
+    for (const auto* args : {&hourly, &to_me, &script, &named}) {
+      RunResult run = node.Run(*args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      if (args == &hourly) senders_on_screen(run.out, shown_hourly);
+      if (args == &to_me) senders_on_screen(run.out, shown_to_me);
+      if (args == &script) {
+        for (const std::string& s : JsonSenders(run.out)) scripted.push_back(s);
+      }
+      if (args == &named) {
+        for (const std::string& s : JsonSenders(run.out)) weekly.push_back(s);
+      }
+    }
+  }
+  std::sort(shown_hourly.begin(), shown_hourly.end());
+  std::sort(scripted.begin(), scripted.end());
+  std::sort(weekly.begin(), weekly.end());
+  std::sort(shown_to_me.begin(), shown_to_me.end());
+  const std::vector<std::string> all = {"Ann", "Bob", "Cid",
+                                        "Eve", "Fay", "Gus"};
+  EXPECT_EQ(shown_hourly, all);
+  EXPECT_EQ(scripted, all);
+  EXPECT_EQ(weekly, all);
+  EXPECT_EQ(shown_to_me, (std::vector<std::string>{"Bob", "Eve", "Gus"}));
+  // The log has each message once, from the report alone.
+  const std::string log = node.dir.Read("ru.test/echolog");
+  for (const char* sender : {"Ann ", "Bob ", "Eve ", "Fay ", "Gus "}) {
+    EXPECT_EQ(Count(log, std::string("\r\n") + sender), 1u) << sender << log;
+  }
+  // --reset starts the reader it is given with afresh, and no other.
+  RunResult reset = node.Run({"--json", "--new=weekly", "--reset"});
+  EXPECT_EQ(JsonSenders(reset.out).size(), 6u) << reset.out;
+  EXPECT_EQ(node.Run(script).out, "");
+}
+
+// A query changes nothing in the areas: without --new it writes nothing
+// at all, with it its own state alone.
+TEST(CronEndToEnd, QueriesChangeNothingInTheArea) {
+  Node node;
+  ASSERT_EQ(node.Run({"-q", "--new"}).status, 0);
+  const std::map<std::string, std::string> before = Tree(node.dir);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--json"},
+                                             {"--to-me"},
+                                             {"-q", "--to-me"},
+                                             {"--json", "--to-me"},
+                                             {"--json", "-q"}}) {
+    RunResult run = node.Run(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Tree(node.dir), before) << ::testing::PrintToString(args);
+  }
+  ASSERT_EQ(node.Run({"--json", "--new"}).status, 0);
+  std::map<std::string, std::string> after = Tree(node.dir);
+  for (const char* area : {"ru.test", "pvt.long", "netmail"}) {
+    const std::string state = std::string(area) + "/echoseen.json";
+    EXPECT_EQ(after.erase(state), 1u) << state;
+    EXPECT_EQ(after.erase(state + ".lock"), 1u) << state;
+  }
+  EXPECT_EQ(after, before);
+}
+
+// A query waits for no report: a report run holding the folder leaves a
+// JSON run free, and a reader waits only for another run of itself.
+TEST(CronEndToEnd, AQueryTakesNoLockAReportHolds) {
+  Node node;
+  const int folder =
+      ::open(node.dir.Path("ru.test").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+  RunResult report = node.Run({"-q", "--new", "--area=RU.TEST"});
+  EXPECT_EQ(report.status, 70) << report.err;
+  RunResult query = node.Run({"--json", "--new", "--area=RU.TEST"});
+  EXPECT_EQ(query.status, 0) << query.err;
+  EXPECT_EQ(JsonSenders(query.out).size(), 2u) << query.out;
+  ::close(folder);
+
+  const int own =
+      ::open(node.dir.Path("ru.test/echoseen.json.lock").c_str(), O_RDONLY);
+  ASSERT_GE(own, 0);
+  ASSERT_EQ(::flock(own, LOCK_EX | LOCK_NB), 0);
+  RunResult again = node.Run({"--json", "--new", "--area=RU.TEST"});
+  EXPECT_EQ(again.status, 70);
+  EXPECT_NE(again.err.find("another run of this reader"), std::string::npos)
+      << again.err;
+  EXPECT_EQ(node.Run({"-q", "--new", "--area=RU.TEST"}).status, 0);
+  ::close(own);
 }
 
 }  // namespace

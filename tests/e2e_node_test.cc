@@ -38,12 +38,13 @@ std::string MakeArea(const TempDir& dir, const std::string& name,
   return stream;
 }
 
-// Each folder is its own run under its title, a missing one is that area's
+// Each folder is its own run under its title, read in place (nothing is
+// gathered into the tosser's folder), a missing one is that area's
 // failure, and the run goes on; the summary and the status say so.
 TEST(NodeEndToEnd, FoldersAreAreasAndOneFailureIsThatAreas) {
   TempDir dir;
-  const std::string one = MakeArea(dir, "one", {"Ann", "Bob"});
-  const std::string three = MakeArea(dir, "three", {"Cid"});
+  MakeArea(dir, "one", {"Ann", "Bob"});
+  MakeArea(dir, "three", {"Cid"});
   RunOptions options;
   options.dir = dir.path();
   options.args = {"one", "two", "three"};
@@ -51,7 +52,7 @@ TEST(NodeEndToEnd, FoldersAreAreasAndOneFailureIsThatAreas) {
   EXPECT_EQ(run.status, 76);
   EXPECT_EQ(run.err, "msgscan: two: No such file or directory\n");
   // Each area's lines under its title, in order.
-  const size_t a = run.out.find("==> one <==\r\ncopy echotxt + 1.msg /b\r\n");
+  const size_t a = run.out.find("==> one <==\r\nFrom:------------");
   const size_t b = run.out.find(
       "==> two <==\r\n 76  Path not found after  1 \r\n==> three <==\r\n");
   const size_t c = run.out.find("\r\nCid ");
@@ -70,8 +71,9 @@ TEST(NodeEndToEnd, FoldersAreAreasAndOneFailureIsThatAreas) {
                          "  3 areas, 3 messages, 1 failed\r\n"),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(dir.Read("one/echotxt"), one);
-  EXPECT_EQ(dir.Read("three/echotxt"), three);
+  EXPECT_EQ(run.out.find("copy "), std::string::npos) << run.out;
+  EXPECT_FALSE(dir.Exists("one/echotxt"));
+  EXPECT_FALSE(dir.Exists("three/echotxt"));
   EXPECT_EQ(CountRecordLines(dir.Read("one/echolog")), 2);
   EXPECT_EQ(CountRecordLines(dir.Read("three/echolog")), 1);
   EXPECT_FALSE(dir.Exists("echolog"));
@@ -110,8 +112,7 @@ TEST(NodeEndToEnd, NoKeyWaitAfterAFailedArea) {
   options.dir = dir.path();
   options.args = {"one", "two"};
   PtySession session(options);
-  EXPECT_EQ(session.WaitForEnd(std::chrono::seconds(10)), 76)
-      << session.screen;
+  EXPECT_EQ(session.WaitForEnd(std::chrono::seconds(10)), 76) << session.screen;
   EXPECT_NE(session.screen.find("2 areas, 1 message, 1 failed"),
             std::string::npos)
       << session.screen;
@@ -299,8 +300,11 @@ TEST(NodeEndToEnd, JsonLinesOverTwoAreas) {
     EXPECT_EQ(records[i]["personal"], true);
     EXPECT_EQ(records[i]["date_iso"], "2026-12-22T10:00:00");
   }
-  EXPECT_EQ(CountRecordLines(dir.Read("one/echolog")), 2);
-  EXPECT_EQ(CountRecordLines(dir.Read("two/echolog")), 1);
+  // A query writes nothing into the areas.
+  for (const char* file :
+       {"one/echolog", "one/echotxt", "two/echolog", "two/echotxt"}) {
+    EXPECT_FALSE(dir.Exists(file)) << file;
+  }
 }
 
 // Under --json or -q, an interpreter named by COMSPEC says nothing on
@@ -327,8 +331,9 @@ TEST(NodeEndToEnd, ComspecIsQuietUnderJsonAndQuiet) {
   }
 }
 
-// An interpreter named by COMSPEC runs in each area's folder.
-TEST(NodeEndToEnd, ComspecRunsInTheAreasFolder) {
+// A node run reads its folders in place: no interpreter named by COMSPEC
+// is started in them.
+TEST(NodeEndToEnd, ComspecIsNotStartedInTheAreasFolders) {
   TempDir dir;
   MakeArea(dir, "one", {"Ann"});
   MakeArea(dir, "two", {"Bob"});
@@ -340,10 +345,9 @@ TEST(NodeEndToEnd, ComspecRunsInTheAreasFolder) {
   options.env = {{"COMSPEC", dir.Path("where.sh")}};
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(dir.Read("one/where.txt"),
-            dir.Path("one") + "\n" + dir.Path("one") + "\n");
-  EXPECT_EQ(dir.Read("two/where.txt"),
-            dir.Path("two") + "\n" + dir.Path("two") + "\n");
+  EXPECT_FALSE(dir.Exists("one/where.txt"));
+  EXPECT_FALSE(dir.Exists("two/where.txt"));
+  EXPECT_EQ(CountRecordLines(dir.Read("two/echolog")), 1);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace msgscan::testing {
 namespace {
 
 const std::string kUsage =
-    "usage: msgscan [-q] [--json] [--new [--reset]] [--to-me] [FOLDER]...\n"
-    "       msgscan [-q] [--json] [--new [--reset]] [--to-me]\n"
+    "usage: msgscan [-q] [--json] [--new[=NAME] [--reset]] [--to-me] [FOLDER]...\n"
+    "       msgscan [-q] [--json] [--new[=NAME] [--reset]] [--to-me]\n"
     "               --areas[=CONFIG] [--area=GLOB]...\n"
     "       msgscan --list-areas [--json] [--areas=CONFIG] [--area=GLOB]...\n"
     "       msgscan --help | --version | --show-log [FILE | FOLDER]\n";

@@ -17,8 +17,8 @@ namespace msgscan {
 namespace {
 
 constexpr char kUsage[] =
-    R"(usage: msgscan [-q] [--json] [--new [--reset]] [--to-me] [FOLDER]...
-       msgscan [-q] [--json] [--new [--reset]] [--to-me]
+    R"(usage: msgscan [-q] [--json] [--new[=NAME] [--reset]] [--to-me] [FOLDER]...
+       msgscan [-q] [--json] [--new[=NAME] [--reset]] [--to-me]
                --areas[=CONFIG] [--area=GLOB]...
        msgscan --list-areas [--json] [--areas=CONFIG] [--area=GLOB]...
        msgscan --help | --version | --show-log [FILE | FOLDER]
@@ -42,10 +42,11 @@ under a header line with the date and time of the run.
 
 Additions beyond the run in the current folder:
   FOLDER...          run in each FOLDER as one area, in order, each
-                     under a title line, then a summary; a FOLDER
-                     that names a JAM or Squish base (PATH.jhr or
-                     PATH.sqd exists) is that base, read in place,
-                     its log PATH.echolog and its state
+                     under a title line, then a summary; its
+                     messages are read in place (no echotxt is made
+                     in it); a FOLDER that names a JAM or Squish
+                     base (PATH.jhr or PATH.sqd exists) is that
+                     base, its log PATH.echolog and its state
                      PATH.echoseen
   --areas[=CONFIG]   run in every *.msg, JAM and Squish area of the
                      node's fidoconfig (CONFIG, else $FIDOCONFIG,
@@ -64,16 +65,21 @@ Additions beyond the run in the current folder:
                      lists only the areas with news or a failure
   --json             write one JSON object per message to standard
                      output and nothing else (errors go to standard
-                     error; there is no key wait)
-  --new              show and log only the messages that are new
+                     error; there is no key wait); the messages are
+                     read in place and no log is written
+  --new[=NAME]       show and log only the messages that are new
                      since the last --new run in the folder, known
                      by their content, whatever their file names;
-                     the folder's state is kept in echoseen
-  --reset            with --new: forget echoseen, so that every
-                     message is new once more
+                     the report's state is kept in echoseen, that of
+                     --json, --to-me or NAME in its own
+                     (echoseen.json, echoseen.to-me, echoseen.NAME,
+                     which writes no log either), so each reader
+                     gets every new message once
+  --reset            with --new: forget that reader's state, so that
+                     every message is new to it once more
   --to-me            show only the messages to the sysop's names
                      (MSGSCAN_NAMES, else the config's Sysop line);
-                     the log still gets every line
+                     read in place, no log is written
 
 Each message is shown in its own charset: the one its CHRS kludge
 names, else UTF-8 when it is, else the one MSGSCAN_CHARSET names
@@ -115,7 +121,7 @@ constexpr option kLongOptions[] = {
     {"show-log", no_argument, nullptr, kShowLogCode},
     {"quiet", no_argument, nullptr, kQuiet},
     {"json", no_argument, nullptr, kJsonCode},
-    {"new", no_argument, nullptr, kNewCode},
+    {"new", optional_argument, nullptr, kNewCode},
     {"reset", no_argument, nullptr, kResetCode},
     {"to-me", no_argument, nullptr, kToMeCode},
     {"areas", optional_argument, nullptr, kAreasCode},
@@ -191,10 +197,22 @@ struct RunSwitch {
   bool RunOptions::*flag;
 };
 constexpr RunSwitch kRunSwitches[] = {
-    {kQuiet, &RunOptions::quiet},      {kJsonCode, &RunOptions::json},
-    {kNewCode, &RunOptions::new_only}, {kResetCode, &RunOptions::reset},
+    {kQuiet, &RunOptions::quiet},
+    {kJsonCode, &RunOptions::json},
+    {kResetCode, &RunOptions::reset},
     {kToMeCode, &RunOptions::to_me},
 };
+
+// The longest NAME of --new=NAME: its state's names stay short.
+constexpr size_t kLongestReaderName = 32;
+
+// A reader's NAME goes into its state's file names as it stands.
+bool IsReaderName(std::string_view name) {
+  return !name.empty() && name.size() <= kLongestReaderName &&
+         name.find_first_not_of(
+             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrst"
+             "uvwxyz0123456789-_") == std::string_view::npos;
+}
 
 // One command line being read, an option at a time.
 class Parser {
@@ -214,6 +232,16 @@ class Parser {
     switch (code) {
       case kFolder:
         return TakeFolder(at, value ? value : "");
+      case kNewCode:
+        line_.run.new_only = true;
+        if (value && !IsReaderName(value)) {
+          return Refused(
+              "--new=NAME takes a NAME of letters, digits, '-' "
+              "and '_', at most " +
+              std::to_string(kLongestReaderName) + " of them");
+        }
+        if (value) line_.run.reader = value;
+        return std::nullopt;
       case kHelpCode:
       case kVersionCode:
         if (args_.size() > 1) {

@@ -90,6 +90,41 @@ TEST(OptionsTest, CommandLines) {
   }
 }
 
+// Which reader's state a --new run keeps, and which run writes the log:
+// only the report does.
+TEST(OptionsTest, Readers) {
+  using Args = std::vector<std::string>;
+  const struct {
+    Args args;
+    const char* reader;  // null: refused
+    bool writes_log;
+  } table[] = {
+      {{"--new"}, "", true},
+      {{"--new", "--to-me"}, "to-me", false},
+      {{"--json", "--new"}, "json", false},
+      {{"--json", "--to-me", "--new"}, "json-to-me", false},
+      {{"--new=weekly", "--json"}, "weekly", false},
+      {{"--new=Week_2-b", "--reset"}, "Week_2-b", false},
+      {{"--json"}, "json", false},
+      {{"--new="}, nullptr, false},
+      {{"--new=../x"}, nullptr, false},
+      {{"--new=a.b"}, nullptr, false},
+      {{"--new=" + std::string(33, 'a')}, nullptr, false},
+      {{"--reset"}, nullptr, false},
+  };
+  for (const auto& row : table) {
+    const CommandLine line = ParseArguments(row.args);
+    const std::string name = ::testing::PrintToString(row.args);
+    if (!row.reader) {
+      EXPECT_EQ(line.request, Request::kUsageError) << name;
+      continue;
+    }
+    ASSERT_EQ(line.request, Request::kRun) << name << line.refusal;
+    EXPECT_EQ(line.run.ReaderName(), row.reader) << name;
+    EXPECT_EQ(line.run.WritesLog(), row.writes_log) << name;
+  }
+}
+
 // The help's cron lines name the program as a shell under cron runs it: by
 // its full path, quoted where a shell would split or expand it.
 TEST(OptionsTest, HelpNamesTheProgramForCron) {

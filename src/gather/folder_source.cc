@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/errno_map.h"
 #include "shell/copy_list.h"
 #include "shell/listing.h"
 #include "source/high_water.h"
@@ -23,8 +24,10 @@ std::string_view UpToZero(std::string_view bytes) {
 }  // namespace
 
 FolderSource::FolderSource(FileSystem& files, ThreadStarter* threads,
-                           int readers)
+                           int readers, Console* errors, std::string area)
     : files_(files),
+      errors_(errors),
+      area_(std::move(area)),
       names_(shell::ListMatches(*files.OpenDirectory(), "*.msg")) {
   // Each reader holds one file open at a time: there are never more of
   // them than descriptors to spare.
@@ -53,19 +56,18 @@ bool FolderSource::Next(Message& message) {
     shell::AheadFile file = ahead_->Take(i);
     if (file.failure) {
       ahead_->GiveBack(file.size);
-      // A file gone since the listing (a packer renamed it) is missed, not
-      // failed.
-      if (file.failure->err == ENOENT) {
-        missed_ = true;
-      } else if (!failure_) {
-        failure_ = file.failure;
-      }
+      Failed(*file.failure, name);
       continue;
     }
     message.file = name;
     message.may_be_mark = i == 0 && MayBeHighWaterMark(name);
     if (file.large) {
-      if (OpenLarge(name, message)) return true;
+      try {
+        if (OpenLarge(name, message)) return true;
+      } catch (const RunError& failure) {
+        large_.reset();
+        Failed(failure, name);
+      }
       continue;
     }
     file_ = std::move(file);
@@ -77,6 +79,17 @@ bool FolderSource::Next(Message& message) {
     return true;
   }
   return false;
+}
+
+void FolderSource::Failed(const RunError& failure, std::string_view name) {
+  // A file gone since the listing (a packer renamed it) is missed, not
+  // failed.
+  if (failure.err == ENOENT && failure.name == name) {
+    missed_ = true;
+    return;
+  }
+  if (errors_) errors_->WriteError(ReasonLine(failure, area_));
+  if (!failure_) failure_ = failure;
 }
 
 bool FolderSource::OpenLarge(std::string_view name, Message& message) {

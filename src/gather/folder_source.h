@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/threads.h"
 #include "shell/name_list.h"
@@ -22,10 +23,12 @@ namespace msgscan {
 // is no message. Nothing is gathered and nothing is written. The folder is
 // listed once, here; the files are read ahead on up to `readers` threads of
 // `threads` (none when null). A file that cannot be read is left out, its
-// failure kept; one gone before it was read is missed.
+// failure kept and said on `errors` (when given) as the area `area`'s; one
+// gone before it was read is missed.
 class FolderSource : public MessageSource {
  public:
-  FolderSource(FileSystem& files, ThreadStarter* threads, int readers);
+  FolderSource(FileSystem& files, ThreadStarter* threads, int readers,
+               Console* errors = nullptr, std::string area = {});
   ~FolderSource() override;
 
   bool Next(Message& message) override;
@@ -39,10 +42,14 @@ class FolderSource : public MessageSource {
  private:
   // Lets go of the file of the message read.
   void Release();
+  // Keeps the failure of reading the file `name`.
+  void Failed(const RunError& failure, std::string_view name);
   // A file too large to hold, read in pieces: its header now.
   bool OpenLarge(std::string_view name, Message& message);
 
   FileSystem& files_;
+  Console* const errors_;
+  const std::string area_;
   shell::NameList names_;
   std::optional<shell::ReadAhead> ahead_;
   size_t next_ = 0;

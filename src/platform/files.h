@@ -65,6 +65,9 @@ class File : public Closable {
 inline constexpr char kAnotherRun[] = "another run is scanning this folder";
 // The same of a base, whose runs lock the log beside it.
 inline constexpr char kAnotherRunOnBase[] = "another run is reading this base";
+// The same of a reader other than the report, which locks its own state.
+inline constexpr char kAnotherReader[] =
+    "another run of this reader is reading this area";
 
 enum class OpenMode {
   // Reading a file that must exist (a link to a regular file will do).

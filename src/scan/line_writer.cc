@@ -54,26 +54,27 @@ void LineWriter::WriteHeader(const CivilTime& time, bool hold_on_screen,
     screen_.Write(line);
     screen_.EndLine();
   }
+  if (!log_) return;
   if (hold_in_log) {
     log_header_.assign(line.view());
     log_header_.append(kReportLineEnd);
   } else {
-    log_.Write(line.view());
-    log_.EndLine();
+    log_->Write(line.view());
+    log_->EndLine();
   }
 }
 
 void LineWriter::LogHeader() {
   if (log_header_.empty()) return;
   StepScope step(kStepWriteColumn);
-  log_.Write(log_header_);
+  log_->Write(log_header_);
   log_header_.clear();
 }
 
 void LineWriter::LogLine() {
   const std::string_view line(line_.data(), line_.size());
-  if (!log_.WouldWrite(line.size())) {
-    log_.Write(line);
+  if (!log_->WouldWrite(line.size())) {
+    log_->Write(line);
     written_ = columns_.size();
     return;
   }
@@ -81,23 +82,23 @@ void LineWriter::LogLine() {
   {
     StepScope step(kStepWriteColumn);
     for (int32_t width : kColumnWidths) {
-      log_.Write(line.substr(at, static_cast<size_t>(width)));
+      log_->Write(line.substr(at, static_cast<size_t>(width)));
       at += static_cast<size_t>(width);
       ++written_;
     }
   }
-  log_.EndLine();
+  log_->EndLine();
 }
 
 void LineWriter::LogColumns(size_t count, bool end) {
   {
     StepScope step(kStepWriteColumn);
     for (size_t i = 0; i < count; ++i) {
-      log_.Write(columns_[i].fitted);
+      log_->Write(columns_[i].fitted);
       ++written_;
     }
   }
-  if (end) log_.EndLine();
+  if (end) log_->EndLine();
 }
 
 void LineWriter::Show(size_t count, bool end, const CharsetKludges& kludges,
@@ -125,7 +126,7 @@ void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
   // whole; the screen's, where it is not shown as it stands.
   if (!whole) Columns(message);
   written_ = 0;
-  if (targets.log) {
+  if (targets.log && log_) {
     try {
       LogHeader();
       if (whole) {
@@ -165,7 +166,7 @@ void LineWriter::WriteCut(const Message& message, const CharsetKludges& kludges,
   const size_t count = static_cast<size_t>(std::min(message.fields, 2));
   if (count == 0) return;
   Columns(message);
-  if (log) {
+  if (log && log_) {
     try {
       LogHeader();
       LogColumns(count, false);

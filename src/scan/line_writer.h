@@ -40,7 +40,9 @@ struct LineTargets {
 // failed.
 class LineWriter {
  public:
-  LineWriter(Screen& screen, LogWriter& log) : screen_(screen), log_(log) {}
+  // `log` null: a run that writes no log, whose lines go to the screen
+  // alone.
+  LineWriter(Screen& screen, LogWriter* log) : screen_(screen), log_(log) {}
 
   // Shows the header line for `time` and ends it, then appends it to the
   // log. Held back on the screen (a quiet run) or in the log (under --new)
@@ -78,7 +80,7 @@ class LineWriter {
             bool as_is);
 
   Screen& screen_;
-  LogWriter& log_;
+  LogWriter* const log_;
   std::string log_header_;
   RecordLine line_{};
   std::array<RecordColumn, 4> columns_;

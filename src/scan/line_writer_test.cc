@@ -34,7 +34,7 @@ std::string Report(bool terminal, bool utf8,
   FakeConsole console(terminal);
   Screen screen(console, utf8);
   auto log = OpenLog(files, "echolog");
-  LineWriter lines(screen, *log);
+  LineWriter lines(screen, log.get());
   if (header) lines.WriteHeader(*header, false, false);
   lines.Write(message, CharsetKludges(), LineTargets());
   log->Close();
@@ -88,7 +88,7 @@ TEST(LineWriterTest, CutLines) {
     FakeConsole console(false);
     Screen screen(console, false);
     auto log = OpenLog(files, "echolog");
-    LineWriter lines(screen, *log);
+    LineWriter lines(screen, log.get());
     Message m = Fields("Ann", "Bob", "Subject", "01 Feb 26  08:00:00");
     m.fields = fields;
     lines.WriteCut(m, CharsetKludges(), true);
@@ -115,7 +115,7 @@ TEST(LineWriterTest, FailedLogWriteShowsTheColumnsUpToIt) {
   FakeConsole console(false);
   Screen screen(console, false);
   auto log = OpenLog(files, "echolog");
-  LineWriter lines(screen, *log);
+  LineWriter lines(screen, log.get());
   // 480 bytes in the buffer: the sender's column fits, the addressee's
   // fills it.
   log->Write(std::string(kLogBufferSize - 32, 'y'));

@@ -21,10 +21,26 @@ struct RunOptions {
   bool new_only = false;
   bool reset = false;
   // --to-me: only the messages to the sysop's names are shown (or written
-  // as JSON); the log still gets every line.
+  // as JSON).
   bool to_me = false;
+  // --new=NAME: the reader whose state --new keeps, beside the report's,
+  // the sysop's mail's and the JSON's own.
+  std::string reader = {};
   // The sysop's names: mail to them is marked and counted.
   std::vector<std::string> names = {};
+
+  // Only the report writes the log (and, in the current folder alone,
+  // gathers the stream); --json, --to-me and a named reader read the
+  // messages in place and write nothing but their own --new state.
+  bool WritesLog() const { return !json && !to_me && reader.empty(); }
+  // The name of the reader whose --new state this run keeps: empty for the
+  // report, else the one given, else "json", "to-me" or "json-to-me".
+  std::string ReaderName() const {
+    if (!reader.empty()) return reader;
+    if (json && to_me) return "json-to-me";
+    if (json) return "json";
+    return to_me ? "to-me" : "";
+  }
 };
 
 // An area of a run: where its messages are, and in what kind of base.

@@ -13,6 +13,7 @@
 
 #include "base/base_file.h"
 #include "base/message_base.h"
+#include "gather/folder_source.h"
 #include "gather/gather.h"
 #include "platform/errno_map.h"
 #include "scan/line_writer.h"
@@ -24,6 +25,7 @@
 #include "screen/screen.h"
 #include "seen/seen_set.h"
 #include "seen/seen_state.h"
+#include "shell/read_ahead.h"
 #include "text/ascii.h"
 #include "text/run_error.h"
 #include "trap/trap.h"
@@ -52,6 +54,11 @@ struct RunParts final : OpenFiles {
   // The names of the area's own files.
   std::string log_name = kLogName;
   StateNames state_names = {};
+  // Whether this run is the report, which alone writes the log, and
+  // whether it gathers the stream (in the current folder alone): the
+  // others read the messages in place.
+  bool writes_log = true;
+  bool gathers = true;
 
   KludgeReader kludges = {};
   MessageCounts counts = {};
@@ -70,14 +77,18 @@ struct RunParts final : OpenFiles {
   std::unique_ptr<LogWriter> log = {};
   std::unique_ptr<SeenCommit> commit = {};
   std::unique_ptr<LogWriter> pending = {};
+  bool committed = false;
 
   RunParts(Platform& platform, RunOutput& output, const RunOptions& options,
            const Area* area)
       : platform(platform), output(output), options(options), area(area) {}
 
   Screen& screen() { return output.screen(); }
-  // Where the record lines go: the log, or under --new the commit's lines.
-  LogWriter& report_log() { return pending ? *pending : *log; }
+  // Where the record lines go: the log, or under --new the commit's lines;
+  // null for a run that writes no log.
+  LogWriter* report_log() {
+    return pending ? pending.get() : log ? log.get() : nullptr;
+  }
 
   void CloseAll() override {
     std::optional<RunError> failure;
@@ -96,11 +107,18 @@ struct RunParts final : OpenFiles {
   }
 
   // Commits what the run has met (all the folder's messages when `whole`)
-  // with the lines it logged.
+  // with the lines it logged, once.
   void Commit(bool whole) {
-    std::unique_ptr<LogWriter> lines = std::move(pending);
-    if (std::optional<RunError> unsynced =
-            commit->Commit(lines->TakeFile(), *log, *seen, whole)) {
+    if (!commit || committed) return;
+    committed = true;
+    std::optional<RunError> unsynced;
+    if (pending) {
+      std::unique_ptr<LogWriter> lines = std::move(pending);
+      unsynced = commit->Commit(lines->TakeFile(), *log, *seen, whole);
+    } else {
+      unsynced = commit->CommitAlone(*seen, whole);
+    }
+    if (unsynced) {
       platform.console.WriteError(
           "msgscan: warning: the folder was not synced after the commit, "
           "which stands: " +
@@ -108,6 +126,33 @@ struct RunParts final : OpenFiles {
     }
   }
 };
+
+// Takes the lock that keeps another run of the same reader out: the
+// report's is the folder's (a base's, its log's), another reader's its own
+// state's, which no report run waits for. A reader without --new keeps no
+// state and takes none.
+void LockForReader(RunParts& run) {
+  Platform& platform = run.platform;
+  if (!run.writes_log && !run.options.new_only) return;
+  try {
+    run.lock = !run.writes_log ? platform.files.LockFile(run.state_names.lock)
+               : run.kind == BaseKind::kMsg
+                   ? platform.files.LockDirectory()
+                   : platform.files.LockFile(run.log_name);
+  } catch (RunError& error) {
+    if (error.words == kAnotherRun) {
+      error.words = !run.writes_log              ? kAnotherReader
+                    : run.kind != BaseKind::kMsg ? kAnotherRunOnBase
+                                                 : kAnotherRun;
+    }
+    throw;
+  }
+  if (!run.lock->held()) {
+    platform.console.WriteError(
+        "msgscan: the folder cannot be locked here; another run in it at "
+        "the same time would not be kept out\n");
+  }
+}
 
 // Clears the screen of the run alone, titles an area's, locks the folder
 // and reads what the last --new run saw.
@@ -131,8 +176,9 @@ void StartUp(RunParts& run) {
   if (run.kind != BaseKind::kMsg) {
     // A base whose name leaves no room for its own files' names fails
     // here, with or without --new, and not once a state is to be written.
-    if (run.state_names.temp.size() > kLongestFileName) {
-      RaiseErrno(ENAMETOOLONG, run.state_names.temp);
+    for (const std::string& name :
+         {run.state_names.temp, run.state_names.lock}) {
+      if (name.size() > kLongestFileName) RaiseErrno(ENAMETOOLONG, name);
     }
     // Nothing of ours is made beside a base that is not there.
     const std::string first = BaseFileName(run.kind, run.base_name);
@@ -142,41 +188,30 @@ void StartUp(RunParts& run) {
   }
   // Two runs in one directory would rebuild the stream under each other;
   // a base's run shares its directory with the other bases' runs.
-  try {
-    run.lock = run.kind == BaseKind::kMsg
-                   ? platform.files.LockDirectory()
-                   : platform.files.LockFile(run.log_name);
-  } catch (RunError& error) {
-    if (run.kind != BaseKind::kMsg && error.words == kAnotherRun) {
-      error.words = kAnotherRunOnBase;
-    }
-    throw;
-  }
-  if (!run.lock->held()) {
-    platform.console.WriteError(
-        "msgscan: the folder cannot be locked here; another run in it at "
-        "the same time would not be kept out\n");
-  }
+  LockForReader(run);
   if (run.options.new_only) {
     CheckStatePlaces(platform.files, run.state_names);
     if (run.options.reset) {
       DropUnfinishedCommit(platform.files, run.state_names);
       run.seen.emplace();
     } else {
-      run.seen.emplace(
-          LoadSeenState(platform.files, run.log_name, run.state_names));
+      run.seen.emplace(LoadSeenState(
+          platform.files, run.writes_log ? run.log_name : "", run.state_names));
     }
   }
 }
 
-// Opens the log (under --new, the commit with its lines).
+// Opens the log of the report (under --new, the commit with its lines),
+// or the commit of another reader's state.
 void OpenReport(RunParts& run) {
   Platform& platform = run.platform;
-  run.log = OpenLog(platform.files, run.log_name);
+  if (run.writes_log) run.log = OpenLog(platform.files, run.log_name);
   if (run.seen) {
-    // The lines wait in the temporary state until the commit.
     run.commit = std::make_unique<SeenCommit>(platform.files, run.state_names);
-    run.pending = std::make_unique<LogWriter>(run.commit->TakePending());
+    // The lines wait in the temporary state until the commit.
+    if (run.log) {
+      run.pending = std::make_unique<LogWriter>(run.commit->TakePending());
+    }
   }
 }
 
@@ -184,7 +219,7 @@ void OpenReport(RunParts& run) {
 void ReportAll(RunParts& run, MessageSource& source) {
   Platform& platform = run.platform;
   Screen& screen = run.screen();
-  LogWriter& log = run.report_log();
+  LogWriter* log = run.report_log();
   LineWriter lines(screen, log);
   // A quiet run shows the header only above a line; under --new an area
   // with nothing new logs none.
@@ -211,47 +246,65 @@ void ReportAll(RunParts& run, MessageSource& source) {
       .to_me = run.options.to_me && personal,
       .netmail = run.area && run.area->netmail,
   };
+  if (!log) {
+    ReportMessages(source, lines, run.kludges, platform.stop, options,
+                   run.counts);
+    return;
+  }
   // The log's full buffers are written on a thread of their own while the
   // messages are read; a failed write is met at the next buffer or here.
-  log.WriteBehind(platform.threads, &run.counts.messages);
+  log->WriteBehind(platform.threads, &run.counts.messages);
   try {
     ReportMessages(source, lines, run.kludges, platform.stop, options,
                    run.counts);
   } catch (...) {
     // A failed log write that came first is the one to report.
-    log.StopWritingBehind();
+    log->StopWritingBehind();
     throw;
   }
-  log.StopWritingBehind();
+  log->StopWritingBehind();
 }
 
 // Start-up, the record loop and shutdown; every failure leaves through an
 // exception with the files still open in `run`.
 int RunSteps(const GatherCommands& commands, RunParts& run) {
   StartUp(run);
+  Platform& platform = run.platform;
   const bool json = run.output.json() != nullptr;
   Gathered gathered;
   std::optional<StreamSource> stream;
-  if (run.kind == BaseKind::kMsg) {
-    gathered = GatherMessages(commands, run.platform, run.screen(),
+  std::optional<FolderSource> folder;
+  MessageSource* source = nullptr;
+  if (run.kind != BaseKind::kMsg) {
+    run.base = OpenMessageBase(run.kind, platform.files, run.base_name,
+                               &platform.clock);
+    source = run.base.get();
+  } else if (run.gathers) {
+    gathered = GatherMessages(commands, platform, run.screen(),
                               run.options.quiet || json, json);
-    run.stream = run.platform.files.Open(kStreamName, OpenMode::kReadCreate);
+    run.stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
     // The stream's length is taken here, once.
-    stream.emplace(*run.stream, gathered.bounds);
+    source = &stream.emplace(*run.stream, gathered.bounds);
   } else {
-    run.base = OpenMessageBase(run.kind, run.platform.files, run.base_name,
-                               &run.platform.clock);
+    source = &folder.emplace(
+        platform.files, &platform.threads,
+        shell::ReadAhead::ThreadsFor(platform.environment.Processors()),
+        &platform.console, run.area ? run.area->Called() : std::string());
   }
   OpenReport(run);
-  ReportAll(run, stream ? static_cast<MessageSource&>(*stream) : *run.base);
+  ReportAll(run, *source);
 
   MarkStep(kStepPassOver);
   // A base changed under the run in a way that may mix two of its states
   // is not committed: the next run reads it again.
   if (run.base) run.base->CheckUnchanged();
+  if (folder) {
+    gathered.failed_copy = folder->first_failure();
+    gathered.missed_file = !folder->whole() && !gathered.failed_copy;
+  }
   // A message that could not be gathered was not met, but may still be
   // there (under another name, for one renamed since the listing).
-  if (run.pending) run.Commit(gathered.whole());
+  run.Commit(gathered.whole());
   run.CloseAll();
   run.screen().Flush();
   if (run.output.json()) run.output.json()->Flush();
@@ -293,7 +346,7 @@ int EndStoppedRun(int signal, RunParts& run) {
   MarkStep(kStepPassOver);
   Console& console = run.platform.console;
   try {
-    if (run.pending) run.Commit(false);
+    run.Commit(false);
     run.CloseAll();
   } catch (const RunError& error) {
     return Trap(error, run);
@@ -311,7 +364,8 @@ std::string OutcomeOf(const RunError& error) {
   // said once, on standard error. Said without building a line: there may
   // be no memory to build one.
   if (error.code == kOutOfStringSpace) return "out of memory";
-  if (error.words == kAnotherRun || error.words == kAnotherRunOnBase) {
+  if (error.words == kAnotherRun || error.words == kAnotherRunOnBase ||
+      error.words == kAnotherReader) {
     return "another run has it";
   }
   if (error.words == kBaseChanging) return "being written";
@@ -339,14 +393,20 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
     run.kind = area->kind;
     run.base_name = PlaceOf(area->path).name;
     run.log_name = run.base_name + "." + kLogName;
-    run.state_names = StateNames::OfBase(run.base_name);
   }
+  run.state_names = StateNames::Of(run.base_name, options.ReaderName());
+  run.writes_log = options.WritesLog();
+  // The tosser's folders are read in place: only the run in the current
+  // folder alone rebuilds its stream.
+  run.gathers = run.writes_log && !area;
   AreaResult result;
   // The trap: from here on every failure ends in TrapError, after the record
   // line it interrupted.
   try {
     result.status = RunSteps(commands, run);
-    if (run.failed_copy) result.outcome = "a file not copied";
+    if (run.failed_copy) {
+      result.outcome = run.gathers ? "a file not copied" : "a file not read";
+    }
   } catch (const RunStopped& stopped) {
     result.status = EndStoppedRun(stopped.signal, run);
     result.outcome = "stopped";

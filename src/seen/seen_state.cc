@@ -297,11 +297,17 @@ void FinishUnfinishedCommit(FileSystem& files, const std::string& log_name,
   bool complete = false;
   if (ReadState(*temp, t, nullptr) == Flaw::kNone &&
       LinesChecksum(*temp, t.lines_size) == t.lines_checksum) {
-    // A whole temporary state was synced before its lines went to the log.
-    std::unique_ptr<File> log =
-        files.Open(log_name, OpenMode::kReadAppendCreate);
-    complete = CompleteInLog(*temp, names.temp, t, *log);
-    log->Close();
+    if (log_name.empty()) {
+      // A reader without a log: a whole state was only to be renamed.
+      complete = t.lines_size == 0;
+    } else {
+      // A whole temporary state was synced before its lines went to the
+      // log.
+      std::unique_ptr<File> log =
+          files.Open(log_name, OpenMode::kReadAppendCreate);
+      complete = CompleteInLog(*temp, names.temp, t, *log);
+      log->Close();
+    }
   }
   temp->Close();
   if (complete) {
@@ -373,12 +379,23 @@ std::optional<RunError> SeenCommit::Commit(std::unique_ptr<File> pending,
                                            CommitLog& log, SeenSet& seen,
                                            bool whole) {
   pending_ = std::move(pending);
+  return CommitWith(&log, seen, whole);
+}
+
+std::optional<RunError> SeenCommit::CommitAlone(SeenSet& seen, bool whole) {
+  return CommitWith(nullptr, seen, whole);
+}
+
+std::optional<RunError> SeenCommit::CommitWith(CommitLog* log, SeenSet& seen,
+                                               bool whole) {
   File& temp = *pending_;
   Trailer t;
   t.lines_size = static_cast<uint64_t>(temp.Appended());
-  t.log = log.Id();
-  t.log_base = static_cast<uint64_t>(log.AppendsAt());
-  t.line_end = std::string(log.LineEnd());
+  if (log) {
+    t.log = log->Id();
+    t.log_base = static_cast<uint64_t>(log->AppendsAt());
+    t.line_end = std::string(log->LineEnd());
+  }
   t.lines_checksum = LinesChecksum(temp, t.lines_size);
 
   // 1. The state after the lines, synced.
@@ -404,13 +421,15 @@ std::optional<RunError> SeenCommit::Commit(std::unique_ptr<File> pending,
   phase_ = Phase::kSynced;
 
   // 2. The lines to the log, synced as it closes.
-  std::vector<char> lines(kBlock);
-  InBlocks(0, t.lines_size, [&](uint64_t at, size_t n) {
-    ReadLines(temp, names_.temp, at, lines.data(), n);
-    log.Write(std::string_view(lines.data(), n));
-    return true;
-  });
-  log.Close();
+  if (log) {
+    std::vector<char> lines(kBlock);
+    InBlocks(0, t.lines_size, [&](uint64_t at, size_t n) {
+      ReadLines(temp, names_.temp, at, lines.data(), n);
+      log->Write(std::string_view(lines.data(), n));
+      return true;
+    });
+    log->Close();
+  }
 
   // 3. The state in place.
   temp.Close();

@@ -18,13 +18,22 @@ inline constexpr char kSeenName[] = "echoseen";
 inline constexpr char kSeenTempName[] = "echoseen.new";
 
 // The names of an area's state files: a folder's own, or a base's beside
-// its files ("NAME.echoseen", "NAME.echoseen.new").
+// its files ("NAME.echoseen", "NAME.echoseen.new"); a reader other than
+// the report has its own ("echoseen.json", "echoseen.json.new"), and a lock
+// of its own, "echoseen.json.lock".
 struct StateNames {
   std::string state = kSeenName;
   std::string temp = kSeenTempName;
+  std::string lock = {};
 
-  static StateNames OfBase(const std::string& name) {
-    return {name + "." + kSeenName, name + "." + kSeenTempName};
+  // The names for the reader `reader` (empty: the report) of the base
+  // `base` (empty: the folder).
+  static StateNames Of(const std::string& base, const std::string& reader) {
+    std::string state = base.empty() ? kSeenName : base + "." + kSeenName;
+    if (!reader.empty()) state += "." + reader;
+    StateNames names{state, state + ".new", {}};
+    if (!reader.empty()) names.lock = state + ".lock";
+    return names;
   }
 };
 
@@ -43,7 +52,8 @@ class CommitLog : public Closable {
 // The folder's state, as the last --new run left it; empty when there is
 // none. A commit that a killed run left unfinished is completed first
 // when the log `log_name` shows how far it got, and dropped otherwise (its
-// messages are new again). A state that is damaged, or of a version this
+// messages are new again); a reader that writes no log (`log_name` empty)
+// completes one that is whole. A state that is damaged, or of a version this
 // program does not know, is an error: never an empty state that would
 // report the whole folder again.
 SeenSet LoadSeenState(FileSystem& files, const std::string& log_name,
@@ -80,6 +90,9 @@ class SeenCommit : public Closable {
   // is returned, for a warning.
   std::optional<RunError> Commit(std::unique_ptr<File> pending, CommitLog& log,
                                  SeenSet& seen, bool whole);
+  // The same for a reader that writes no log: the state alone (step 2 has
+  // nothing to do). The temporary state must not have been taken.
+  std::optional<RunError> CommitAlone(SeenSet& seen, bool whole);
   // A run that ends without its commit: the temporary state goes, unless
   // the commit reached the log, when it stays for the next run to
   // complete. A failure to remove it is passed over.
@@ -87,6 +100,8 @@ class SeenCommit : public Closable {
 
  private:
   enum class Phase { kPending, kSynced, kDone };
+
+  std::optional<RunError> CommitWith(CommitLog* log, SeenSet& seen, bool whole);
 
   FileSystem& files_;
   const StateNames names_;

@@ -152,5 +152,40 @@ TEST(SeenStateTest, Damage) {
   }
 }
 
+// A reader that writes no log commits its state alone, under its own
+// names: no lines, no log named. A whole state that a kill left under the
+// temporary name is completed; a torn one is dropped.
+TEST(SeenStateTest, AReaderWithoutALogCommitsItsStateAlone) {
+  const StateNames names = StateNames::Of("", "json");
+  EXPECT_EQ(names.state, "echoseen.json");
+  EXPECT_EQ(names.temp, "echoseen.json.new");
+  EXPECT_EQ(names.lock, "echoseen.json.lock");
+  EXPECT_EQ(StateNames::Of("ru.fido", "").state, "ru.fido.echoseen");
+  EXPECT_EQ(StateNames::Of("ru.fido", "").lock, "");
+
+  FakeFileSystem files;
+  SeenSet met;
+  for (const Identity& identity : {kB, kA}) met.Meet(identity);
+  SeenCommit commit(files, names);
+  commit.CommitAlone(met, /*whole=*/true);
+  const State expected{.lines = "", .entries = {{kA, 1}, {kB, 1}}};
+  EXPECT_EQ(files[names.state].bytes, expected.Bytes());
+  EXPECT_FALSE(files.Has(names.temp));
+  EXPECT_FALSE(files.Has(kSeenName));
+  EXPECT_FALSE(files.Has("echolog"));
+
+  for (const bool torn : {false, true}) {
+    FakeFileSystem left;
+    std::string bytes = expected.Bytes();
+    if (torn) bytes.pop_back();
+    left[names.temp].bytes = bytes;
+    SeenSet loaded = LoadSeenState(left, "", names);
+    EXPECT_EQ(loaded.Meet(kA), torn) << torn;
+    EXPECT_FALSE(left.Has(names.temp));
+    EXPECT_EQ(left.Has(names.state), !torn);
+    EXPECT_FALSE(left.Has("echolog"));
+  }
+}
+
 }  // namespace
 }  // namespace msgscan

@@ -191,10 +191,15 @@ class FakeDirectory : public Directory {
     }
     if (at_ == names_.size()) return false;
     name = names_[at_++];
-    type = files_[std::string(name)].link ? EntryType::kUnknown
-                                          : files_[std::string(name)].type;
+    FakeFileData& data = files_[std::string(name)];
+    type = data.link ? EntryType::kUnknown : data.type;
+    // Each file's data stays where it is, renamed or not: its place is
+    // its inode.
+    file_ = reinterpret_cast<uintptr_t>(&data);
     return true;
   }
+
+  uint64_t EntryFile() const override { return file_; }
 
   bool IsRegular(std::string_view name) override {
     std::lock_guard guard(*files_.lock);
@@ -210,6 +215,7 @@ class FakeDirectory : public Directory {
   std::vector<std::string> names_;
   size_t at_ = 0;
   int reads_ = 0;
+  uint64_t file_ = 0;
 };
 
 }  // namespace

@@ -28,7 +28,7 @@ FolderSource::FolderSource(FileSystem& files, ThreadStarter* threads,
     : files_(files),
       errors_(errors),
       area_(std::move(area)),
-      names_(shell::ListMatches(*files.OpenDirectory(), "*.msg")) {
+      names_(shell::ListMatches(*files.OpenDirectory(), kMessagePattern)) {
   // Each reader holds one file open at a time: there are never more of
   // them than descriptors to spare.
   const int spare =

@@ -16,6 +16,9 @@
 
 namespace msgscan {
 
+// The names of a folder's message files, in any letter case.
+inline constexpr char kMessagePattern[] = "*.msg";
+
 // The *.msg files of the folder of `files` (any letter case) read in place,
 // each file one message, in the natural order of their names, by the rules
 // of the gathering: a symbolic link is read only when it names a file of the

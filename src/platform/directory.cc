@@ -31,6 +31,7 @@ class PosixDirectory : public Directory {
     while (struct dirent* entry = ::readdir(dir_)) {
       name = entry->d_name;
       if (name == "." || name == "..") continue;
+      file_ = entry->d_ino;
       switch (entry->d_type) {
         case DT_REG:
           type = EntryType::kRegular;
@@ -48,6 +49,8 @@ class PosixDirectory : public Directory {
     return false;
   }
 
+  uint64_t EntryFile() const override { return file_; }
+
   bool IsRegular(std::string_view name) override {
     const std::string path(name);
     struct stat st;
@@ -62,6 +65,7 @@ class PosixDirectory : public Directory {
 
  private:
   DIR* dir_;
+  uint64_t file_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #ifndef MSGSCAN_PLATFORM_DIRECTORY_H_
 #define MSGSCAN_PLATFORM_DIRECTORY_H_
 
+#include <cstdint>
 #include <string_view>
 
 namespace msgscan {
@@ -20,6 +21,9 @@ class Directory {
   // The next entry ("." and ".." left out), or false at the end. `name`
   // stays valid until the next call.
   virtual bool Next(std::string_view& name, EntryType& type) = 0;
+  // The file that the entry Next gave last names (its inode number, as the
+  // listing has it).
+  virtual uint64_t EntryFile() const = 0;
   // Whether the entry `name` is, or leads to, a regular file. An entry that
   // is gone since it was listed is not.
   virtual bool IsRegular(std::string_view name) = 0;

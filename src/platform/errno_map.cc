@@ -66,6 +66,8 @@ RunError ErrnoError(int err, const std::string& name) {
   RunError error(ErrorCodeForErrno(err));
   error.err = err;
   error.name = name;
+  // Said as the run's own lack of memory is.
+  if (err == ENOMEM) error.words = "out of memory";
   return error;
 }
 

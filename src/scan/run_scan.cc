@@ -25,6 +25,7 @@
 #include "screen/screen.h"
 #include "seen/seen_set.h"
 #include "seen/seen_state.h"
+#include "shell/listing.h"
 #include "shell/read_ahead.h"
 #include "text/ascii.h"
 #include "text/run_error.h"
@@ -275,6 +276,14 @@ int RunSteps(const GatherCommands& commands, RunParts& run) {
   std::optional<StreamSource> stream;
   std::optional<FolderSource> folder;
   MessageSource* source = nullptr;
+  // Under --new, which files the folder's names led to before it was read:
+  // a run under which they changed (a folder renumbered while it was read)
+  // may have missed a message that moved to a name already read.
+  std::optional<uint64_t> listed;
+  if (run.seen && run.kind == BaseKind::kMsg) {
+    listed =
+        shell::ListingStamp(*platform.files.OpenDirectory(), kMessagePattern);
+  }
   if (run.kind != BaseKind::kMsg) {
     run.base = OpenMessageBase(run.kind, platform.files, run.base_name,
                                &platform.clock);
@@ -303,8 +312,13 @@ int RunSteps(const GatherCommands& commands, RunParts& run) {
     gathered.missed_file = !folder->whole() && !gathered.failed_copy;
   }
   // A message that could not be gathered was not met, but may still be
-  // there (under another name, for one renamed since the listing).
-  run.Commit(gathered.whole());
+  // there (under another name, for one renamed since the listing); so may
+  // one of a folder whose names changed meanwhile.
+  const bool whole = gathered.whole() &&
+                     (!listed || *listed == shell::ListingStamp(
+                                                *platform.files.OpenDirectory(),
+                                                kMessagePattern));
+  run.Commit(whole);
   run.CloseAll();
   run.screen().Flush();
   if (run.output.json()) run.output.json()->Flush();

@@ -201,6 +201,50 @@ TEST(NewRunsTest, MessageRenamedBeforeItIsReadIsNotPurged) {
             LinesOf({b}));
 }
 
+// A folder renumbered under a run (a purge renames every file down while
+// the run waits at a late one, and a tosser fills the last name): every
+// name listed is read, yet the message that moved to a name already read
+// is never met. The run is not taken as whole, so that message stays seen
+// and nothing is logged twice; nor with the folder read in place.
+TEST(NewRunsTest, FolderRenumberedUnderTheRunLogsNothingTwice) {
+  for (const bool json : {false, true}) {
+    const StoredMessage a = Msg("A"), b = Msg("B"), c = Msg("C"), d = Msg("D"),
+                        e = Msg("E"), f = Msg("F");
+    FakePlatform fakes;
+    Platform platform = fakes.platform();
+    const RunOptions options{.quiet = true, .json = json, .new_only = true};
+    SetFolder(fakes.files, {{1, a}, {2, b}, {3, c}, {4, d}});
+    ASSERT_EQ(RunScanWith(platform, options), 0);
+    fakes.files["4.msg"].bytes = msgwrite::WriteMessage(d);
+    fakes.files["5.msg"].bytes = msgwrite::WriteMessage(e);
+    fakes.files["4.msg"].on_open = [&] {
+      fakes.files["4.msg"].on_open = nullptr;
+      fakes.files.Remove("1.msg");
+      for (int n = 2; n <= 5; ++n) {
+        fakes.files.Rename(std::to_string(n) + ".msg",
+                           std::to_string(n - 1) + ".msg");
+      }
+      fakes.files["5.msg"].bytes = msgwrite::WriteMessage(f);
+    };
+    const std::string out = fakes.console.output;
+    ASSERT_EQ(RunScanWith(platform, options), 0) << fakes.console.errors;
+    ASSERT_EQ(RunScanWith(platform, options), 0) << fakes.console.errors;
+    // d moved to 3.msg, already read, and was never met: it is not new.
+    const std::string shown = fakes.console.output.substr(out.size());
+    std::map<std::string, int> times;
+    for (const StoredMessage& m : {a, b, c, d, e, f}) {
+      const std::string mark =
+          json ? "\"subject\":\"" + m.subject + "\"" : LineOf(m);
+      for (size_t at = shown.find(mark); at != std::string::npos;
+           at = shown.find(mark, at + 1)) {
+        ++times[m.subject];
+      }
+    }
+    EXPECT_EQ(times, (std::map<std::string, int>{{"E", 1}, {"F", 1}}))
+        << json << shown;
+  }
+}
+
 // A stop commits what reached the log: the next run reports the rest, and
 // what the stopped run did not reach of the old messages stays seen.
 TEST(NewRunsTest, StopCommitsWhatWasLogged) {

@@ -1,7 +1,13 @@
 #include "shell/listing.h"
 
+#include <xxhash.h>
+#if defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#endif
+
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "shell/name_list.h"
 #include "text/ascii.h"
@@ -105,6 +111,22 @@ NameList ListMatches(Directory& dir, std::string_view pattern) {
   }
   names.Sort(NaturalLess);
   return names;
+}
+
+uint64_t ListingStamp(Directory& dir, std::string_view pattern) {
+  // A sum of each entry's hash does not hang on the listing's order.
+  uint64_t stamp = 0;
+  std::string_view name;
+  EntryType type;
+  std::string entry;
+  while (dir.Next(name, type)) {
+    if (type == EntryType::kOther || !MatchPattern(pattern, name)) continue;
+    const uint64_t file = dir.EntryFile();
+    entry.assign(name);
+    entry.append(reinterpret_cast<const char*>(&file), sizeof file);
+    stamp += XXH3_64bits(entry.data(), entry.size());
+  }
+  return stamp;
 }
 
 }  // namespace msgscan::shell

@@ -1,6 +1,7 @@
 #ifndef MSGSCAN_SHELL_LISTING_H_
 #define MSGSCAN_SHELL_LISTING_H_
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -32,6 +33,11 @@ void ForEachMatch(Directory& dir, std::string_view pattern,
 
 // The same names, in a list of their own, sorted.
 NameList ListMatches(Directory& dir, std::string_view pattern);
+
+// Which files the names of `dir` that match `pattern` lead to, in one
+// value: it changes when such a name comes or goes or leads to another
+// file (one renamed over it), and costs one more read of the directory.
+uint64_t ListingStamp(Directory& dir, std::string_view pattern);
 
 }  // namespace msgscan::shell
 

@@ -83,8 +83,10 @@ TEST(ListingTest, ListsRegularFilesOnly) {
 // A directory in memory that counts how it is read.
 class FakeDirectory : public Directory {
  public:
-  explicit FakeDirectory(std::vector<std::string> names)
-      : names_(std::move(names)) {}
+  // Each name's file is its place in `files`, else in `names`.
+  explicit FakeDirectory(std::vector<std::string> names,
+                         std::vector<uint64_t> files = {})
+      : names_(std::move(names)), files_(std::move(files)) {}
 
   bool Next(std::string_view& name, EntryType& type) override {
     ++nexts;
@@ -95,6 +97,9 @@ class FakeDirectory : public Directory {
     name = names_[at_++];
     type = EntryType::kRegular;
     return true;
+  }
+  uint64_t EntryFile() const override {
+    return files_.empty() ? at_ : files_[at_ - 1];
   }
   bool IsRegular(std::string_view) override {
     ++stats;
@@ -107,8 +112,47 @@ class FakeDirectory : public Directory {
 
  private:
   std::vector<std::string> names_;
+  std::vector<uint64_t> files_;
   size_t at_ = 0;
 };
+
+// The stamp of a listing changes with what its names lead to, not with
+// the order they are listed in or with names that do not match.
+TEST(ListingTest, StampChangesWhenANameLeadsElsewhere) {
+  using Names = std::vector<std::string>;
+  using Files = std::vector<uint64_t>;
+  const Names names = {"1.msg", "2.msg", "3.msg"};
+  FakeDirectory first(names, {10, 20, 30});
+  const uint64_t stamp = ListingStamp(first, "*.msg");
+  const struct {
+    const char* name;
+    Names names;
+    Files files;
+    bool same;
+  } table[] = {
+      {"as it was", names, {10, 20, 30}, true},
+      {"listed in another order",
+       {"3.msg", "1.msg", "2.msg"},
+       {30, 10, 20},
+       true},
+      {"another name beside",
+       {"1.msg", "2.msg", "3.msg", "x.txt"},
+       {10, 20, 30, 40},
+       true},
+      {"one renamed down over another", names, {20, 30, 40}, false},
+      {"two files swapped", names, {20, 10, 30}, false},
+      {"one gone", {"1.msg", "2.msg"}, {10, 20}, false},
+      {"one more",
+       {"1.msg", "2.msg", "3.msg", "4.msg"},
+       {10, 20, 30, 40},
+       false},
+      {"one renamed", {"1.msg", "2.msg", "30.msg"}, {10, 20, 30}, false},
+  };
+  for (const auto& row : table) {
+    FakeDirectory again(row.names, row.files);
+    EXPECT_EQ(ListingStamp(again, "*.msg") == stamp, row.same) << row.name;
+  }
+}
 
 // Growth, not time: 200,000 names are read in one pass over the directory
 // and come out in the order of a plain sort by the same comparison.

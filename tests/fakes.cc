@@ -332,6 +332,13 @@ int FakeFileSystem::FreeDescriptors() {
   return std::max(0, descriptor_limit - descriptors);
 }
 
+std::optional<FileId> FakeFileSystem::FileIdOf(const std::string& name) {
+  std::lock_guard guard(*lock);
+  if (!Has(name)) return std::nullopt;
+  // A file's data stays where it is: its place is its inode.
+  return FileId{1, reinterpret_cast<uintptr_t>(&files_[name])};
+}
+
 std::optional<int64_t> FakeFileSystem::RegularFileSize(
     const std::string& name) {
   std::lock_guard guard(*lock);
@@ -404,6 +411,9 @@ class FakeFolder : public FileSystem {
   }
   int FreeDescriptors() override { return files_.FreeDescriptors(); }
   FileId DirectoryId() override { return files_.DirectoryId(); }
+  std::optional<FileId> FileIdOf(const std::string& name) override {
+    return files_.FileIdOf(name);
+  }
   bool Exists(const std::string& name) override { return files_.Exists(name); }
   void Rename(const std::string& from, const std::string& to) override {
     files_.Rename(from, to);

@@ -88,6 +88,7 @@ class FakeFileSystem : public FileSystem {
   }
   std::unique_ptr<Directory> OpenDirectory() override;
   std::optional<int64_t> RegularFileSize(const std::string& name) override;
+  std::optional<FileId> FileIdOf(const std::string& name) override;
   int FreeDescriptors() override;
   // Each fake directory is its own: told apart by where it lies.
   FileId DirectoryId() override {

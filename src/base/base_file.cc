@@ -5,7 +5,10 @@
 namespace msgscan {
 
 BaseFile::BaseFile(FileSystem& files, std::string name)
-    : file_(files.Open(name, OpenMode::kRead)), name_(std::move(name)) {
+    : files_(files),
+      file_(files.Open(name, OpenMode::kRead)),
+      id_(file_->Id()),
+      name_(std::move(name)) {
   length_ = file_->Length();
 }
 
@@ -43,6 +46,13 @@ void BaseFile::Damaged(int64_t offset, const char* why) const {
 
 RunError BaseChanged(const std::string& name) {
   return FileError(kPermissionDenied, name, kBaseChanging);
+}
+
+BaseFile* FirstReplaced(std::initializer_list<BaseFile*> files) {
+  for (BaseFile* file : files) {
+    if (file->Replaced()) return file;
+  }
+  return nullptr;
 }
 
 }  // namespace msgscan

@@ -2,6 +2,7 @@
 #define MSGSCAN_BASE_BASE_FILE_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ class BaseFile {
 
   const std::string& name() const { return name_; }
   int64_t length() const { return length_; }
+  // Whether its name now leads to another file than the one opened, or to
+  // none: a packer renames a new base's files over the old ones, one by
+  // one.
+  bool Replaced() const { return files_.FileIdOf(name_) != id_; }
 
   // The `n` bytes at `offset`. Bytes past the length are damage, raised
   // with `why` (see Damaged); a file cut short since it was opened is a
@@ -67,7 +72,9 @@ class BaseFile {
   // At, for bytes that do not lie in the window.
   std::string_view Refill(int64_t offset, int64_t n, const char* why);
 
+  FileSystem& files_;
   std::unique_ptr<File> file_;
+  FileId id_;
   std::string name_;
   int64_t length_ = 0;
   std::string window_;
@@ -78,6 +85,10 @@ class BaseFile {
 
 // The error of a base that changed while it was read, naming `name`.
 RunError BaseChanged(const std::string& name);
+
+// The first of `files` whose name leads to another file than the one
+// opened; null when none does.
+BaseFile* FirstReplaced(std::initializer_list<BaseFile*> files);
 
 // The pauses before the second, third and fourth snapshot: a writer's step
 // takes its time, so the attempts are spread over a few hundred

@@ -8,6 +8,7 @@
 // the attributes it was read with (a writer that only added messages).
 #include "base/jam.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/base_file.h"
@@ -91,6 +92,9 @@ class JamBase : public MessageBase {
   // meanwhile, or (but for the `last` time) the index ends in entries that
   // a writer may not have finished.
   bool TakeSnapshot(bool last);
+  // Whether the last message of the index has its header and its text,
+  // which a writer may not have finished.
+  bool LastMessageWhole();
   uint32_t Counter() {
     const std::string_view header =
         jhr_->Fresh(0, kBaseHeaderSize, kShortHeader);
@@ -121,7 +125,6 @@ class JamBase : public MessageBase {
 
 bool JamBase::TakeSnapshot(bool last) {
   jhr_.emplace(files_, name_ + ".jhr");
-  jdt_.emplace(files_, name_ + ".jdt");
   jdx_.emplace(files_, name_ + ".jdx");
   counter_ = Counter();
   const std::string_view header = jhr_->At(0, kBaseHeaderSize, kShortHeader);
@@ -144,6 +147,12 @@ bool JamBase::TakeSnapshot(bool last) {
     offsets_.push_back(offset);
   }
   if (Counter() != counter_) return false;
+  // The texts' length is taken after the index: a writer adds a message's
+  // text before its index entry.
+  jdt_.emplace(files_, name_ + ".jdt");
+  // The three files are one generation, which a packer's renames would
+  // mix.
+  if (FirstReplaced({&*jhr_, &*jdx_, &*jdt_})) return false;
 
   // A writer adds the index entry, the header and the text in an order of
   // its own: what is torn at the end is looked at again before it is
@@ -160,9 +169,20 @@ bool JamBase::TakeSnapshot(bool last) {
   // is a hint, wrong in bases some tossers write. A count that outruns the
   // index may be a writer's work in progress, and is looked at again.
   if (active > offsets_.size() && !last) return false;
+  if (!last && !LastMessageWhole()) return false;
   attributes_.assign(offsets_.size(), 0);
   next_ = 0;
   return true;
+}
+
+bool JamBase::LastMessageWhole() {
+  const auto last = std::find_if(offsets_.rbegin(), offsets_.rend(),
+                                 [](uint32_t at) { return at != kNoMessage; });
+  if (last == offsets_.rend()) return true;
+  const std::string_view fixed = jhr_->At(*last, kFixedHeaderSize, kBadHeader);
+  return fixed.substr(0, 4) == kSignature &&
+         int64_t{Word32(fixed, kTextOffsetAt)} + Word32(fixed, kTextLengthAt) <=
+             jdt_->length();
 }
 
 bool JamBase::Make(MessageBuilder& record) {
@@ -264,6 +284,10 @@ void JamBase::Fill(MessageBuilder& record, uint32_t number, uint32_t date,
 }
 
 void JamBase::CheckUnchanged() {
+  // A file replaced under the run (a pack) keeps its old counter.
+  if (BaseFile* file = FirstReplaced({&*jhr_, &*jdx_, &*jdt_})) {
+    throw BaseChanged(file->name());
+  }
   if (Counter() == counter_) return;
   jdx_->Forget();
   jhr_->Forget();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -444,6 +445,162 @@ TEST(MessageBaseTest, AMessageChangedWhileReadFailsTheRun) {
       FAIL() << "no failure";
     } catch (const RunError& error) {
       EXPECT_STREQ(error.words, kBaseChanging);
+    }
+  }
+}
+
+// The base's files as `kind` has them, by name.
+std::map<std::string, std::string> FilesOf(
+    BaseKind kind, const std::vector<BaseMessage>& messages) {
+  if (kind == BaseKind::kJam) {
+    const msgwrite::JamFiles jam = msgwrite::WriteJam(messages);
+    return {
+        {"area.jhr", jam.jhr}, {"area.jdt", jam.jdt}, {"area.jdx", jam.jdx}};
+  }
+  const msgwrite::SquishFiles squish = msgwrite::WriteSquish(messages);
+  return {{"area.sqd", squish.sqd}, {"area.sqi", squish.sqi}};
+}
+
+// Each message read as its subject and its text.
+std::vector<std::string> Subjects(const std::vector<Read>& read) {
+  std::vector<std::string> subjects;
+  for (const Read& r : read) subjects.push_back(r.subject + ": " + r.text);
+  return subjects;
+}
+
+// A packer writes the new base beside the old one, then renames its files
+// over the old ones one by one. Done while the run opens its files, the
+// snapshot is taken again and reads the packed base alone; done once the
+// messages are being read, the run fails as a base being written (70)
+// rather than pair one generation's headers with another's texts.
+TEST(MessageBaseTest, APackUnderTheRunIsNeverMixed) {
+  for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
+    for (const bool while_read : {false, true}) {
+      SCOPED_TRACE(::testing::Message()
+                   << BaseKindName(kind) << (while_read ? " read" : " open"));
+      // Headers of one size, so that the new offsets land on old headers.
+      std::vector<BaseMessage> old_messages, packed;
+      for (int i = 0; i < 20; ++i) {
+        BaseMessage m = Netmail();
+        m.subject = "Subject " + std::string(1, static_cast<char>('A' + i));
+        m.text = std::string(40 + i, 'a' + i % 26) + "\r";
+        if (i % 4 == 1) m.deleted = true;
+        old_messages.push_back(m);
+        if (!m.deleted) packed.push_back(m);
+      }
+      if (kind == BaseKind::kSquish) {
+        // A Squish base holds no deleted message in its index: the packer
+        // drops the first five instead.
+        for (BaseMessage& m : old_messages) m.deleted = false;
+        packed.assign(old_messages.begin() + 5, old_messages.end());
+      }
+      FakeFileSystem fs;
+      for (const auto& [name, bytes] : FilesOf(kind, old_messages)) {
+        fs[name].bytes = bytes;
+      }
+      auto pack = [&] {
+        for (const auto& [name, bytes] : FilesOf(kind, packed)) {
+          fs[name + ".new"].bytes = bytes;
+          fs.Rename(name + ".new", name);
+        }
+      };
+      const std::string last_opened =
+          kind == BaseKind::kJam ? "area.jdt" : "area.sqi";
+      if (!while_read) {
+        fs[last_opened].on_open = [&] {
+          fs[last_opened].on_open = nullptr;
+          pack();
+        };
+        auto base = OpenMessageBase(kind, fs, "area");
+        FakeFileSystem alone;
+        for (const auto& [name, bytes] : FilesOf(kind, packed)) {
+          alone[name].bytes = bytes;
+        }
+        EXPECT_EQ(Subjects(ReadAll(*base)),
+                  Subjects(ReadAll(*OpenMessageBase(kind, alone, "area"))));
+        base->CheckUnchanged();
+        continue;
+      }
+      auto base = OpenMessageBase(kind, fs, "area");
+      Message first;
+      ASSERT_TRUE(base->Next(first));
+      pack();
+      ReadAll(*base);
+      try {
+        base->CheckUnchanged();
+        ADD_FAILURE() << "no failure";
+      } catch (const RunError& error) {
+        EXPECT_STREQ(error.words, kBaseChanging);
+      }
+    }
+  }
+}
+
+// A writer adds a message the way tossers do: the message's header (or
+// frame), then the base header, then its text, then its index entry. A
+// run between any two steps reads the base as it was before or after, or
+// says that it is being written, never that it is damaged.
+TEST(MessageBaseTest, AWriterStoppedAtAnyStepIsNoDamage) {
+  for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
+    std::vector<BaseMessage> messages(3, Netmail());
+    const auto before = FilesOf(kind, messages);
+    messages.push_back(Echomail());
+    const auto after = FilesOf(kind, messages);
+    // What each file holds at each step: grown at its end, then whole.
+    auto grown = [&](const std::string& name) {
+      return before.at(name) + after.at(name).substr(before.at(name).size());
+    };
+    using Files = std::map<std::string, std::string>;
+    std::vector<Files> steps;
+    if (kind == BaseKind::kJam) {
+      steps = {
+          {{"area.jhr", grown("area.jhr")}},
+          {{"area.jhr", after.at("area.jhr")}},
+          {{"area.jhr", after.at("area.jhr")},
+           {"area.jdt", after.at("area.jdt")}},
+      };
+    } else {
+      std::string header_old = after.at("area.sqd");
+      header_old.replace(0, 256, before.at("area.sqd").substr(0, 256));
+      steps = {
+          {{"area.sqd", grown("area.sqd")}},
+          {{"area.sqd", header_old}},
+          {{"area.sqd", after.at("area.sqd")}},
+      };
+    }
+    steps.push_back(after);
+    // And a writer that goes on with its text and index entry while the
+    // index is opened.
+    {
+      SCOPED_TRACE(std::string(BaseKindName(kind)) + " going on");
+      FakeFileSystem fs;
+      for (const auto& [name, bytes] : steps[1]) fs[name].bytes = bytes;
+      for (const auto& [name, bytes] : before) {
+        if (!fs.Has(name)) fs[name].bytes = bytes;
+      }
+      const std::string index =
+          kind == BaseKind::kJam ? "area.jdx" : "area.sqi";
+      fs[index].on_open = [&] {
+        fs[index].on_open = nullptr;
+        for (const auto& [name, bytes] : after) fs[name].bytes = bytes;
+      };
+      auto base = OpenMessageBase(kind, fs, "area");
+      EXPECT_EQ(ReadAll(*base).size(), 4u);
+    }
+    for (size_t step = 0; step < steps.size(); ++step) {
+      SCOPED_TRACE(::testing::Message()
+                   << BaseKindName(kind) << " step " << step + 1);
+      FakeFileSystem fs;
+      for (const auto& [name, bytes] : before) fs[name].bytes = bytes;
+      for (const auto& [name, bytes] : steps[step]) fs[name].bytes = bytes;
+      try {
+        auto base = OpenMessageBase(kind, fs, "area");
+        const size_t read = ReadAll(*base).size();
+        EXPECT_TRUE(read == 3 || read == 4) << read;
+        base->CheckUnchanged();
+      } catch (const RunError& error) {
+        EXPECT_STREQ(error.words, kBaseChanging) << error.name;
+      }
     }
   }
 }

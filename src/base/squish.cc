@@ -69,6 +69,9 @@ class SquishBase : public MessageBase {
   // meanwhile, or (but for the `last` time) the index ends in entries that
   // a writer may not have finished.
   bool TakeSnapshot(bool last);
+  // Whether the last frame of the index is a whole message, which a
+  // writer may not have finished.
+  bool LastFrameWhole();
   std::string Header() {
     const std::string_view header =
         sqd_->Fresh(0, kBaseHeaderSize, kShortHeader);
@@ -131,6 +134,8 @@ bool SquishBase::TakeSnapshot(bool last) {
     offsets_.push_back(offset);
   }
   if (Header() != header_) return false;
+  // The two files are one generation, which a packer's renames would mix.
+  if (FirstReplaced({&*sqd_, &*sqi_})) return false;
 
   // What is torn at the end may be a writer's work in progress: it is
   // looked at again before it is called damage.
@@ -139,9 +144,20 @@ bool SquishBase::TakeSnapshot(bool last) {
     sqi_->Damaged(entries * kIndexEntrySize, kTornIndex);
   }
   if (messages > entries && !last) return false;
+  if (!last && !LastFrameWhole()) return false;
   attributes_.assign(offsets_.size(), 0);
   next_ = 0;
   return true;
+}
+
+bool SquishBase::LastFrameWhole() {
+  if (offsets_.empty()) return true;
+  const int64_t at = offsets_.back();
+  const std::string_view frame = sqd_->At(at, kFrameHeaderSize, kBadFrame);
+  return Word32(frame, 0) == kFrameSignature &&
+         Word16(frame, kFrameTypeAt) == kMessageFrame &&
+         Word32(frame, kMessageLengthAt) <=
+             sqd_->length() - at - kFrameHeaderSize;
 }
 
 uint32_t SquishBase::CheckFrame(size_t i, int64_t at) {
@@ -243,6 +259,9 @@ void SquishBase::Fill(MessageBuilder& record, uint32_t number,
 }
 
 void SquishBase::CheckUnchanged() {
+  if (BaseFile* file = FirstReplaced({&*sqd_, &*sqi_})) {
+    throw BaseChanged(file->name());
+  }
   if (Header() == header_) return;
   sqi_->Forget();
   sqd_->Forget();

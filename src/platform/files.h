@@ -118,6 +118,9 @@ class FileSystem {
   // The size of the regular file `name`, not through a symbolic link; none
   // when there is no such file or it is not a regular one.
   virtual std::optional<int64_t> RegularFileSize(const std::string& name) = 0;
+  // Which file `name` leads to now (through a symbolic link); none when
+  // nothing is there.
+  virtual std::optional<FileId> FileIdOf(const std::string& name) = 0;
   // Whether the directory has an entry `name` of any kind (a symbolic
   // link is not followed).
   virtual bool Exists(const std::string& name) = 0;

@@ -275,6 +275,16 @@ class PosixFileSystemImpl : public FileSystem {
     return st.st_size;
   }
 
+  std::optional<FileId> FileIdOf(const std::string& name) override {
+    struct stat st;
+    if (::fstatat(dir_fd_, name.c_str(), &st, 0) != 0) {
+      if (errno == ENOENT) return std::nullopt;
+      RaiseErrno(errno, name);
+    }
+    return FileId{static_cast<uint64_t>(st.st_dev),
+                  static_cast<uint64_t>(st.st_ino)};
+  }
+
   bool Exists(const std::string& name) override {
     struct stat st;
     if (::fstatat(dir_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {

@@ -2,7 +2,8 @@
 // after another, each but the last after its length (a 32-bit little-endian
 // word). Reading the base gives each message as a stored message's bytes,
 // in rising numbers, none larger than the files with room for the kludge
-// lines made of their fields; or it fails with a damaged base's error (72).
+// lines made of their fields, or a damaged one said where it lies; or it
+// fails with a damaged base's error (72).
 // Nothing changes the files meanwhile, so the last look finds them as the
 // snapshot did.
 #ifndef MSGSCAN_FUZZ_BASE_FUZZER_H_
@@ -56,6 +57,17 @@ inline int FuzzBase(BaseKind kind, const std::vector<std::string>& endings,
       Check(message.number && static_cast<int64_t>(*message.number) > last,
             "numbers rise");
       last = *message.number;
+      if (message.damage.why) {
+        // A damaged message says where, within its file, and has nothing.
+        Check(message.damage.at >= 0 &&
+                  message.damage.at <= static_cast<int64_t>(size) &&
+                  message.fields == 0,
+              "a damaged message is one said");
+        text.bytes = 0;
+        base->ReadText(&text);
+        Check(text.bytes == 0, "a damaged message has no text");
+        continue;
+      }
       Check(message.from.size() <= kSenderSlot &&
                 message.subject.size() <= kSubjectSlot &&
                 message.numbers.size() == kNumericFieldsSize,

@@ -292,17 +292,83 @@ TEST(BaseEndToEnd, ABaseAsItsTossersWriteIt) {
   EXPECT_EQ(CountRecordLines(dir.Read("area.echolog")), 133);
 }
 
-// A damaged base is its area's failure, naming the file and the offset;
-// the next area is scanned, and the base is left as it was.
+// A damaged message is that message's alone: it is left out and said once
+// on standard error (file, byte, message number), the base's other
+// messages are reported and the status stands; under --new it is said in
+// the run that first meets it, and reported once it reads again.
+TEST(BaseEndToEnd, ADamagedMessageIsLeftOutAndSaidOnce) {
+  for (Kind kind : {Kind::kJam, Kind::kSquish}) {
+    SCOPED_TRACE(Name(kind));
+    TempDir dir;
+    WriteBase(dir, kind,
+              {Message("One", 1), Message("Two", 2), Message("Three", 3)});
+    const std::string file = kind == Kind::kJam ? "area.jhr" : "area.sqd";
+    const std::string signature =
+        kind == Kind::kJam ? std::string("JAM\0", 4) : "SD\xae\xaf";
+    const std::string good = dir.Read(file);
+    // The second message's signature.
+    const size_t first = good.find(signature, kind == Kind::kJam ? 4 : 256);
+    const size_t second = good.find(signature, first + 4);
+    ASSERT_NE(second, std::string::npos);
+    std::string bytes = good;
+    bytes[second] = 'X';
+    dir.Write(file, bytes);
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = {"-q", "--new", "area"};
+    const std::string said =
+        "msgscan: area: " + file + " at byte " + std::to_string(second) +
+        " is damaged: " +
+        (kind == Kind::kJam ? "a message header's signature is wrong"
+                            : "a frame's signature is wrong") +
+        ": message 2 is left out\n";
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, said);
+    EXPECT_NE(run.out.find("\r\nOne "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\r\nThree "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Two "), std::string::npos) << run.out;
+    // The next hour says nothing of it.
+    run = RunProgram(options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    // Mended, it is reported once.
+    dir.Write(file, good);
+    run = RunProgram(options);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Count(run.out, "\r\nTwo "), 1u) << run.out;
+    EXPECT_EQ(RunProgram(options).out, "");
+    // Without --new, every run says it; a summary counts it.
+    dir.Write(file, bytes);
+    ::mkdir(dir.Path("next").c_str(), 0755);
+    dir.Write("next/1.msg",
+              msgwrite::WriteMessage(msgwrite::MakeMessage(
+                  "Next", "All", "s", "25 Dec 26  12:00:00", "x\r")));
+    options.args = {"area", "next"};
+    run = RunProgram(options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, said);
+    EXPECT_NE(run.out.find(
+                  "\r\n  area         2  ok, 1 damaged message left out\r\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("2 areas, 3 messages, 1 damaged, 0 failed"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
+// Damage that leaves no message readable is the area's failure, said once
+// on standard error, in a word in the summary; the next area goes on.
 TEST(BaseEndToEnd, ADamagedBaseIsItsAreasFailure) {
   for (Kind kind : {Kind::kJam, Kind::kSquish}) {
     SCOPED_TRACE(Name(kind));
     TempDir dir;
     WriteBase(dir, kind, {Message("One", 1), Message("Two", 2)});
     const std::string file = kind == Kind::kJam ? "area.jhr" : "area.sqd";
-    const size_t header = kind == Kind::kJam ? 1024 : 256;
     std::string bytes = dir.Read(file);
-    bytes[header] = 'X';  // the first message's signature
+    bytes[0] = 'X';  // the base header
     dir.Write(file, bytes);
     const std::string before = ReadBase(dir, kind);
     ::mkdir(dir.Path("next").c_str(), 0755);
@@ -314,11 +380,10 @@ TEST(BaseEndToEnd, ADamagedBaseIsItsAreasFailure) {
     options.args = {"area", "next"};
     const RunResult run = RunProgram(options);
     EXPECT_EQ(run.status, 72);
-    EXPECT_EQ(run.err, "msgscan: area: " + file + " at byte " +
-                           std::to_string(header) + " is damaged: " +
-                           (kind == Kind::kJam
-                                ? "a message header's signature is wrong\n"
-                                : "a frame's signature is wrong\n"));
+    EXPECT_NE(run.err.find("msgscan: area: " + file + " at byte "),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Count(run.err, "\n"), 1u) << run.err;
     EXPECT_NE(run.out.find("Next "), std::string::npos);
     // The summary says it in a word; the reason went to standard error.
     EXPECT_NE(run.out.find("\r\n  area         0  damaged\r\n"),

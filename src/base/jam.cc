@@ -101,6 +101,14 @@ class JamBase : public MessageBase {
     if (header.substr(0, 4) != kSignature) jhr_->Damaged(0, kNotJam);
     return Word32(header, kModCounterAt);
   }
+  // Makes the message `number`, damaged at byte `at` of the headers' file,
+  // into `record`.
+  bool DamagedMessage(MessageBuilder& record, uint32_t number, int64_t at,
+                      const char* why) {
+    record.Begin(number);
+    record.SetDamage({jhr_->name(), at, why});
+    return true;
+  }
   // Makes the message into `record`.
   void Fill(MessageBuilder& record, uint32_t number, uint32_t date,
             uint32_t attribute, std::string_view subfields,
@@ -191,16 +199,20 @@ bool JamBase::Make(MessageBuilder& record) {
     const int64_t at = offsets_[i];
     if (offsets_[i] == kNoMessage) continue;
     const std::string_view fixed = jhr_->At(at, kFixedHeaderSize, kBadHeader);
-    if (fixed.substr(0, 4) != kSignature) jhr_->Damaged(at, kBadHeader);
+    const uint32_t number = base_number_ + static_cast<uint32_t>(i);
     const uint32_t attribute = Word32(fixed, kAttributeAt);
     attributes_[i] = attribute;
+    // Damage at one index entry is that message's: the others still read.
+    if (fixed.substr(0, 4) != kSignature) {
+      return DamagedMessage(record, number, at, kBadHeader);
+    }
     if (attribute & kDeleted) continue;
     const uint32_t subfield_length = Word32(fixed, kSubfieldLengthAt);
     const uint32_t date = Word32(fixed, kDateWrittenAt);
     const int64_t text_at = Word32(fixed, kTextOffsetAt);
     const int64_t text_length = Word32(fixed, kTextLengthAt);
     if (text_at + text_length > jdt_->length()) {
-      jhr_->Damaged(at + kTextOffsetAt, kTextOutside);
+      return DamagedMessage(record, number, at + kTextOffsetAt, kTextOutside);
     }
     // The fixed part's view ends here: the subfields may refill the window.
     // The offset was checked: the fixed part lies in the file.
@@ -212,8 +224,8 @@ bool JamBase::Make(MessageBuilder& record) {
     // The text is read in pieces when the message's text is read: a base's
     // claim of a long text costs no memory.
     text_at_ = text_at;
-    Fill(record, base_number_ + static_cast<uint32_t>(i), date, attribute,
-         subfields, static_cast<uint64_t>(text_length));
+    Fill(record, number, date, attribute, subfields,
+         static_cast<uint64_t>(text_length));
     return true;
   }
   return false;

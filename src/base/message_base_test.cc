@@ -24,6 +24,7 @@ struct Read {
   std::string from, to, subject, date;
   std::string text;  // the kludge lines, the text and the lines after it
   uint16_t orig_net, orig_node, dest_net, dest_node, attribute;
+  MessageDamage damage = {};
 };
 
 std::vector<Read> ReadAll(MessageBase& base) {
@@ -36,6 +37,14 @@ std::vector<Read> ReadAll(MessageBase& base) {
     testing::TextCollector text;
     base.ReadText(&text);
     EXPECT_TRUE(m.number);
+    if (m.damage.why) {
+      EXPECT_EQ(text.bytes, "");
+      Read damaged{};
+      damaged.number = m.number.value_or(0);
+      damaged.damage = m.damage;
+      out.push_back(damaged);
+      continue;
+    }
     EXPECT_EQ(m.numbers.size(), static_cast<size_t>(kNumericFieldsSize));
     out.push_back({m.number.value_or(0), std::string(m.from), std::string(m.to),
                    std::string(m.subject), std::string(m.date), text.bytes,
@@ -223,6 +232,9 @@ struct Damage {
   uint32_t value;    // the word written there; 0xDEAD: 3 bytes appended
   const char* name;  // the error's name
   const char* about;
+  // Damage at one message is that message's (the number here): the other
+  // reads.
+  uint32_t message = 0;
 };
 
 // The writer's layout: JAM's first header at 1024, its first subfield at
@@ -241,33 +253,33 @@ const Damage kDamages[] = {
     {BaseKind::kJam, "area.jdx", 0, kAppend, "area.jdx at byte 16",
      "inside an index entry"},
     {BaseKind::kJam, "area.jhr", 1024, 0, "area.jhr at byte 1024",
-     "header's signature"},
+     "header's signature", 1},
     {BaseKind::kJam, "area.jhr", 1024 + 64, 0x10000, "area.jhr at byte 1084",
-     "text lies past"},
+     "text lies past", 1},
     {BaseKind::kSquish, "area.sqd", 0, 100, "area.sqd at byte 0",
      "header's length"},
     {BaseKind::kSquish, "area.sqi", 12, 0x7FFFFFF0, "area.sqi at byte 12",
      "points outside"},
     {BaseKind::kSquish, "area.sqi", 0, kAppend, "area.sqi at byte 24",
      "inside an index entry"},
-    {BaseKind::kSquish, "area.sqd", 256, 0, "area.sqd at byte 256",
-     "signature"},
+    {BaseKind::kSquish, "area.sqd", 256, 0, "area.sqd at byte 256", "signature",
+     1},
     {BaseKind::kSquish, "area.sqd", 256 + 24, 1, "area.sqd at byte 280",
-     "holds no message"},
+     "holds no message", 1},
     // The second frame links back to itself: a loop.
     {BaseKind::kSquish, "area.sqd", kSecondFrame + 8, kSecondFrame,
-     "area.sqd at byte 552", "chain loops"},
+     "area.sqd at byte 552", "chain loops", 2},
     {BaseKind::kSquish, "area.sqd", 256 + 4, 256, "area.sqd at byte 260",
-     "chain loops"},
+     "chain loops", 1},
     {BaseKind::kSquish, "area.sqd", 256 + 16, 0x10000, "area.sqd at byte 268",
-     "runs past its frame"},
+     "runs past its frame", 1},
     {BaseKind::kSquish, "area.sqd", 256 + 20, 250, "area.sqd at byte 272",
-     "shorter than its header"},
+     "shorter than its header", 1},
 };
 
 class DamageTest : public ::testing::TestWithParam<Damage> {};
 
-TEST_P(DamageTest, IsTheAreasFailureNamingFileAndOffset) {
+TEST_P(DamageTest, NamesFileAndOffset) {
   const Damage& d = GetParam();
   BaseMessage m;
   m.from = "A";
@@ -286,6 +298,26 @@ TEST_P(DamageTest, IsTheAreasFailureNamingFileAndOffset) {
     bytes += "xyz";
   } else {
     Patch32(bytes, d.at, d.value);
+  }
+  if (d.message) {
+    // That message is left out, the other read whole.
+    auto base = OpenMessageBase(d.kind, fs, "area");
+    const std::vector<Read> read = ReadAll(*base);
+    ASSERT_EQ(read.size(), 2u);
+    for (const Read& r : read) {
+      if (r.number != d.message) {
+        EXPECT_EQ(r.damage.why, nullptr);
+        EXPECT_EQ(r.from, "A");
+        continue;
+      }
+      ASSERT_NE(r.damage.why, nullptr);
+      EXPECT_EQ(std::string(r.damage.file) + " at byte " +
+                    std::to_string(r.damage.at),
+                d.name);
+      EXPECT_NE(std::string(r.damage.why).find(d.about), std::string::npos)
+          << r.damage.why;
+    }
+    return;
   }
   try {
     auto base = OpenMessageBase(d.kind, fs, "area");

@@ -40,6 +40,7 @@ void MessageBuilder::Begin(uint32_t number) {
   numbers_.fill('\0');
   text_.clear();
   later_ = false;
+  damage_ = MessageDamage();
   later_length_ = 0;
   later_trailers_.clear();
   number_ = number;
@@ -186,6 +187,11 @@ void MessageBuilder::Fill(Message& message) const {
   message.date = date_.bytes;
   message.fields = 4;
   message.numbers = std::string_view(numbers_.data(), numbers_.size());
+  if (damage_.why) {
+    message.damage = damage_;
+    message.fields = 0;
+    message.numbers = {};
+  }
 }
 
 void MessageBuilder::Send(TextSink& sink, const TextPiece& piece) const {

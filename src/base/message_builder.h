@@ -56,6 +56,9 @@ class MessageBuilder {
 
   // Ends the message; it stays until the next Begin.
   void End();
+  // In place of the rest, after Begin: the message cannot be read, for
+  // `damage`.
+  void SetDamage(const MessageDamage& damage) { damage_ = damage; }
 
   uint32_t number() const { return number_; }
   // The message made: its fields, numbers and number, valid until the next
@@ -83,6 +86,7 @@ class MessageBuilder {
   std::string text_;
   // A text given later: its length, and the lines after it, each whole.
   bool later_ = false;
+  MessageDamage damage_;
   uint64_t later_length_ = 0;
   bool ends_line_before_later_ = true;
   std::vector<std::string> later_trailers_;

@@ -81,8 +81,8 @@ class SquishBase : public MessageBase {
     return std::string(header);
   }
   // Checks the frame header at `at`, the `i`th of the index; returns the
-  // length of its message.
-  uint32_t CheckFrame(size_t i, int64_t at);
+  // length of its message, or sets `damage`.
+  uint32_t CheckFrame(size_t i, int64_t at, MessageDamage& damage);
   // Makes the message of `header` (its fixed part) and `control` (its
   // kludges, up to their zero byte) into `record`; its text of
   // `text_length` bytes is read later, in pieces.
@@ -107,6 +107,7 @@ class SquishBase : public MessageBase {
   int64_t text_at_ = 0;
   std::vector<uint32_t> offsets_;     // of each message's frame
   std::vector<uint32_t> attributes_;  // of each message read
+  std::vector<bool> damaged_;         // each message found damaged
   size_t next_ = 0;
 };
 
@@ -146,6 +147,7 @@ bool SquishBase::TakeSnapshot(bool last) {
   if (messages > entries && !last) return false;
   if (!last && !LastFrameWhole()) return false;
   attributes_.assign(offsets_.size(), 0);
+  damaged_.assign(offsets_.size(), false);
   next_ = 0;
   return true;
 }
@@ -160,11 +162,15 @@ bool SquishBase::LastFrameWhole() {
              sqd_->length() - at - kFrameHeaderSize;
 }
 
-uint32_t SquishBase::CheckFrame(size_t i, int64_t at) {
+uint32_t SquishBase::CheckFrame(size_t i, int64_t at, MessageDamage& damage) {
+  auto damaged = [&](int64_t where, const char* why) {
+    damage = {sqd_->name(), where, why};
+    return 0u;
+  };
   const std::string_view frame = sqd_->At(at, kFrameHeaderSize, kBadFrame);
-  if (Word32(frame, 0) != kFrameSignature) sqd_->Damaged(at, kBadFrame);
+  if (Word32(frame, 0) != kFrameSignature) return damaged(at, kBadFrame);
   if (Word16(frame, kFrameTypeAt) != kMessageFrame) {
-    sqd_->Damaged(at + kFrameTypeAt, kNotAMessage);
+    return damaged(at + kFrameTypeAt, kNotAMessage);
   }
   const uint32_t next = Word32(frame, kNextFrameAt);
   const uint32_t prev = Word32(frame, kPrevFrameAt);
@@ -174,18 +180,18 @@ uint32_t SquishBase::CheckFrame(size_t i, int64_t at) {
   if (prev != (i > 0 ? offsets_[i - 1] : 0) ||
       (!last && next != offsets_[i + 1]) ||
       (last && next != 0 && next < kBaseHeaderSize)) {
-    sqd_->Damaged(at + kNextFrameAt, kChainBroken);
+    return damaged(at + kNextFrameAt, kChainBroken);
   }
   const uint32_t frame_length = Word32(frame, kFrameLengthAt);
   const uint32_t message_length = Word32(frame, kMessageLengthAt);
   const uint32_t control_length = Word32(frame, kControlLengthAt);
   if (message_length > frame_length ||
       message_length > sqd_->length() - at - kFrameHeaderSize) {
-    sqd_->Damaged(at + kFrameLengthAt, kFramePastEnd);
+    return damaged(at + kFrameLengthAt, kFramePastEnd);
   }
   if (static_cast<uint64_t>(kMessageHeaderSize) + control_length >
       message_length) {
-    sqd_->Damaged(at + kMessageLengthAt, kMessageShort);
+    return damaged(at + kMessageLengthAt, kMessageShort);
   }
   return message_length;
 }
@@ -194,7 +200,16 @@ bool SquishBase::Make(MessageBuilder& record) {
   if (next_ >= offsets_.size()) return false;
   const size_t i = next_++;
   const int64_t at = offsets_[i];
-  const uint32_t message_length = CheckFrame(i, at);
+  // Damage in one frame is that message's: the others still read.
+  MessageDamage damage;
+  const uint32_t message_length = CheckFrame(i, at, damage);
+  if (damage.why) {
+    // Its attribute may lie past the file: the end's check passes it over.
+    damaged_[i] = true;
+    record.Begin(static_cast<uint32_t>(i + 1));
+    record.SetDamage(damage);
+    return true;
+  }
   const uint32_t control_length =
       Word32(sqd_->At(at + kControlLengthAt, 4, kBadFrame), 0);
   // The frame's parts are read as far as a bounded read needs: a frame's
@@ -267,7 +282,10 @@ void SquishBase::CheckUnchanged() {
   sqd_->Forget();
   for (size_t i = 0; i < offsets_.size(); ++i) {
     const int64_t entry = static_cast<int64_t>(i) * kIndexEntrySize;
-    if (Word32(sqi_->At(entry, 4, kTornIndex), 0) != offsets_[i] ||
+    if (Word32(sqi_->At(entry, 4, kTornIndex), 0) != offsets_[i]) {
+      throw BaseChanged(name_ + ".sqi");
+    }
+    if (!damaged_[i] &&
         Word32(sqd_->At(offsets_[i] + kFrameHeaderSize + kAttributeAt, 4,
                         kBadFrame),
                0) != attributes_[i]) {

@@ -309,7 +309,7 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
     if (status == 0) status = result.status;
     summaries.push_back({area.Called(), result.counts.messages,
                          result.counts.fresh, result.counts.to_you,
-                         result.status, result.outcome});
+                         result.status, result.outcome, result.counts.damaged});
   }
   if (output.json()) output.json()->Flush();
   if (!options.json) ShowSummary(screen, summaries, options);

@@ -9,8 +9,17 @@ namespace msgscan {
 
 namespace {
 
+std::string Count(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string Outcome(const AreaSummary& area) {
-  // A good run's outcome is "ok", unless it says more ("empty").
+  // A good run's outcome is "ok", unless it says more ("empty", or the
+  // damaged messages it left out).
+  if (area.status == 0 && area.outcome.empty() && area.damaged > 0) {
+    return "ok, " + Count(area.damaged, "damaged message", "damaged messages") +
+           " left out";
+  }
   if (area.status == 0) return area.outcome.empty() ? "ok" : area.outcome;
   if (!area.outcome.empty()) return area.outcome;
   return "error " + std::to_string(area.status);
@@ -25,14 +34,10 @@ std::string RightIn(const std::string& text, size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 
-std::string Count(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 bool HasNews(const AreaSummary& area, const SummaryShape& shape) {
-  if (area.status != 0) return true;
+  if (area.status != 0 || area.damaged > 0) return true;
   if (shape.to_me) return area.to_you > 0;
   return shape.fresh ? area.fresh > 0 : area.messages > 0;
 }
@@ -51,6 +56,7 @@ std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
     total.messages += area.messages;
     total.fresh += area.fresh;
     total.to_you += area.to_you;
+    total.damaged += area.damaged;
     if (area.status != 0) ++failed;
     if (shape.only_news && !HasNews(area, shape)) continue;
     std::vector<std::string> row{area.name, std::to_string(area.messages)};
@@ -78,6 +84,9 @@ std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
   last += ", " + Count(total.messages, "message", "messages");
   if (shape.fresh) last += ", " + std::to_string(total.fresh) + " new";
   if (shape.to_you) last += ", " + std::to_string(total.to_you) + " to you";
+  if (total.damaged > 0) {
+    last += ", " + std::to_string(total.damaged) + " damaged";
+  }
   lines.push_back(last + ", " + std::to_string(failed) + " failed");
   return lines;
 }

@@ -15,6 +15,7 @@ struct AreaSummary {
   int64_t to_you = 0;        // of those reported, mail to the sysop
   int status = 0;            // its exit status
   std::string outcome = {};  // why it failed, in plain words
+  int64_t damaged = 0;       // damaged messages left out, said now
 };
 
 // Which columns the summary has beside the area, its messages and its

@@ -6,9 +6,11 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 
 #include "seen/identity.h"
 #include "source/high_water.h"
+#include "text/ascii.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -51,6 +53,8 @@ class RecordLoop {
  private:
   void ReadText();
   void WriteJson(bool to_you);
+  // Counts the damaged message read, and says so.
+  void SayDamaged();
 
   MessageSource& source_;
   LineWriter& lines_;
@@ -83,8 +87,19 @@ void RecordLoop::ReadText() {
   kludges_.Begin(m.may_be_mark, options_.json != nullptr);
   if (identity_) {
     identity_->Begin();
-    for (std::string_view field : {m.from, m.to, m.subject, m.date}) {
-      identity_->AddField(field);
+    if (m.damage.why) {
+      // A damaged message is known by where it lies and what is wrong.
+      const std::string at = std::to_string(m.damage.at);
+      for (std::string_view field : {std::string_view("\x01"
+                                                      "damaged"),
+                                     m.damage.file, std::string_view(at),
+                                     std::string_view(m.damage.why)}) {
+        identity_->AddField(field);
+      }
+    } else {
+      for (std::string_view field : {m.from, m.to, m.subject, m.date}) {
+        identity_->AddField(field);
+      }
     }
     identity_->AddNumbers(m.numbers);
     options_.seen->Expect(identity_->header_hash());
@@ -107,7 +122,12 @@ void RecordLoop::DecideAndWrite() {
     return;
   }
   // Seen at the last run: counted, not written.
-  if (identity_ && !options_.seen->Meet(identity_->End())) {
+  const bool fresh = !identity_ || options_.seen->Meet(identity_->End());
+  if (m.damage.why) {
+    if (fresh) SayDamaged();
+    return;
+  }
+  if (!fresh) {
     ++counts_.messages;
     return;
   }
@@ -124,6 +144,25 @@ void RecordLoop::DecideAndWrite() {
   if (identity_) ++counts_.fresh;
   if (to_you) ++counts_.to_you;
   if (shown && options_.json) WriteJson(to_you);
+}
+
+void RecordLoop::SayDamaged() {
+  const Message& m = message_;
+  ++counts_.damaged;
+  if (!options_.errors) return;
+  std::string line = "msgscan: ";
+  if (!options_.called.empty()) {
+    line.append(Printable(options_.called)).append(": ");
+  }
+  line.append(Printable(m.damage.file))
+      .append(" at byte ")
+      .append(std::to_string(m.damage.at))
+      .append(" ")
+      .append(m.damage.why)
+      .append(": message ")
+      .append(std::to_string(m.number.value_or(0)))
+      .append(" is left out\n");
+  options_.errors->WriteError(line);
 }
 
 void RecordLoop::WriteJson(bool to_you) {

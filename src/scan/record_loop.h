@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/stop.h"
 #include "scan/kludges.h"
 #include "scan/line_writer.h"
@@ -44,6 +45,9 @@ struct LoopOptions {
   bool to_me = false;
   // The area is the node's netmail.
   bool netmail = false;
+  // Where a damaged message is said, as the area `called`'s.
+  Console* errors = nullptr;
+  std::string_view called;
 };
 
 // What the record loop counts.
@@ -51,14 +55,18 @@ struct MessageCounts {
   int64_t messages = 0;  // record lines, under --new new or not
   int64_t fresh = 0;     // new messages (under --new)
   int64_t to_you = 0;    // messages shown or written that are to the sysop
+  // Damaged messages left out and said (under --new, the first time).
+  int64_t damaged = 0;
 };
 
 // The record loop: for each message of `source`, its header and its text
 // (through `kludges`) are read, what becomes of it is decided (a high-water
 // mark, a message seen before, mail to the sysop), and its line is written
 // once, through `lines`, or as JSON, and counted. A message whose reading
-// fails is written as far as it was read before the failure goes on. A stop
-// is honoured after each message.
+// fails is written as far as it was read before the failure goes on. A
+// damaged message of a base is left out and said on `options.errors`,
+// under --new only in the run that first meets it (it is known by where it
+// lies and what is wrong). A stop is honoured after each message.
 void ReportMessages(MessageSource& source, LineWriter& lines,
                     KludgeReader& kludges, StopFlag& stop,
                     const LoopOptions& options, MessageCounts& counts);

@@ -246,6 +246,8 @@ void ReportAll(RunParts& run, MessageSource& source) {
                                               : KludgeUse::kNever,
       .to_me = run.options.to_me && personal,
       .netmail = run.area && run.area->netmail,
+      .errors = &platform.console,
+      .called = run.area ? std::string_view(run.area->Called()) : "",
   };
   if (!log) {
     ReportMessages(source, lines, run.kludges, platform.stop, options,

@@ -7,6 +7,15 @@
 
 namespace msgscan {
 
+// Damage that leaves one message of a base unreadable, where the base's
+// other messages read: the file and the byte where it lies, and what is
+// wrong ("is damaged: ..."); `why` null for none.
+struct MessageDamage {
+  std::string_view file;
+  int64_t at = 0;
+  const char* why = nullptr;
+};
+
 // One message on its way from where it is stored to its report line. The
 // views stay valid until the source's next call.
 struct Message {
@@ -36,6 +45,8 @@ struct Message {
   // The folder's first file, under a name a tosser's high-water mark has:
   // it may be no message at all.
   bool may_be_mark = false;
+  // A damaged message has its number and no fields or text.
+  MessageDamage damage;
 };
 
 // Takes a message's text as it is read, in pieces of any size.

@@ -3,7 +3,7 @@
 // word). Reading the base gives each message as a stored message's bytes,
 // in rising numbers, none larger than the files with room for the kludge
 // lines made of their fields, or a damaged one said where it lies; or it
-// fails with a damaged base's error (72).
+// fails with a damaged base's error (65).
 // Nothing changes the files meanwhile, so the last look finds them as the
 // snapshot did.
 #ifndef MSGSCAN_FUZZ_BASE_FUZZER_H_
@@ -79,7 +79,7 @@ inline int FuzzBase(BaseKind kind, const std::vector<std::string>& endings,
     base->CheckUnchanged();
     base->Close();
   } catch (const RunError& error) {
-    Check(error.code == kDiskMediaError, "only damage fails");
+    Check(error.code == kDamagedFile, "only damage fails");
   }
   return 0;
 }

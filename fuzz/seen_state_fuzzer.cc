@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to a --new run's loading of its state: as echoseen,
 // as an unfinished commit (echoseen.new) beside a log, or both. Loading
-// either gives a state or fails with a damaged state's error (72); it never
+// either gives a state or fails with a damaged state's error (65); it never
 // takes anything from the log, only appends to it, and leaves no
 // unfinished commit behind.
 #include <cstdint>
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(count > 0, "an entry without messages");
     });
   } catch (const msgscan::RunError& error) {
-    Check(error.code == msgscan::kDiskMediaError, "an error other than 72");
+    Check(error.code == msgscan::kDamagedFile, "an error other than 65");
   }
   Check(files["echolog"].bytes.starts_with(log), "the log lost bytes");
   Check(!files.Has(msgscan::kSeenTempName), "an unfinished commit left");

@@ -379,7 +379,7 @@ TEST(BaseEndToEnd, ADamagedBaseIsItsAreasFailure) {
     options.dir = dir.path();
     options.args = {"area", "next"};
     const RunResult run = RunProgram(options);
-    EXPECT_EQ(run.status, 72);
+    EXPECT_EQ(run.status, 65);
     EXPECT_NE(run.err.find("msgscan: area: " + file + " at byte "),
               std::string::npos)
         << run.err;
@@ -557,7 +557,7 @@ TEST(BaseEndToEnd, AnIndexOfMoreThanItsBaseHoldsFailsAtOnce) {
 #endif
     const RunResult run = RunProgram(options);
     EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, 72) << run.err;
+    EXPECT_EQ(run.status, 65) << run.err;
     EXPECT_NE(run.err.find(index + " at byte "), std::string::npos) << run.err;
   }
 }

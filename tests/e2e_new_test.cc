@@ -89,7 +89,7 @@ TEST(NewEndToEnd, RenumberedAndPlainRunsChangeNothingResetStartsAfresh) {
   dir.Write("echoseen", damaged);
   const std::string log = dir.Read("echolog");
   RunResult refused = RunIn(dir, {"--new", "-q"});
-  EXPECT_EQ(refused.status, 72);
+  EXPECT_EQ(refused.status, 65);
   EXPECT_EQ(refused.err,
             "msgscan: echoseen is damaged: its checksum is wrong; msgscan "
             "--new --reset starts the folder afresh\n");

@@ -39,7 +39,7 @@ std::string_view BaseFile::Fresh(int64_t offset, int64_t n, const char* why) {
 
 void BaseFile::Damaged(int64_t offset, const char* why) const {
   RunError error = FileError(
-      kDiskMediaError, name_ + " at byte " + std::to_string(offset), nullptr);
+      kDamagedFile, name_ + " at byte " + std::to_string(offset), nullptr);
   error.about = why;
   throw error;
 }

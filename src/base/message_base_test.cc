@@ -324,7 +324,7 @@ TEST_P(DamageTest, NamesFileAndOffset) {
     ReadAll(*base);
     FAIL() << "no failure";
   } catch (const RunError& error) {
-    EXPECT_EQ(error.code, kDiskMediaError);
+    EXPECT_EQ(error.code, kDamagedFile);
     EXPECT_EQ(error.name, d.name);
     ASSERT_NE(error.about, nullptr);
     EXPECT_NE(std::string(error.about).find(d.about), std::string::npos)

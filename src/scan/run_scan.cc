@@ -385,7 +385,7 @@ std::string OutcomeOf(const RunError& error) {
     return "another run has it";
   }
   if (error.words == kBaseChanging) return "being written";
-  if (error.code == kDiskMediaError) return "damaged";
+  if (error.code == kDamagedFile) return "damaged";
   if (error.err == ENOENT || error.err == ENOTDIR) return "not found";
   if (error.err == EACCES || error.err == EPERM) return "permission denied";
   std::string words(ErrorMessageText(error.code));

@@ -415,13 +415,13 @@ TEST(NewRunsTest, DamagedStateIsAnErrorAndIsLeftAsItIs) {
     int status;
     std::string reason;
   } table[] = {
-      {"an entry changed", entry_flipped, false, 72,
+      {"an entry changed", entry_flipped, false, 65,
        "msgscan: echoseen is damaged: its checksum is wrong"},
-      {"the sizes changed", flipped, false, 72, "msgscan: echoseen is damaged"},
-      {"cut short", state.substr(0, state.size() - 1), false, 72,
+      {"the sizes changed", flipped, false, 65, "msgscan: echoseen is damaged"},
+      {"cut short", state.substr(0, state.size() - 1), false, 65,
        "msgscan: echoseen is damaged"},
-      {"empty", "", false, 72, "msgscan: echoseen is damaged: it is cut short"},
-      {"another version", future, false, 72,
+      {"empty", "", false, 65, "msgscan: echoseen is damaged: it is cut short"},
+      {"another version", future, false, 65,
        "msgscan: echoseen is of a format this version of msgscan does not "
        "know"},
       {"a symbolic link", state, true, 75,

@@ -135,7 +135,7 @@ bool InBlocks(uint64_t from, uint64_t to, F f) {
 void ReadLines(File& file, const std::string& name, uint64_t offset, char* dst,
                size_t n) {
   if (!ReadExactly(file, offset, dst, n)) {
-    throw FileError(kDiskMediaError, name, "cut short while read");
+    throw FileError(kDamagedFile, name, "cut short while read");
   }
 }
 
@@ -330,7 +330,7 @@ RunError Damaged(Flaw flaw, const std::string& name) {
       std::string("is damaged: its checksum is wrong") + kResetHint,
       std::string("is damaged: its entries are out of order") + kResetHint,
   };
-  RunError error = FileError(kDiskMediaError, name, nullptr);
+  RunError error = FileError(kDamagedFile, name, nullptr);
   error.about = kWhy[static_cast<int>(flaw)].c_str();
   return error;
 }

@@ -92,7 +92,7 @@ TEST(SeenStateTest, CommitLayoutAndLoad) {
   EXPECT_TRUE(loaded.Meet(Identity{3, 3}));
 }
 
-// Every way a state can be of no use is error 72, with what is wrong, and
+// Every way a state can be of no use is error 65, with what is wrong, and
 // never an empty state.
 TEST(SeenStateTest, Damage) {
   const State good{.lines = "L1\r\n", .entries = {{kA, 1}, {kB, 2}}};
@@ -142,7 +142,7 @@ TEST(SeenStateTest, Damage) {
       LoadSeenState(files, "echolog");
       ADD_FAILURE() << row.name << ": loaded";
     } catch (const RunError& error) {
-      EXPECT_EQ(error.code, kDiskMediaError) << row.name;
+      EXPECT_EQ(error.code, kDamagedFile) << row.name;
       EXPECT_EQ(error.name, kSeenName) << row.name;
       ASSERT_NE(error.about, nullptr) << row.name;
       EXPECT_EQ(std::string(error.about).rfind(row.says, 0), 0u)

@@ -43,6 +43,7 @@ constexpr CodeMessage kMessages[] = {
     {kDeviceUnavailable, "Device unavailable"},
     {kPermissionDenied, "Permission denied"},
     {kDiskNotReady, "Disk not ready"},
+    {kDamagedFile, "Damaged file"},
     {kDiskMediaError, "Disk-media error"},
     {kPathFileAccessError, "Path/File access error"},
     {kPathNotFound, "Path not found"},

@@ -22,6 +22,7 @@ enum ErrorCode : int32_t {
   kDeviceUnavailable = 68,
   kPermissionDenied = 70,
   kDiskNotReady = 71,
+  kDamagedFile = 65,  // the program's own: a base or a state that is damaged
   kDiskMediaError = 72,
   kPathFileAccessError = 75,
   kPathNotFound = 76,

@@ -73,6 +73,7 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
   }
   options.names = names(sysop);
   if (options.to_me && options.names.empty()) return NoNames(platform);
+  options.lock_wait_ms = msgscan::LockWait(platform);
   for (const std::string& name :
        msgscan::UndecodableNames(options.names, platform.charsets,
                                  msgscan::RunCharset(platform).name)) {

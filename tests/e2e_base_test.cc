@@ -596,6 +596,7 @@ TEST(BaseEndToEnd, AnotherRunReadingTheBaseIsSaid) {
   RunOptions options;
   options.dir = dir.path();
   options.args = {"area"};
+  options.env = {{"MSGSCAN_LOCK_WAIT", "0"}};
   const RunResult run = RunProgram(options);
   ::close(held);
   EXPECT_EQ(run.status, 70);

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "log_check.h"
@@ -62,12 +63,15 @@ struct Node {
     dir.Write(area + "/" + std::to_string(number) + ".msg",
               Message(from, to, subject));
   }
-  RunResult Run(std::vector<std::string> args) const {
+  RunResult Run(std::vector<std::string> args,
+                const std::string& lock_wait = "30") const {
     RunOptions options;
     options.dir = dir.path();
     options.args = std::move(args);
     options.args.push_back("--areas=" + dir.Path("config"));
-    options.env = {{"LANG", "C.UTF-8"}, {"MSGSCAN_NAMES", ""}};
+    options.env = {{"LANG", "C.UTF-8"},
+                   {"MSGSCAN_NAMES", ""},
+                   {"MSGSCAN_LOCK_WAIT", lock_wait}};
     return RunProgram(options);
   }
 };
@@ -320,15 +324,31 @@ TEST(CronEndToEnd, QueriesChangeNothingInTheArea) {
 }
 
 // A query waits for no report: a report run holding the folder leaves a
-// JSON run free, and a reader waits only for another run of itself.
+// JSON run free, and a reader waits only for another run of itself. A
+// report run waits for another a bounded time, and says so when it gives
+// up.
 TEST(CronEndToEnd, AQueryTakesNoLockAReportHolds) {
   Node node;
   const int folder =
       ::open(node.dir.Path("ru.test").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(folder, 0);
   ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
-  RunResult report = node.Run({"-q", "--new", "--area=RU.TEST"});
+  RunResult report = node.Run({"-q", "--new", "--area=RU.TEST"}, "1");
   EXPECT_EQ(report.status, 70) << report.err;
+  EXPECT_EQ(report.err,
+            "msgscan: RU.TEST: another run has it; waited 1 s for it to end\n"
+            "msgscan: RU.TEST: another run is scanning this folder\n");
+  // One that is let go while the run waits is taken.
+  std::thread release([folder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::flock(folder, LOCK_UN);
+  });
+  report = node.Run({"-q", "--new", "--area=RU.TEST"}, "10");
+  release.join();
+  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(report.err, "");
+  EXPECT_NE(report.out.find("Bob "), std::string::npos);
+  ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
   RunResult query = node.Run({"--json", "--new", "--area=RU.TEST"});
   EXPECT_EQ(query.status, 0) << query.err;
   EXPECT_EQ(JsonSenders(query.out).size(), 2u) << query.out;
@@ -338,7 +358,7 @@ TEST(CronEndToEnd, AQueryTakesNoLockAReportHolds) {
       ::open(node.dir.Path("ru.test/echoseen.json.lock").c_str(), O_RDONLY);
   ASSERT_GE(own, 0);
   ASSERT_EQ(::flock(own, LOCK_EX | LOCK_NB), 0);
-  RunResult again = node.Run({"--json", "--new", "--area=RU.TEST"});
+  RunResult again = node.Run({"--json", "--new", "--area=RU.TEST"}, "0");
   EXPECT_EQ(again.status, 70);
   EXPECT_NE(again.err.find("another run of this reader"), std::string::npos)
       << again.err;

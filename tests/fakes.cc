@@ -383,6 +383,13 @@ class FakeLock : public Lock {
 
 std::unique_ptr<Lock> FakeFileSystem::LockDirectory() {
   if (fail_lock) RaiseErrno(fail_lock);
+  if (lock_busy_for > 0) {
+    --lock_busy_for;
+    RunError error = ErrnoError(EWOULDBLOCK, "locking the folder");
+    error.name.clear();
+    error.words = kAnotherRun;
+    throw error;
+  }
   std::lock_guard guard(*lock);
   TakeDescriptor();
   return std::make_unique<FakeLock>(*this, !no_locks);

@@ -130,6 +130,8 @@ class FakeFileSystem : public FileSystem {
 
   // errno for taking the directory lock; 0 for none.
   int fail_lock = 0;
+  // How many more times the lock is refused as another run's.
+  int lock_busy_for = 0;
   // A file system that has no locks to give.
   bool no_locks = false;
   bool locked = false;

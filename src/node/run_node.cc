@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "base/message_base.h"
 #include "node/fidoconfig.h"
@@ -233,6 +236,25 @@ void ShowSummary(Screen& screen, const std::vector<AreaSummary>& areas,
 }
 
 }  // namespace
+
+int LockWait(Platform& platform) {
+  constexpr int kDefault = 30;
+  constexpr int kLongest = 24 * 60 * 60;
+  const std::optional<std::string> setting =
+      platform.environment.Get("MSGSCAN_LOCK_WAIT");
+  if (!setting) return kDefault * 1000;
+  int seconds = 0;
+  const char* end = setting->data() + setting->size();
+  const auto [at, error] = std::from_chars(setting->data(), end, seconds);
+  if (error != std::errc() || at != end || seconds < 0 || seconds > kLongest) {
+    platform.console.WriteError(
+        "msgscan: warning: MSGSCAN_LOCK_WAIT='" + Printable(*setting) +
+        "' is not a number of seconds from 0 to 86400; a run waits " +
+        std::to_string(kDefault) + " s\n");
+    return kDefault * 1000;
+  }
+  return seconds * 1000;
+}
 
 int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,
                   bool json) {

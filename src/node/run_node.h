@@ -11,8 +11,13 @@
 
 namespace msgscan {
 
+// How long the runs of areas wait for another run's lock: the seconds of
+// MSGSCAN_LOCK_WAIT (a whole number, 0 for not at all), else 30 s. A
+// setting that is not a number is said and passed over.
+int LockWait(Platform& platform);
+
 // One run in each area of `areas` that is scanned, in order, each the run
-// of its own folder (its lock, its echotxt, its echolog) under a title line
+// of its own folder (its lock, its echolog) under a title line
 // naming it, on one screen cleared once at the start. An area's failure is
 // that area's: its report line shows there and its reason goes to standard
 // error naming the area, and the run goes on with the next. After more than

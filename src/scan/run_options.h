@@ -28,6 +28,9 @@ struct RunOptions {
   std::string reader = {};
   // The sysop's names: mail to them is marked and counted.
   std::vector<std::string> names = {};
+  // How long an area's run waits for a lock that another run holds, in
+  // milliseconds, before it fails; 0: not at all.
+  int lock_wait_ms = 0;
 
   // Only the report writes the log (and, in the current folder alone,
   // gathers the stream); --json, --to-me and a named reader read the

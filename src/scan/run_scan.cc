@@ -128,25 +128,58 @@ struct RunParts final : OpenFiles {
   }
 };
 
+// How often a run looks again at a lock that another run holds.
+constexpr int kLockPoll = 250;
+
+// "msgscan: AREA: another run has it; `done` 30 s for it to end".
+std::string WaitLine(const RunParts& run, const char* done) {
+  std::string line = "msgscan: ";
+  if (run.area) line += Printable(run.area->Called()) + ": ";
+  const int ms = run.options.lock_wait_ms;
+  return line + "another run has it; " + done + " " +
+         (ms % 1000 ? std::to_string(ms) + " ms"
+                    : std::to_string(ms / 1000) + " s") +
+         " for it to end\n";
+}
+
+// The failure to take the lock, in the reader's words, said after the
+// `waited` milliseconds of a wait.
+RunError ForReader(const RunParts& run, RunError error, int waited) {
+  if (error.words != kAnotherRun) return error;
+  if (waited > 0) run.platform.console.WriteError(WaitLine(run, "waited"));
+  error.words = !run.writes_log              ? kAnotherReader
+                : run.kind != BaseKind::kMsg ? kAnotherRunOnBase
+                                             : kAnotherRun;
+  return error;
+}
+
 // Takes the lock that keeps another run of the same reader out: the
 // report's is the folder's (a base's, its log's), another reader's its own
 // state's, which no report run waits for. A reader without --new keeps no
-// state and takes none.
+// state and takes none. A lock that another run holds is waited for, a
+// bounded time: the daily and the hourly cron lines start at one minute.
 void LockForReader(RunParts& run) {
   Platform& platform = run.platform;
   if (!run.writes_log && !run.options.new_only) return;
-  try {
-    run.lock = !run.writes_log ? platform.files.LockFile(run.state_names.lock)
-               : run.kind == BaseKind::kMsg
-                   ? platform.files.LockDirectory()
-                   : platform.files.LockFile(run.log_name);
-  } catch (RunError& error) {
-    if (error.words == kAnotherRun) {
-      error.words = !run.writes_log              ? kAnotherReader
-                    : run.kind != BaseKind::kMsg ? kAnotherRunOnBase
-                                                 : kAnotherRun;
+  FileSystem& files = platform.files;
+  const auto take = [&] {
+    if (!run.writes_log) return files.LockFile(run.state_names.lock);
+    return run.kind == BaseKind::kMsg ? files.LockDirectory()
+                                      : files.LockFile(run.log_name);
+  };
+  for (int waited = 0; !run.lock; waited += kLockPoll) {
+    try {
+      run.lock = take();
+    } catch (RunError& error) {
+      if (error.words != kAnotherRun || waited >= run.options.lock_wait_ms) {
+        throw ForReader(run, error, waited);
+      }
+      // Said where someone waits for the run; cron hears only a failure.
+      if (waited == 0 && platform.console.IsTerminal()) {
+        platform.console.WriteError(WaitLine(run, "waiting up to"));
+      }
+      platform.clock.Pause(kLockPoll);
     }
-    throw;
   }
   if (!run.lock->held()) {
     platform.console.WriteError(
@@ -268,59 +301,76 @@ void ReportAll(RunParts& run, MessageSource& source) {
   log->StopWritingBehind();
 }
 
-// Start-up, the record loop and shutdown; every failure leaves through an
-// exception with the files still open in `run`.
-int RunSteps(const GatherCommands& commands, RunParts& run) {
-  StartUp(run);
-  Platform& platform = run.platform;
-  const bool json = run.output.json() != nullptr;
+// Where the area's messages come from: the gathered stream, the folder read
+// in place, or the base (in `run`); and what reading them missed.
+struct AreaSource {
   Gathered gathered;
   std::optional<StreamSource> stream;
   std::optional<FolderSource> folder;
-  MessageSource* source = nullptr;
+  MessageSource* messages = nullptr;
   // Under --new, which files the folder's names led to before it was read:
   // a run under which they changed (a folder renumbered while it was read)
   // may have missed a message that moved to a name already read.
   std::optional<uint64_t> listed;
+};
+
+void OpenSource(const GatherCommands& commands, RunParts& run,
+                AreaSource& area) {
+  Platform& platform = run.platform;
+  const bool json = run.output.json() != nullptr;
   if (run.seen && run.kind == BaseKind::kMsg) {
-    listed =
+    area.listed =
         shell::ListingStamp(*platform.files.OpenDirectory(), kMessagePattern);
   }
   if (run.kind != BaseKind::kMsg) {
     run.base = OpenMessageBase(run.kind, platform.files, run.base_name,
                                &platform.clock);
-    source = run.base.get();
+    area.messages = run.base.get();
   } else if (run.gathers) {
-    gathered = GatherMessages(commands, platform, run.screen(),
-                              run.options.quiet || json, json);
+    area.gathered = GatherMessages(commands, platform, run.screen(),
+                                   run.options.quiet || json, json);
     run.stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
     // The stream's length is taken here, once.
-    source = &stream.emplace(*run.stream, gathered.bounds);
+    area.messages = &area.stream.emplace(*run.stream, area.gathered.bounds);
   } else {
-    source = &folder.emplace(
+    area.messages = &area.folder.emplace(
         platform.files, &platform.threads,
         shell::ReadAhead::ThreadsFor(platform.environment.Processors()),
         &platform.console, run.area ? run.area->Called() : std::string());
   }
+}
+
+// After the report: whether it met every message the area holds, for the
+// commit. A message that could not be gathered was not met, but may still
+// be there (under another name, for one renamed since the listing); so may
+// one of a folder whose names changed meanwhile.
+bool MetEvery(RunParts& run, AreaSource& area) {
+  if (area.folder) {
+    area.gathered.failed_copy = area.folder->first_failure();
+    area.gathered.missed_file =
+        !area.folder->whole() && !area.gathered.failed_copy;
+  }
+  return area.gathered.whole() &&
+         (!area.listed ||
+          *area.listed ==
+              shell::ListingStamp(*run.platform.files.OpenDirectory(),
+                                  kMessagePattern));
+}
+
+// Start-up, the record loop and shutdown; every failure leaves through an
+// exception with the files still open in `run`.
+int RunSteps(const GatherCommands& commands, RunParts& run) {
+  StartUp(run);
+  AreaSource area;
+  OpenSource(commands, run, area);
   OpenReport(run);
-  ReportAll(run, *source);
+  ReportAll(run, *area.messages);
 
   MarkStep(kStepPassOver);
   // A base changed under the run in a way that may mix two of its states
   // is not committed: the next run reads it again.
   if (run.base) run.base->CheckUnchanged();
-  if (folder) {
-    gathered.failed_copy = folder->first_failure();
-    gathered.missed_file = !folder->whole() && !gathered.failed_copy;
-  }
-  // A message that could not be gathered was not met, but may still be
-  // there (under another name, for one renamed since the listing); so may
-  // one of a folder whose names changed meanwhile.
-  const bool whole = gathered.whole() &&
-                     (!listed || *listed == shell::ListingStamp(
-                                                *platform.files.OpenDirectory(),
-                                                kMessagePattern));
-  run.Commit(whole);
+  run.Commit(MetEvery(run, area));
   run.CloseAll();
   run.screen().Flush();
   if (run.output.json()) run.output.json()->Flush();
@@ -331,8 +381,8 @@ int RunSteps(const GatherCommands& commands, RunParts& run) {
   }
   // A file that could not be gathered is missing from the report: its own
   // line said why, and the status says that something is missing.
-  run.failed_copy = gathered.failed_copy;
-  return gathered.failed_copy ? gathered.failed_copy->code : 0;
+  run.failed_copy = area.gathered.failed_copy;
+  return run.failed_copy ? run.failed_copy->code : 0;
 }
 
 const char* SignalName(int signal) {

@@ -569,6 +569,31 @@ TEST_F(RunScanTest, FolderWithoutLocksIsStillReported) {
   EXPECT_EQ(log(), kHeader + Line("Ann", "Bob", "01 Feb 26  08:00:00", "s"));
 }
 
+// A lock another run holds is looked at again until the wait asked for is
+// over: taken when let go meanwhile, else the run fails with 70 and says
+// how long it waited. The bare run does not wait.
+TEST_F(RunScanTest, AHeldLockIsWaitedForABoundedTime) {
+  Files({Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", kEcho)});
+  Platform platform = fakes_.platform();
+  files_.lock_busy_for = 3;
+  EXPECT_EQ(RunScanWith(platform, RunOptions{.lock_wait_ms = 1000}), 0);
+  EXPECT_EQ(clock_.pauses, std::vector<int>(3, 250));
+  EXPECT_EQ(console_.errors, "");  // not a terminal: nothing said
+  clock_.pauses.clear();
+  files_.lock_busy_for = 100;
+  EXPECT_EQ(RunScanWith(platform, RunOptions{.lock_wait_ms = 1000}),
+            kPermissionDenied);
+  EXPECT_EQ(clock_.pauses, std::vector<int>(4, 250));
+  EXPECT_NE(console_.errors.find(
+                "msgscan: another run has it; waited 1 s for it to end\n"),
+            std::string::npos)
+      << console_.errors;
+  clock_.pauses.clear();
+  files_.lock_busy_for = 1;
+  EXPECT_EQ(Run(), kPermissionDenied);
+  EXPECT_TRUE(clock_.pauses.empty());
+}
+
 // A stop asked for while a file is copied ends the run after that file,
 // before the report; one asked for while a line is written ends it after
 // that line, with the log holding whole lines.

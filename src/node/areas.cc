@@ -107,30 +107,53 @@ std::optional<std::string> OnlySkippedBy(const NodeConfig& config,
 std::string ListAreas(const std::vector<Area>& areas,
                       const std::vector<std::string>& missing,
                       const std::vector<bool>& not_yet) {
+  // The rows fit a mail's 79 columns: the reasons stand in a column where
+  // that fits, else each after its path, else on a line of its own under
+  // it; only a name or a path longer than a line is ever broken (by the
+  // terminal).
+  constexpr size_t kWidth = 79;
+  const auto why_of = [&](size_t i) -> std::string {
+    const Area& area = areas[i];
+    const bool later = i < not_yet.size() && not_yet[i];
+    const std::string& gone = i < missing.size() ? missing[i] : std::string();
+    if (!area.skipped.empty()) return area.skipped;
+    if (later) return "not created yet";
+    if (!gone.empty()) return gone;
+    return std::string(KindWords(area.kind, area.unread_kind));
+  };
   size_t name_width = 0;
   size_t folder_width = 0;
-  for (const Area& area : areas) {
-    name_width = std::max(name_width, area.name.size());
-    folder_width = std::max(folder_width, area.path.size());
+  size_t why_width = 0;
+  for (size_t i = 0; i < areas.size(); ++i) {
+    name_width = std::max(name_width, areas[i].name.size());
+    const std::string why = why_of(i);
+    if (why.empty()) continue;
+    folder_width = std::max(folder_width, areas[i].path.size());
+    why_width = std::max(why_width, why.size() + 4);
   }
+  const size_t path_at = 9 + name_width + 2;
+  const bool aligned = path_at + folder_width + why_width <= kWidth;
   std::string out;
   for (size_t i = 0; i < areas.size(); ++i) {
     const Area& area = areas[i];
-    const std::string& gone = i < missing.size() ? missing[i] : std::string();
     const bool later = i < not_yet.size() && not_yet[i];
-    const std::string why = !area.skipped.empty() ? area.skipped
-                            : later               ? "not created yet"
-                            : !gone.empty()
-                                ? gone
-                                : KindWords(area.kind, area.unread_kind);
-    std::string line = !area.skipped.empty()   ? "skip     "
-                       : gone.empty() || later ? "scan     "
-                                               : "missing  ";
+    const bool gone = i < missing.size() && !missing[i].empty();
+    const std::string why = why_of(i);
+    std::string line = !area.skipped.empty() ? "skip     "
+                       : !gone || later      ? "scan     "
+                                             : "missing  ";
     line += area.name + std::string(name_width - area.name.size(), ' ');
     line += "  " + area.path;
     if (!why.empty()) {
-      line += std::string(folder_width - area.path.size(), ' ');
-      line += "  (" + why + ")";
+      const std::string said = "(" + why + ")";
+      if (aligned) {
+        line += std::string(folder_width - area.path.size(), ' ') + "  ";
+      } else if (line.size() + 2 + said.size() <= kWidth) {
+        line += "  ";
+      } else {
+        line += "\n" + std::string(std::min(path_at, kWidth / 2), ' ');
+      }
+      line += said;
     }
     out += line + '\n';
   }

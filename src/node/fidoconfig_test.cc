@@ -303,6 +303,30 @@ TEST(AreasTest, ScannedSkippedAndSelected) {
             std::vector<std::string>({"RU.X*", "nope"}));
 }
 
+// Rows fit 79 columns: a reason that does not fit its column follows its
+// path, or stands under it, never broken by the terminal.
+TEST(AreasTest, ListedRowsFitSeventyNineColumns) {
+  const std::string deep =
+      "/var/spool/fido/echomail/bases/jam/" + std::string(20, 'x');  // 55 bytes
+  std::vector<Area> areas = {
+      {.name = "RU.LINUX", .path = "/srv/ru.linux", .kind = BaseKind::kJam},
+      {.name = "RU.DEEP", .path = deep, .kind = BaseKind::kJam},
+      {.name = "RU.MSG", .path = "/srv/ru.msg"},
+  };
+  const std::string listed = ListAreas(areas, {}, {false, false, true});
+  EXPECT_EQ(listed,
+            "scan     RU.LINUX  /srv/ru.linux  (a JAM message base)\n"
+            "scan     RU.DEEP   " +
+                deep +
+                "\n"
+                "                   (a JAM message base)\n"
+                "scan     RU.MSG    /srv/ru.msg  (not created yet)\n");
+  for (size_t at = 0, end; (end = listed.find('\n', at)) != std::string::npos;
+       at = end + 1) {
+    EXPECT_LE(end - at, 79u) << listed.substr(at, end - at);
+  }
+}
+
 TEST(AreasTest, WhereTheConfigIs) {
   auto none = [](const std::string&) { return false; };
   auto local = [](const std::string& p) {

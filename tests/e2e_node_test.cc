@@ -197,15 +197,25 @@ TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
   // A line the tosser would not take is said, and its status is 2; the good
   // areas are listed, and scanned, all the same.
   EXPECT_EQ(list.status, 2);
-  const std::string pad(dir.Path("ru.one").size() - dir.Path("sq").size(), ' ');
-  const std::string pass_pad(
-      dir.Path("ru.one").size() - std::string("passthrough").size(), ' ');
+  // The reasons stand in a column, or after their paths where a column
+  // would not fit 79 columns.
+  const auto gap = [&](const std::string& path) {
+    const size_t aligned =
+        18 + dir.Path("sq").size() + 2 +
+        std::string("(a passthrough area: no message base)").size();
+    return aligned <= 79 ? std::string(dir.Path("sq").size() > path.size()
+                                           ? dir.Path("sq").size() - path.size()
+                                           : 0,
+                                       ' ')
+                         : std::string();
+  };
   EXPECT_EQ(list.out, "scan     NETMAIL  " + dir.Path("net") +
                           "\nscan     RU.ONE   " + dir.Path("ru.one") +
-                          "\nscan     RU.SQ    " + dir.Path("sq") + pad +
+                          "\nscan     RU.SQ    " + dir.Path("sq") +
+                          gap(dir.Path("sq")) +
                           "  (a Squish message base)\n"
                           "skip     RU.PASS  passthrough" +
-                          pass_pad +
+                          gap("passthrough") +
                           "  (a passthrough area: no message base)\n");
   EXPECT_EQ(list.err, "msgscan: " + dir.Path("areas.cfg") +
                           ":5: an area line needs a name and a path; "

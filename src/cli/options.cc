@@ -5,8 +5,12 @@
 
 #include <getopt.h>
 
+#include <charconv>
+#include <cstring>
 #include <optional>
 #include <string_view>
+
+#include "stats/node_stats.h"
 
 namespace msgscan {
 
@@ -113,6 +117,12 @@ enum Code : int {
   kAreasCode,
   kAreaCode,
   kListAreasCode,
+  kStatsCode,
+  kTopCode,
+  kDaysCode,
+  kSinceCode,
+  kUntilCode,
+  kHtmlCode,
 };
 
 constexpr option kLongOptions[] = {
@@ -127,6 +137,12 @@ constexpr option kLongOptions[] = {
     {"areas", optional_argument, nullptr, kAreasCode},
     {"area", required_argument, nullptr, kAreaCode},
     {"list-areas", no_argument, nullptr, kListAreasCode},
+    {"stats", no_argument, nullptr, kStatsCode},
+    {"top", required_argument, nullptr, kTopCode},
+    {"days", required_argument, nullptr, kDaysCode},
+    {"since", required_argument, nullptr, kSinceCode},
+    {"until", required_argument, nullptr, kUntilCode},
+    {"html", required_argument, nullptr, kHtmlCode},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -197,10 +213,9 @@ struct RunSwitch {
   bool RunOptions::*flag;
 };
 constexpr RunSwitch kRunSwitches[] = {
-    {kQuiet, &RunOptions::quiet},
-    {kJsonCode, &RunOptions::json},
-    {kResetCode, &RunOptions::reset},
-    {kToMeCode, &RunOptions::to_me},
+    {kQuiet, &RunOptions::quiet},     {kJsonCode, &RunOptions::json},
+    {kResetCode, &RunOptions::reset}, {kToMeCode, &RunOptions::to_me},
+    {kStatsCode, &RunOptions::stats},
 };
 
 // The longest NAME of --new=NAME: its state's names stay short.
@@ -269,6 +284,24 @@ class Parser {
         line_.node_areas = true;
         list_ = true;
         return std::nullopt;
+      case kTopCode:
+      case kDaysCode:
+        return TakeCount(code, value ? value : "");
+      case kSinceCode:
+      case kUntilCode: {
+        const std::optional<int64_t> day = ParseIsoDay(value ? value : "");
+        if (!day) {
+          return Refused(LongName(code) + "= takes a date, as 2026-12-22");
+        }
+        (code == kSinceCode ? line_.run.since : line_.run.until) = day;
+        stats_only_ = LongName(code);
+        return std::nullopt;
+      }
+      case kHtmlCode:
+        if (!value || !*value) return Refused("--html= needs a FILE");
+        line_.run.html = value;
+        stats_only_ = "--html";
+        return std::nullopt;
       case kMissingValue:
         return Refused(LongName(optopt) + " needs a value");
       default:
@@ -283,7 +316,37 @@ class Parser {
     return std::nullopt;
   }
 
+  // --top=N and --days=N: a whole number from 1 on.
+  std::optional<CommandLine> TakeCount(int code, const char* value) {
+    int n = 0;
+    const char* end = value + std::strlen(value);
+    const auto [at, error] = std::from_chars(value, end, n);
+    if (error != std::errc() || at != end || n < 1 || n > 100000) {
+      return Refused(LongName(code) + "= takes a number from 1 to 100000");
+    }
+    if (code == kTopCode) {
+      line_.run.top = static_cast<size_t>(n);
+    } else {
+      line_.run.days = n;
+    }
+    stats_only_ = LongName(code);
+    return std::nullopt;
+  }
+
   CommandLine Finish() {
+    const RunOptions& run = line_.run;
+    if (!stats_only_.empty() && !run.stats) {
+      return Refused(stats_only_ + " goes with --stats");
+    }
+    if (run.days > 0 && (run.since || run.until)) {
+      return Refused("--days and --since or --until do not go together");
+    }
+    if (run.since && run.until && *run.since > *run.until) {
+      return Refused("--since comes after --until");
+    }
+    if (run.stats && run.to_me) {
+      return Refused("--stats and --to-me do not go together");
+    }
     return Completed(std::move(line_), list_, spaced_config_);
   }
 
@@ -302,6 +365,7 @@ class Parser {
   CommandLine line_;
   bool list_ = false;
   int bare_areas_at_ = -1;  // where a bare --areas stood
+  std::string stats_only_;  // the last option given that needs --stats
   std::optional<std::string> spaced_config_;
 };
 

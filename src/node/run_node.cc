@@ -291,7 +291,7 @@ int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,
 int RunNode(Platform& platform, const std::vector<Area>& areas,
             const RunOptions& options) {
   MarkStep(kStepTrap);
-  RunOutput output(platform, options.json);
+  RunOutput output(platform, options);
   Screen& screen = output.screen();
   if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
   if (output.charset().unknown_setting) {
@@ -329,12 +329,37 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
       return result.status;
     }
     if (status == 0) status = result.status;
+    if (NodeStats* stats = output.stats()) {
+      // A failed area's figures are not shown: its failure was said.
+      if (result.status == 0) {
+        const std::string text =
+            stats->EndArea(area.Title(), area.Called(), options.json);
+        platform.console.Write(text.data(), text.size());
+      } else {
+        stats->BeginArea();
+      }
+    }
     summaries.push_back({area.Called(), result.counts.messages,
                          result.counts.fresh, result.counts.to_you,
                          result.status, result.outcome, result.counts.damaged});
   }
   if (output.json()) output.json()->Flush();
-  if (!options.json) ShowSummary(screen, summaries, options);
+  if (NodeStats* stats = output.stats()) {
+    if (stats->areas() > 1) {
+      const std::string text = stats->All(options.json);
+      platform.console.Write(text.data(), text.size());
+    }
+    platform.console.Flush();
+    if (!options.html.empty()) {
+      try {
+        WriteStatsPage(platform, *stats, options.html);
+      } catch (const RunError& error) {
+        platform.console.WriteError(ReasonLine(error));
+        if (status == 0) status = error.code;
+      }
+    }
+  }
+  if (!options.json && !options.stats) ShowSummary(screen, summaries, options);
   screen.Flush();
   if (const int error = platform.console.TakeOutputError()) {
     const RunError failed = ErrnoError(error, "standard output");

@@ -20,16 +20,19 @@ namespace {
 // A message's text, to the readers that look at it.
 class TextReaders : public TextSink {
  public:
-  TextReaders(KludgeReader* kludges, IdentityHasher* identity)
-      : kludges_(kludges), identity_(identity) {}
+  TextReaders(KludgeReader* kludges, IdentityHasher* identity,
+              TextFactsReader* facts)
+      : kludges_(kludges), identity_(identity), facts_(facts) {}
   void Take(std::string_view piece) override {
     if (kludges_) kludges_->Feed(piece);
     if (identity_) identity_->Feed(piece);
+    if (facts_) facts_->Feed(piece);
   }
 
  private:
   KludgeReader* const kludges_;
   IdentityHasher* const identity_;
+  TextFactsReader* const facts_;
 };
 
 class RecordLoop {
@@ -84,7 +87,7 @@ bool RecordLoop::Read() {
 
 void RecordLoop::ReadText() {
   const Message& m = message_;
-  kludges_.Begin(m.may_be_mark, options_.json != nullptr);
+  kludges_.Begin(m.may_be_mark, options_.json || options_.stats);
   if (identity_) {
     identity_->Begin();
     if (m.damage.why) {
@@ -108,9 +111,11 @@ void RecordLoop::ReadText() {
   const bool read_kludges =
       use == KludgeUse::kAlways || m.may_be_mark ||
       (use == KludgeUse::kToDecode && !FieldsArePrintable(m));
+  TextFactsReader* facts = options_.stats ? &options_.stats->text() : nullptr;
+  if (facts) facts->Begin();
   TextReaders readers(read_kludges ? &kludges_ : nullptr,
-                      identity_ ? &*identity_ : nullptr);
-  source_.ReadText(read_kludges || identity_ ? &readers : nullptr);
+                      identity_ ? &*identity_ : nullptr, facts);
+  source_.ReadText(read_kludges || identity_ || facts ? &readers : nullptr);
   kludges_.End();
 }
 
@@ -129,6 +134,13 @@ void RecordLoop::DecideAndWrite() {
   }
   if (!fresh) {
     ++counts_.messages;
+    return;
+  }
+  if (options_.stats) {
+    options_.stats->Add(m, kludges_.found(), kludges_.addresses(),
+                        options_.netmail);
+    ++counts_.messages;
+    if (identity_) ++counts_.fresh;
     return;
   }
   const bool to_you =

@@ -12,6 +12,7 @@
 #include "screen/json_lines.h"
 #include "seen/seen_set.h"
 #include "source/message.h"
+#include "stats/node_stats.h"
 #include "text/base_kind.h"
 
 namespace msgscan {
@@ -48,6 +49,8 @@ struct LoopOptions {
   // Where a damaged message is said, as the area `called`'s.
   Console* errors = nullptr;
   std::string_view called;
+  // Under --stats: each message is counted there, and no line is written.
+  NodeStats* stats = nullptr;
 };
 
 // What the record loop counts.

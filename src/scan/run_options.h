@@ -1,6 +1,9 @@
 #ifndef MSGSCAN_SCAN_RUN_OPTIONS_H_
 #define MSGSCAN_SCAN_RUN_OPTIONS_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,15 +34,25 @@ struct RunOptions {
   // How long an area's run waits for a lock that another run holds, in
   // milliseconds, before it fails; 0: not at all.
   int lock_wait_ms = 0;
+  // --stats: the statistics of each area and of all, in place of the
+  // report; --top=N rows a toplist, the period of --days=N or
+  // --since/--until (days), and the page of --html=FILE.
+  bool stats = false;
+  size_t top = 10;
+  int days = 0;
+  std::optional<int64_t> since = {};
+  std::optional<int64_t> until = {};
+  std::string html = {};
 
   // Only the report writes the log (and, in the current folder alone,
   // gathers the stream); --json, --to-me and a named reader read the
   // messages in place and write nothing but their own --new state.
-  bool WritesLog() const { return !json && !to_me && reader.empty(); }
+  bool WritesLog() const { return !json && !to_me && !stats && reader.empty(); }
   // The name of the reader whose --new state this run keeps: empty for the
   // report, else the one given, else "json", "to-me" or "json-to-me".
   std::string ReaderName() const {
     if (!reader.empty()) return reader;
+    if (stats) return "stats";
     if (json && to_me) return "json-to-me";
     if (json) return "json";
     return to_me ? "to-me" : "";

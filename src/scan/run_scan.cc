@@ -256,9 +256,11 @@ void ReportAll(RunParts& run, MessageSource& source) {
   LogWriter* log = run.report_log();
   LineWriter lines(screen, log);
   // A quiet run shows the header only above a line; under --new an area
-  // with nothing new logs none.
-  lines.WriteHeader(RoundedLocalTime(platform.clock.Now()), run.options.quiet,
-                    run.options.new_only);
+  // with nothing new logs none. The statistics have no header.
+  if (!run.output.stats()) {
+    lines.WriteHeader(RoundedLocalTime(platform.clock.Now()), run.options.quiet,
+                      run.options.new_only);
+  }
 
   std::optional<PersonalMail> personal;
   if (!run.options.names.empty()) {
@@ -274,13 +276,15 @@ void ReportAll(RunParts& run, MessageSource& source) {
       .seen = run.seen ? &*run.seen : nullptr,
       // Only a screen that decodes them, the JSON lines and the sysop's
       // names look at the fields themselves, and at what the kludges say.
-      .kludges = run.options.json || personal ? KludgeUse::kAlways
-                 : screen.DrawsFields()       ? KludgeUse::kToDecode
-                                              : KludgeUse::kNever,
+      .kludges = run.options.json || run.options.stats || personal
+                     ? KludgeUse::kAlways
+                 : screen.DrawsFields() ? KludgeUse::kToDecode
+                                        : KludgeUse::kNever,
       .to_me = run.options.to_me && personal,
       .netmail = run.area && run.area->netmail,
       .errors = &platform.console,
       .called = run.area ? std::string_view(run.area->Called()) : "",
+      .stats = run.output.stats(),
   };
   if (!log) {
     ReportMessages(source, lines, run.kludges, platform.stop, options,
@@ -491,25 +495,59 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
   return result;
 }
 
-RunOutput::RunOutput(Platform& platform, bool json)
+RunOutput::RunOutput(Platform& platform, const RunOptions& options)
     : charset_(RunCharset(platform)),
       silent_(platform.console),
-      screen_(json ? static_cast<Console&>(silent_) : platform.console,
+      screen_(options.json || options.stats ? static_cast<Console&>(silent_)
+                                            : platform.console,
               platform.environment.Utf8Locale(), platform.charsets,
               charset_.name) {
   // Before anything is shown: what the trap's report needs.
   SetAsideForTrap(platform.console);
   screen_.AllowMarks(TerminalCanClear(platform.environment.Get("TERM")));
-  if (json) {
+  const CivilTime today = RoundedLocalTime(platform.clock.Now());
+  if (options.stats) {
+    stats_.emplace(platform.charsets, charset_.name, today,
+                   PeriodOf(options.days, options.since, options.until, today),
+                   StatsLook{.top = options.top,
+                             .utf8 = platform.environment.Utf8Locale(),
+                             .charsets = &platform.charsets});
+  } else if (options.json) {
     json_.emplace(platform.console, platform.charsets, charset_.name);
-    json_->SetToday(RoundedLocalTime(platform.clock.Now()));
+    json_->SetToday(today);
   }
+}
+
+void WriteStatsPage(Platform& platform, NodeStats& stats,
+                    const std::string& path) {
+  const std::string page = stats.Html();
+  const std::string temp = path + ".new";
+  platform.files.Remove(temp);
+  std::unique_ptr<File> file =
+      platform.files.Open(temp, OpenMode::kAppendCreate);
+  file->Append(page.data(), page.size());
+  file->Sync();
+  file->Close();
+  platform.files.Rename(temp, path);
 }
 
 int RunScanWith(Platform& platform, const RunOptions& options) {
   MarkStep(kStepTrap);
-  RunOutput output(platform, options.json);
-  return RunArea(platform, output, options, nullptr).status;
+  RunOutput output(platform, options);
+  const int status = RunArea(platform, output, options, nullptr).status;
+  NodeStats* stats = output.stats();
+  if (!stats || status != 0) return status;
+  const std::string text =
+      stats->EndArea("the current folder", ".", options.json);
+  platform.console.Write(text.data(), text.size());
+  platform.console.Flush();
+  try {
+    if (!options.html.empty()) WriteStatsPage(platform, *stats, options.html);
+  } catch (const RunError& error) {
+    platform.console.WriteError(ReasonLine(error));
+    return error.code;
+  }
+  return 0;
 }
 
 int RunScan(Platform& platform) {

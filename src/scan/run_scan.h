@@ -12,6 +12,7 @@
 #include "screen/charset.h"
 #include "screen/json_lines.h"
 #include "screen/screen.h"
+#include "stats/node_stats.h"
 
 namespace msgscan {
 
@@ -36,11 +37,12 @@ DefaultCharset RunCharset(Platform& platform);
 
 // Where the report of a run goes: a screen on the console, or, under
 // --json, JSON lines on the console and a screen that shows nothing (its
-// errors still reach standard error). Marks go only to a terminal that
-// takes escapes.
+// errors still reach standard error), or under --stats the statistics and
+// a screen that shows nothing. Marks go only to a terminal that takes
+// escapes.
 class RunOutput {
  public:
-  RunOutput(Platform& platform, bool json);
+  RunOutput(Platform& platform, const RunOptions& options);
   RunOutput(const RunOutput&) = delete;
   RunOutput& operator=(const RunOutput&) = delete;
 
@@ -48,13 +50,21 @@ class RunOutput {
   Screen& screen() { return screen_; }
   // The JSON lines, under --json; null otherwise.
   JsonLines* json() { return json_ ? &*json_ : nullptr; }
+  // The statistics, under --stats; null otherwise.
+  NodeStats* stats() { return stats_ ? &*stats_ : nullptr; }
 
  private:
   const DefaultCharset charset_;
   SilentConsole silent_;
   Screen screen_;
   std::optional<JsonLines> json_;
+  std::optional<NodeStats> stats_;
 };
+
+// Under --stats: writes the page of --html=FILE, through a file beside it
+// that is renamed over it, so that a web server never serves half a page.
+void WriteStatsPage(Platform& platform, NodeStats& stats,
+                    const std::string& path);
 
 // One run in the folder of `platform`'s files: gathers the messages into
 // the stream, appends the header and one line per stored message to the

@@ -859,7 +859,7 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
           files_["echotxt"].fail_read_at = row.fail_read_at;
           {
             Platform platform = fakes_.platform();
-            RunOutput output(platform, false);
+            RunOutput output(platform, RunOptions{});
             const RunOptions options{
                 .names =
                     SysopNames(platform.environment.Get("MSGSCAN_NAMES"), "")};

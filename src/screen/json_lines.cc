@@ -189,9 +189,8 @@ std::optional<int> TzOffsetMinutes(std::string_view tzutc) {
   return negative ? -offset : offset;
 }
 
-std::optional<std::string> IsoDate(std::string_view date,
-                                   const CivilTime& today,
-                                   std::optional<int> offset_minutes) {
+std::optional<CivilTime> FidoDate(std::string_view date,
+                                  const CivilTime& today) {
   std::array<std::string_view, 5> all;
   const size_t count = Words(date, all);
   // "01 Jan 86  02:34:56", or "Mon  1 Jan 86 02:34" with its weekday.
@@ -214,9 +213,17 @@ std::optional<std::string> IsoDate(std::string_view date,
   }
   // A day past its month's end (30 February, 31 April) is no date.
   if (*day > DaysIn(*month, full_year)) return std::nullopt;
+  return CivilTime{full_year, *month, *day, h, m, s};
+}
+
+std::optional<std::string> IsoDate(std::string_view date,
+                                   const CivilTime& today,
+                                   std::optional<int> offset_minutes) {
+  const std::optional<CivilTime> t = FidoDate(date, today);
+  if (!t) return std::nullopt;
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", full_year,
-                *month, *day, h, m, s);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t->year,
+                t->month, t->day, t->hour, t->minute, t->second);
   std::string iso(text);
   if (offset_minutes) {
     const int offset = *offset_minutes < 0 ? -*offset_minutes : *offset_minutes;
@@ -225,6 +232,39 @@ std::optional<std::string> IsoDate(std::string_view date,
     iso += text;
   }
   return iso;
+}
+
+MessageAddresses AddressesOf(std::string_view n, const AddressKludges& kludges,
+                             bool netmail) {
+  MessageAddresses a;
+  const bool echomail = kludges.echomail && !netmail && kludges.intl.empty() &&
+                        kludges.fmpt.empty() && kludges.topt.empty();
+  if (echomail) {
+    a.orig = ParseAddress(kludges.origin);
+    if (!a.orig) {
+      std::array<std::string_view, 1> msgid;
+      if (Words(kludges.msgid, msgid) >= 1) a.orig = ParseAddress(msgid[0]);
+    }
+  } else if (n.size() >= static_cast<size_t>(kNumericFieldsSize)) {
+    // A header cut short says no address.
+    a.orig = Address{std::nullopt, NumberAt(n, kOrigNet),
+                     NumberAt(n, kOrigNode), PointOf(kludges.fmpt)};
+    a.dest = Address{std::nullopt, NumberAt(n, kDestNet),
+                     NumberAt(n, kDestNode), PointOf(kludges.topt)};
+    std::array<std::string_view, 2> intl;
+    if (Words(kludges.intl, intl) == 2) {
+      if (std::optional<Address> d = ParseAddress(intl[0])) {
+        a.dest->zone = d->zone;
+      }
+      if (std::optional<Address> o = ParseAddress(intl[1])) {
+        a.orig->zone = o->zone;
+      }
+    }
+    for (std::optional<Address>* each : {&a.orig, &a.dest}) {
+      if ((*each)->net == 0 && (*each)->node == 0) each->reset();
+    }
+  }
+  return a;
 }
 
 std::vector<std::string_view> AttributeNames(uint16_t attribute) {
@@ -312,47 +352,14 @@ void AppendIsoDate(std::string& line, const std::string& date,
   }
 }
 
-// The addresses. Echomail is from the address of its last Origin line,
-// else of its MSGID, and to no one address. Netmail is from and to the
-// header's nets and nodes, with the zones of INTL and the points of FMPT
-// and TOPT. The header's four words after the nets are never read as
-// zones or points: writers keep their own things there (date stamps). A
-// message of the node's netmail (`netmail`), or with INTL, FMPT or TOPT,
-// is netmail even with an Origin line, as editors write them. A net and a
-// node of 0 are no address.
+// The addresses (see AddressesOf).
 void AppendAddresses(std::string& line, std::string_view n,
                      const AddressKludges& kludges, bool netmail) {
-  std::optional<Address> orig;
-  std::optional<Address> dest;
-  const bool echomail = kludges.echomail && !netmail && kludges.intl.empty() &&
-                        kludges.fmpt.empty() && kludges.topt.empty();
-  if (echomail) {
-    orig = ParseAddress(kludges.origin);
-    if (!orig) {
-      std::array<std::string_view, 1> msgid;
-      if (Words(kludges.msgid, msgid) >= 1) orig = ParseAddress(msgid[0]);
-    }
-  } else if (n.size() >= static_cast<size_t>(kNumericFieldsSize)) {
-    // A header cut short says no address.
-    orig = Address{std::nullopt, NumberAt(n, kOrigNet), NumberAt(n, kOrigNode),
-                   PointOf(kludges.fmpt)};
-    dest = Address{std::nullopt, NumberAt(n, kDestNet), NumberAt(n, kDestNode),
-                   PointOf(kludges.topt)};
-    std::array<std::string_view, 2> intl;
-    if (Words(kludges.intl, intl) == 2) {
-      if (std::optional<Address> a = ParseAddress(intl[0]))
-        dest->zone = a->zone;
-      if (std::optional<Address> a = ParseAddress(intl[1]))
-        orig->zone = a->zone;
-    }
-    for (std::optional<Address>* a : {&orig, &dest}) {
-      if ((*a)->net == 0 && (*a)->node == 0) a->reset();
-    }
-  }
+  const MessageAddresses a = AddressesOf(n, kludges, netmail);
   line += ",\"orig\":";
-  AppendAddress(line, orig);
+  AppendAddress(line, a.orig);
   line += ",\"dest\":";
-  AppendAddress(line, dest);
+  AppendAddress(line, a.dest);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "screen/charset.h"
 #include "screen/screen_writer.h"
+#include "text/address.h"
 #include "text/address_kludges.h"
 #include "text/base_kind.h"
 
@@ -47,6 +48,25 @@ struct RecordFacts {
 std::optional<std::string> IsoDate(std::string_view date,
                                    const CivilTime& today,
                                    std::optional<int> offset_minutes = {});
+
+// The same date as a civil time; none when it is no date.
+std::optional<CivilTime> FidoDate(std::string_view date,
+                                  const CivilTime& today);
+
+// Who a message is from and to. Echomail is from the address of its last
+// Origin line, else of its MSGID, and to no one address. Netmail is from
+// and to the header's nets and nodes (`numbers`), with the zones of INTL
+// and the points of FMPT and TOPT. The header's four words after the nets
+// are never read as zones or points: writers keep their own things there
+// (date stamps). A message of the node's netmail (`netmail`), or with
+// INTL, FMPT or TOPT, is netmail even with an Origin line, as editors
+// write them. A net and a node of 0 are no address.
+struct MessageAddresses {
+  std::optional<Address> orig;
+  std::optional<Address> dest;
+};
+MessageAddresses AddressesOf(std::string_view numbers,
+                             const AddressKludges& kludges, bool netmail);
 
 // The minutes east of UTC that a TZUTC kludge's value says ("0300",
 // "+0300", "-0500"); none when it is malformed.

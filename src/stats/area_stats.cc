@@ -1,0 +1,230 @@
+#include "stats/area_stats.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+namespace msgscan {
+
+namespace {
+
+bool Earlier(const CivilTime& a, const CivilTime& b) {
+  return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) <
+         std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
+}
+
+}  // namespace
+
+// Howard Hinnant's days_from_civil.
+int64_t DayNumber(int year, int month, int day) {
+  const int64_t y = static_cast<int64_t>(year) - (month <= 2 ? 1 : 0);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+std::string IsoDay(int64_t number) {
+  // civil_from_days, the other way.
+  const int64_t z = number + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day));
+  return text;
+}
+
+int WeekdayOf(int64_t number) {
+  // 1970-01-01 was a Thursday.
+  return static_cast<int>(((number + 3) % 7 + 7) % 7);
+}
+
+void AreaStats::Counted::Spelled(const std::string& spelling, int64_t times) {
+  for (auto& [known, count] : spellings) {
+    if (known == spelling) {
+      count += times;
+      return;
+    }
+  }
+  spellings.emplace_back(spelling, times);
+}
+
+StatsEntry AreaStats::Counted::Entry() const {
+  StatsEntry entry;
+  // The most frequent spelling; of equals, the first in byte order.
+  const auto most = std::min_element(
+      spellings.begin(), spellings.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+      });
+  if (most != spellings.end()) entry.name = most->first;
+  entry.messages = messages;
+  entry.bytes = bytes;
+  entry.original = original;
+  entry.quoted =
+      lines > 0 ? static_cast<double>(quoted_lines) / static_cast<double>(lines)
+                : 0.0;
+  return entry;
+}
+
+AreaStats::Counted& AreaStats::Count(Table& table, const std::string& key,
+                                     const std::string& spelling) {
+  Counted& counted = table[key];
+  counted.Spelled(spelling, 1);
+  ++counted.messages;
+  return counted;
+}
+
+void AreaStats::Add(const StatsMessage& m) {
+  int64_t day = 0;
+  if (m.date) {
+    day = DayNumber(m.date->year, m.date->month, m.date->day);
+    if ((period_.since && day < *period_.since) ||
+        (period_.until && day > *period_.until)) {
+      return;
+    }
+  } else {
+    ++undated_;
+    // Whether an undated message lies in a period cannot be told.
+    if (period_.bounded()) return;
+  }
+  ++messages_;
+  bytes_ += m.text.bytes;
+  if (m.date) {
+    if (!first_ || Earlier(*m.date, *first_)) first_ = m.date;
+    if (!last_ || Earlier(*last_, *m.date)) last_ = m.date;
+    const int weekday = WeekdayOf(day);
+    const int hour = std::clamp(m.date->hour, 0, 23);
+    ++weekday_[weekday];
+    ++hour_[hour];
+    ++heat_[weekday][hour];
+    ++days_[day];
+  }
+  if (!m.from_key.empty()) {
+    Counted& sender = Count(senders_, m.from_key, m.from);
+    sender.bytes += m.text.bytes;
+    sender.original += m.text.bytes - m.text.quoted_bytes;
+    sender.lines += m.text.lines;
+    sender.quoted_lines += m.text.quoted_lines;
+  }
+  if (!m.to_key.empty()) Count(receivers_, m.to_key, m.to);
+  if (!m.subject_key.empty()) Count(subjects_, m.subject_key, m.subject);
+  if (!m.net.empty()) Count(nets_, m.net, m.net);
+  if (!m.text.software.empty()) {
+    std::string key = m.text.software;
+    for (char& c : key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    Count(software_, key, m.text.software);
+  }
+}
+
+void AreaStats::MergeTable(Table& into, const Table& from) {
+  for (const auto& [key, counted] : from) {
+    Counted& mine = into[key];
+    for (const auto& [spelling, times] : counted.spellings) {
+      mine.Spelled(spelling, times);
+    }
+    mine.messages += counted.messages;
+    mine.bytes += counted.bytes;
+    mine.original += counted.original;
+    mine.lines += counted.lines;
+    mine.quoted_lines += counted.quoted_lines;
+  }
+}
+
+void AreaStats::Merge(const AreaStats& other) {
+  messages_ += other.messages_;
+  bytes_ += other.bytes_;
+  undated_ += other.undated_;
+  if (other.first_ && (!first_ || Earlier(*other.first_, *first_))) {
+    first_ = other.first_;
+  }
+  if (other.last_ && (!last_ || Earlier(*last_, *other.last_))) {
+    last_ = other.last_;
+  }
+  for (size_t d = 0; d < 7; ++d) {
+    weekday_[d] += other.weekday_[d];
+    for (size_t h = 0; h < 24; ++h) heat_[d][h] += other.heat_[d][h];
+  }
+  for (size_t h = 0; h < 24; ++h) hour_[h] += other.hour_[h];
+  for (const auto& [day, count] : other.days_) days_[day] += count;
+  MergeTable(senders_, other.senders_);
+  MergeTable(receivers_, other.receivers_);
+  MergeTable(subjects_, other.subjects_);
+  MergeTable(nets_, other.nets_);
+  MergeTable(software_, other.software_);
+}
+
+template <typename Before>
+std::vector<StatsEntry> AreaStats::Top(const Table& table, size_t top,
+                                       int64_t least, Before before) {
+  std::vector<std::pair<const std::string*, StatsEntry>> rows;
+  for (const auto& [key, counted] : table) {
+    if (counted.messages < least) continue;
+    rows.emplace_back(&key, counted.Entry());
+  }
+  // Ties go by the key, the name case-folded: the same input, the same
+  // order.
+  const auto order = [&](const auto& a, const auto& b) {
+    if (before(a.second, b.second)) return true;
+    if (before(b.second, a.second)) return false;
+    return *a.first < *b.first;
+  };
+  const size_t kept = std::min(top, rows.size());
+  std::partial_sort(rows.begin(), rows.begin() + static_cast<long>(kept),
+                    rows.end(), order);
+  std::vector<StatsEntry> entries;
+  for (size_t i = 0; i < kept; ++i)
+    entries.push_back(std::move(rows[i].second));
+  return entries;
+}
+
+namespace {
+
+bool MoreMessages(const StatsEntry& a, const StatsEntry& b) {
+  return a.messages > b.messages;
+}
+
+}  // namespace
+
+std::vector<StatsEntry> AreaStats::Senders(size_t top) const {
+  return Top(senders_, top, 0, MoreMessages);
+}
+std::vector<StatsEntry> AreaStats::Receivers(size_t top) const {
+  return Top(receivers_, top, 0, MoreMessages);
+}
+std::vector<StatsEntry> AreaStats::Subjects(size_t top) const {
+  return Top(subjects_, top, 0, MoreMessages);
+}
+std::vector<StatsEntry> AreaStats::Nets(size_t top) const {
+  return Top(nets_, top, 0, MoreMessages);
+}
+std::vector<StatsEntry> AreaStats::Software(size_t top) const {
+  return Top(software_, top, 0, MoreMessages);
+}
+
+std::vector<StatsEntry> AreaStats::Quoters(size_t top, int64_t least) const {
+  return Top(senders_, top, least,
+             [](const StatsEntry& a, const StatsEntry& b) {
+               return a.quoted > b.quoted;
+             });
+}
+
+std::vector<StatsEntry> AreaStats::Originals(size_t top, int64_t least) const {
+  // Compared as a / m > b / n, without a division.
+  return Top(senders_, top, least,
+             [](const StatsEntry& a, const StatsEntry& b) {
+               return a.original * b.messages > b.original * a.messages;
+             });
+}
+
+}  // namespace msgscan

@@ -1,0 +1,125 @@
+#ifndef MSGSCAN_STATS_AREA_STATS_H_
+#define MSGSCAN_STATS_AREA_STATS_H_
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/clock.h"
+#include "stats/text_facts.h"
+
+namespace msgscan {
+
+// A day as a number: days since 1970-01-01 (negative before).
+int64_t DayNumber(int year, int month, int day);
+// The day `number` as ISO 8601, "2026-12-22".
+std::string IsoDay(int64_t number);
+// The weekday of day `number`: 0 for Monday to 6 for Sunday.
+int WeekdayOf(int64_t number);
+
+// Which messages the statistics take, by their own dates (days, both ends
+// within); none for no end.
+struct StatsPeriod {
+  std::optional<int64_t> since;
+  std::optional<int64_t> until;
+  bool bounded() const { return since || until; }
+};
+
+// One message as the statistics take it: its names and subject decoded to
+// UTF-8, each with its key (case-folded, blanks collapsed; the subject
+// without its reply prefixes), its own date, its origin's net and what its
+// text holds.
+struct StatsMessage {
+  std::string from, from_key;
+  std::string to, to_key;
+  std::string subject, subject_key;
+  std::optional<CivilTime> date;
+  std::string net;  // "zone:net"; empty when not known
+  TextFacts text;
+};
+
+// One row of a toplist.
+struct StatsEntry {
+  std::string name;  // its most frequent spelling
+  int64_t messages = 0;
+  int64_t bytes = 0;
+  int64_t original = 0;  // bytes that are not quotes
+  double quoted = 0;     // the share of quoted lines, 0 to 1
+};
+
+// What an area's messages add up to, in one pass; memory grows with the
+// names, subjects, nets and software it meets, and the days it spans.
+class AreaStats {
+ public:
+  explicit AreaStats(StatsPeriod period = {}) : period_(period) {}
+
+  // Counts `message`: when it is dated inside the period, or undated
+  // (counted only as undated when the period has an end).
+  void Add(const StatsMessage& message);
+  // Adds what `other` counted.
+  void Merge(const AreaStats& other);
+
+  int64_t messages() const { return messages_; }
+  int64_t bytes() const { return bytes_; }
+  int64_t undated() const { return undated_; }
+  std::optional<CivilTime> first() const { return first_; }
+  std::optional<CivilTime> last() const { return last_; }
+  const std::array<int64_t, 7>& weekdays() const { return weekday_; }
+  const std::array<int64_t, 24>& hours() const { return hour_; }
+  // Messages by weekday (Monday first) and hour.
+  const std::array<std::array<int64_t, 24>, 7>& heat() const { return heat_; }
+  // Messages by day number.
+  const std::map<int64_t, int64_t>& days() const { return days_; }
+
+  // The toplists, `top` rows at most: by messages, then by name case-folded.
+  std::vector<StatsEntry> Senders(size_t top) const;
+  std::vector<StatsEntry> Receivers(size_t top) const;
+  std::vector<StatsEntry> Subjects(size_t top) const;
+  std::vector<StatsEntry> Nets(size_t top) const;
+  std::vector<StatsEntry> Software(size_t top) const;
+  // The senders of at least `least` messages, by the share of their lines
+  // that quote, and by their original bytes a message; then by name.
+  std::vector<StatsEntry> Quoters(size_t top, int64_t least) const;
+  std::vector<StatsEntry> Originals(size_t top, int64_t least) const;
+
+ private:
+  struct Counted {
+    std::vector<std::pair<std::string, int64_t>> spellings;
+    int64_t messages = 0;
+    int64_t bytes = 0;
+    int64_t original = 0;
+    int64_t lines = 0;
+    int64_t quoted_lines = 0;
+    void Spelled(const std::string& spelling, int64_t times);
+    StatsEntry Entry() const;
+  };
+  using Table = std::unordered_map<std::string, Counted>;
+
+  static Counted& Count(Table& table, const std::string& key,
+                        const std::string& spelling);
+  static void MergeTable(Table& into, const Table& from);
+  // The rows of `table`, ordered by `before`, `top` at most.
+  template <typename Before>
+  static std::vector<StatsEntry> Top(const Table& table, size_t top,
+                                     int64_t least, Before before);
+
+  StatsPeriod period_;
+  int64_t messages_ = 0;
+  int64_t bytes_ = 0;
+  int64_t undated_ = 0;
+  std::optional<CivilTime> first_;
+  std::optional<CivilTime> last_;
+  std::array<int64_t, 7> weekday_{};
+  std::array<int64_t, 24> hour_{};
+  std::array<std::array<int64_t, 24>, 7> heat_{};
+  std::map<int64_t, int64_t> days_;
+  Table senders_, receivers_, subjects_, nets_, software_;
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_STATS_AREA_STATS_H_

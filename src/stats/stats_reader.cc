@@ -1,0 +1,107 @@
+#include "stats/stats_reader.h"
+
+#include "screen/json_lines.h"
+#include "screen/utf8.h"
+
+namespace msgscan {
+
+namespace {
+
+bool IsBlank(char32_t c) { return c == ' ' || c == '\t' || c == 0xA0; }
+
+char32_t AsciiLower(char32_t c) {
+  return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+// The length of the reply prefix at the start of `s`, 0 for none.
+size_t ReplyPrefix(const std::u32string& s, size_t at) {
+  if (s.size() < at + 3 || AsciiLower(s[at]) != 'r' ||
+      AsciiLower(s[at + 1]) != 'e') {
+    return 0;
+  }
+  size_t i = at + 2;
+  if (s[i] == '^') {
+    ++i;
+    const size_t digits = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == digits) return 0;
+  } else if (s[i] == '[') {
+    ++i;
+    const size_t digits = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == digits || i >= s.size() || s[i] != ']') return 0;
+    ++i;
+  }
+  if (i >= s.size() || s[i] != ':') return 0;
+  return i + 1 - at;
+}
+
+// `chars` with its blanks collapsed to one space, none at either end.
+std::u32string Collapsed(const std::u32string& chars) {
+  std::u32string out;
+  bool blank = false;
+  for (char32_t c : chars) {
+    if (IsBlank(c)) {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::u32string WithoutReplies(const std::u32string& subject) {
+  size_t at = 0;
+  while (true) {
+    while (at < subject.size() && IsBlank(subject[at])) ++at;
+    const size_t prefix = ReplyPrefix(subject, at);
+    if (prefix == 0) break;
+    at += prefix;
+  }
+  return subject.substr(at);
+}
+
+StatsReader::StatsReader(Charsets& charsets, const std::string& default_charset,
+                         const CivilTime& today)
+    : charsets_(charsets),
+      message_charsets_(charsets, default_charset),
+      today_(today) {}
+
+void StatsReader::Decode(const std::string& charset, std::string_view field,
+                         std::string& shown, std::string& key, bool subject) {
+  chars_.clear();
+  message_charsets_.Decode(charset, field, chars_);
+  std::u32string chars = Collapsed(subject ? WithoutReplies(chars_) : chars_);
+  shown.clear();
+  for (char32_t c : chars) AppendUtf8(c, shown);
+  key.clear();
+  for (char32_t c : chars) AppendUtf8(charsets_.Lower(c), key);
+}
+
+const StatsMessage& StatsReader::Read(const Message& m,
+                                      const CharsetKludges& kludges,
+                                      const AddressKludges& addresses,
+                                      const TextFacts& facts, bool netmail) {
+  fields_.assign({m.from, m.to, m.subject, m.date});
+  const std::string& charset = message_charsets_.Choose(kludges, fields_);
+  StatsMessage& s = message_;
+  Decode(charset, m.from, s.from, s.from_key, false);
+  Decode(charset, m.to, s.to, s.to_key, false);
+  Decode(charset, m.subject, s.subject, s.subject_key, true);
+  s.date = FidoDate(m.date, today_);
+  s.net.clear();
+  const MessageAddresses a = AddressesOf(m.numbers, addresses, netmail);
+  if (a.orig && a.orig->zone) {
+    s.net = std::to_string(*a.orig->zone) + ":" + std::to_string(a.orig->net);
+  } else if (a.orig) {
+    s.net = std::to_string(a.orig->net);
+  }
+  s.text = facts;
+  return s;
+}
+
+}  // namespace msgscan

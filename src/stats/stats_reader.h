@@ -1,0 +1,53 @@
+#ifndef MSGSCAN_STATS_STATS_READER_H_
+#define MSGSCAN_STATS_STATS_READER_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/charsets.h"
+#include "platform/clock.h"
+#include "screen/charset.h"
+#include "source/message.h"
+#include "stats/area_stats.h"
+#include "stats/text_facts.h"
+#include "text/address_kludges.h"
+
+namespace msgscan {
+
+// A subject without its reply prefixes ("Re:", "RE:", "Re^2:", "Re[2]:",
+// one after another) and the blanks around them.
+std::u32string WithoutReplies(const std::u32string& subject);
+
+// Makes a message, as the record loop read it, into what the statistics
+// take: its fields decoded in its own character set (as the screen decodes
+// them), their keys case-folded with blanks collapsed, its date read
+// against `today`, and its origin's net.
+class StatsReader {
+ public:
+  StatsReader(Charsets& charsets, const std::string& default_charset,
+              const CivilTime& today);
+
+  // `kludges` and `addresses` are what its text said, `facts` what it
+  // holds; `netmail`: it is in the node's netmail area.
+  const StatsMessage& Read(const Message& message,
+                           const CharsetKludges& kludges,
+                           const AddressKludges& addresses,
+                           const TextFacts& facts, bool netmail);
+
+ private:
+  // `field` decoded in `charset` into `shown`, its key into `key`.
+  void Decode(const std::string& charset, std::string_view field,
+              std::string& shown, std::string& key, bool subject);
+
+  Charsets& charsets_;
+  MessageCharsets message_charsets_;
+  CivilTime today_;
+  StatsMessage message_;
+  std::vector<std::string_view> fields_;
+  std::u32string chars_;
+};
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_STATS_STATS_READER_H_

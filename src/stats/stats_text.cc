@@ -1,0 +1,165 @@
+// The text is laid out for an 80-column mail: each toplist a table with its
+// rank, a name column fitted in cells, and numbers to the right; each count
+// of weekdays and hours a bar scaled to the longest.
+#include "stats/stats_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "screen/shown.h"
+#include "screen/utf8.h"
+
+namespace msgscan {
+
+namespace {
+
+constexpr int kNameWidth = 38;
+constexpr size_t kNumberWidth = 10;
+constexpr int kBarWidth = 50;
+constexpr const char* kWeekdays[] = {"Mon", "Tue", "Wed", "Thu",
+                                     "Fri", "Sat", "Sun"};
+
+std::string Right(const std::string& text, size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+std::string Percent(double share) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d%%",
+                static_cast<int>(share * 100.0 + 0.5));
+  return text;
+}
+
+std::string DateOf(const CivilTime& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+  return text;
+}
+
+class Writer {
+ public:
+  explicit Writer(const StatsLook& look) : look_(look) {}
+
+  // `name` fitted to `width` cells, as the terminal shows it.
+  std::string Fit(const std::string& name, int width) {
+    chars_.clear();
+    DecodeUtf8(name, chars_);
+    Charsets& charsets = look_.charsets ? *look_.charsets : SystemCharsets();
+    ShownColumn(chars_, width, look_.utf8, charsets, column_);
+    std::string out;
+    for (char32_t c : column_) AppendUtf8(c, out);
+    return out;
+  }
+
+  // A toplist: its heading, and a row for each entry with `columns` of it.
+  template <typename Columns>
+  void List(const std::string& heading, const std::vector<std::string>& names,
+            const std::vector<StatsEntry>& entries, Columns columns) {
+    if (entries.empty()) return;
+    std::string head = Fit(heading, kNameWidth + 5);
+    for (const std::string& name : names) head += Right(name, kNumberWidth);
+    Line(head);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      std::string row = Right(std::to_string(i + 1), 3) + ". " +
+                        Fit(entries[i].name, kNameWidth);
+      for (const std::string& cell : columns(entries[i])) {
+        row += Right(cell, kNumberWidth);
+      }
+      Line(row);
+    }
+    Line("");
+  }
+
+  // Bars for `counts`, each labelled.
+  void Bars(const std::string& heading, const std::vector<std::string>& labels,
+            const std::vector<int64_t>& counts) {
+    Line(heading);
+    const int64_t most = *std::max_element(counts.begin(), counts.end());
+    for (size_t i = 0; i < counts.size(); ++i) {
+      const int64_t length =
+          most > 0 ? (counts[i] * kBarWidth + most - 1) / most : 0;
+      Line("  " + labels[i] + Right(std::to_string(counts[i]), 8) + "  " +
+           std::string(static_cast<size_t>(length), '#'));
+    }
+    Line("");
+  }
+
+  void Line(const std::string& line) {
+    // Trailing blanks say nothing in a posting.
+    const size_t end = line.find_last_not_of(' ');
+    out_.append(line, 0, end == std::string::npos ? 0 : end + 1);
+    out_ += '\n';
+  }
+
+  std::string Take() { return std::move(out_); }
+
+ private:
+  const StatsLook& look_;
+  std::u32string chars_;
+  std::u32string column_;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string StatsText(const std::string& title, const AreaStats& stats,
+                      const StatsLook& look) {
+  Writer w(look);
+  w.Line(w.Fit("Statistics of " + title, 79));
+  std::string period = "  " + std::to_string(stats.messages()) + " messages, " +
+                       std::to_string(stats.bytes()) + " bytes";
+  if (stats.first() && stats.last()) {
+    period += ", " + DateOf(*stats.first()) + " to " + DateOf(*stats.last());
+  }
+  w.Line(period);
+  if (stats.undated() > 0) {
+    w.Line("  " + std::to_string(stats.undated()) +
+           " undated (their dates cannot be read)");
+  }
+  w.Line("");
+  const size_t top = look.top;
+  const auto messages = [](const StatsEntry& e) {
+    return std::vector<std::string>{std::to_string(e.messages)};
+  };
+  w.List("Senders", {"Msgs", "Bytes", "Quoted"}, stats.Senders(top),
+         [](const StatsEntry& e) {
+           return std::vector<std::string>{std::to_string(e.messages),
+                                           std::to_string(e.bytes),
+                                           Percent(e.quoted)};
+         });
+  const std::string least = " (" + std::to_string(kLeastForShares) + "+ msgs)";
+  w.List("Original content" + least, {"Msgs", "Bytes/msg"},
+         stats.Originals(top, kLeastForShares), [](const StatsEntry& e) {
+           return std::vector<std::string>{
+               std::to_string(e.messages),
+               std::to_string(e.messages ? e.original / e.messages : 0)};
+         });
+  w.List("Quoters" + least, {"Msgs", "Quoted"},
+         stats.Quoters(top, kLeastForShares), [](const StatsEntry& e) {
+           return std::vector<std::string>{std::to_string(e.messages),
+                                           Percent(e.quoted)};
+         });
+  w.List("Receivers", {"Msgs"}, stats.Receivers(top), messages);
+  w.List("Subjects", {"Msgs"}, stats.Subjects(top), messages);
+  w.List("Nets", {"Msgs"}, stats.Nets(top), messages);
+  w.List("Software", {"Msgs"}, stats.Software(top), messages);
+  if (stats.first()) {
+    const auto& days = stats.weekdays();
+    w.Bars("By weekday",
+           std::vector<std::string>(std::begin(kWeekdays), std::end(kWeekdays)),
+           std::vector<int64_t>(days.begin(), days.end()));
+    std::vector<std::string> hours;
+    for (int h = 0; h < 24; ++h) {
+      char text[8];
+      std::snprintf(text, sizeof text, "%02d ", h);
+      hours.emplace_back(text);
+    }
+    const auto& by_hour = stats.hours();
+    w.Bars("By hour", hours,
+           std::vector<int64_t>(by_hour.begin(), by_hour.end()));
+  }
+  return w.Take();
+}
+
+}  // namespace msgscan

@@ -1,0 +1,32 @@
+#ifndef MSGSCAN_STATS_STATS_TEXT_H_
+#define MSGSCAN_STATS_STATS_TEXT_H_
+
+#include <cstddef>
+#include <string>
+
+#include "platform/charsets.h"
+#include "stats/area_stats.h"
+
+namespace msgscan {
+
+// A sender's share of quotes and original content is ranked only from
+// this many messages on.
+inline constexpr int64_t kLeastForShares = 3;
+
+// How the statistics are drawn: the rows of each toplist, and the
+// terminal's character set (UTF-8, else ASCII with "?").
+struct StatsLook {
+  size_t top = 10;
+  bool utf8 = true;
+  Charsets* charsets = nullptr;
+};
+
+// The statistics of `stats` under the title `title` (an area's name, or
+// "all areas"), as a text of at most 79 columns a line, each line ended by
+// a line feed, fit to post into an area.
+std::string StatsText(const std::string& title, const AreaStats& stats,
+                      const StatsLook& look);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_STATS_STATS_TEXT_H_

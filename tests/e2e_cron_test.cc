@@ -212,19 +212,6 @@ TEST(CronEndToEnd, MistakesAreSaid) {
   EXPECT_NE(shown.out.find("Bob "), std::string::npos) << shown.out;
 }
 
-// Every file under `root` and its bytes.
-std::map<std::string, std::string> Tree(const TempDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(dir.path())) {
-    if (!entry.is_regular_file()) continue;
-    const std::string name =
-        std::filesystem::relative(entry.path(), dir.path()).string();
-    files[name] = dir.Read(name);
-  }
-  return files;
-}
-
 // The senders of the JSON lines of `out`, in order.
 std::vector<std::string> JsonSenders(const std::string& out) {
   std::vector<std::string> senders;
@@ -302,7 +289,7 @@ TEST(CronEndToEnd, EachReaderGetsEveryNewMessageOnce) {
 TEST(CronEndToEnd, QueriesChangeNothingInTheArea) {
   Node node;
   ASSERT_EQ(node.Run({"-q", "--new"}).status, 0);
-  const std::map<std::string, std::string> before = Tree(node.dir);
+  const std::map<std::string, std::string> before = node.dir.Files();
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--json"},
                                              {"--to-me"},
@@ -311,10 +298,10 @@ TEST(CronEndToEnd, QueriesChangeNothingInTheArea) {
                                              {"--json", "-q"}}) {
     RunResult run = node.Run(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Tree(node.dir), before) << ::testing::PrintToString(args);
+    EXPECT_EQ(node.dir.Files(), before) << ::testing::PrintToString(args);
   }
   ASSERT_EQ(node.Run({"--json", "--new"}).status, 0);
-  std::map<std::string, std::string> after = Tree(node.dir);
+  std::map<std::string, std::string> after = node.dir.Files();
   for (const char* area : {"ru.test", "pvt.long", "netmail"}) {
     const std::string state = std::string(area) + "/echoseen.json";
     EXPECT_EQ(after.erase(state), 1u) << state;

@@ -11,9 +11,13 @@ namespace msgscan::testing {
 namespace {
 
 const std::string kUsage =
-    "usage: msgscan [-q] [--json] [--new[=NAME] [--reset]] [--to-me] [FOLDER]...\n"
+    "usage: msgscan [-q] [--json] [--new[=NAME] [--reset]] [--to-me] "
+    "[FOLDER]...\n"
     "       msgscan [-q] [--json] [--new[=NAME] [--reset]] [--to-me]\n"
     "               --areas[=CONFIG] [--area=GLOB]...\n"
+    "       msgscan --stats [--json] [--new[=NAME]] [--top=N] [--days=N]\n"
+    "               [--since=DATE] [--until=DATE] [--html=FILE]\n"
+    "               [FOLDER... | --areas[=CONFIG] [--area=GLOB]...]\n"
     "       msgscan --list-areas [--json] [--areas=CONFIG] [--area=GLOB]...\n"
     "       msgscan --help | --version | --show-log [FILE | FOLDER]\n";
 

@@ -54,6 +54,18 @@ bool TempDir::Exists(const std::string& name) const {
   return ::lstat(Path(name).c_str(), &st) == 0;
 }
 
+std::map<std::string, std::string> TempDir::Files() const {
+  std::map<std::string, std::string> files;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(path_)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name =
+        std::filesystem::relative(entry.path(), path_).string();
+    files[name] = Read(name);
+  }
+  return files;
+}
+
 std::vector<std::string> TempDir::List() const {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(path_)) {

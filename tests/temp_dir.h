@@ -1,6 +1,7 @@
 #ifndef MSGSCAN_TESTS_TEMP_DIR_H_
 #define MSGSCAN_TESTS_TEMP_DIR_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class TempDir {
   bool Exists(const std::string& name) const;
   // Names of the directory's entries, sorted by byte value.
   std::vector<std::string> List() const;
+  // Every regular file under the directory, by its path in it, and its
+  // bytes.
+  std::map<std::string, std::string> Files() const;
 
  private:
   std::string path_;

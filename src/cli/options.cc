@@ -24,6 +24,9 @@ constexpr char kUsage[] =
     R"(usage: msgscan [-q] [--json] [--new[=NAME] [--reset]] [--to-me] [FOLDER]...
        msgscan [-q] [--json] [--new[=NAME] [--reset]] [--to-me]
                --areas[=CONFIG] [--area=GLOB]...
+       msgscan --stats [--json] [--new[=NAME]] [--top=N] [--days=N]
+               [--since=DATE] [--until=DATE] [--html=FILE]
+               [FOLDER... | --areas[=CONFIG] [--area=GLOB]...]
        msgscan --list-areas [--json] [--areas=CONFIG] [--area=GLOB]...
        msgscan --help | --version | --show-log [FILE | FOLDER]
 )";
@@ -84,6 +87,17 @@ Additions beyond the run in the current folder:
   --to-me            show only the messages to the sysop's names
                      (MSGSCAN_NAMES, else the config's Sysop line);
                      read in place, no log is written
+  --stats            in place of the report, the statistics of each
+                     area and of all (senders, original content,
+                     quoters, receivers, subjects, nets, software,
+                     weekdays and hours), read in place, to post into
+                     an area (with --json, a JSON object each); with
+                     FOLDERs or --areas like a report
+  --top=N            the rows of each toplist (10)
+  --days=N           only the last N days before today
+  --since=DATE, --until=DATE
+                     only from or up to the day DATE (2026-12-22)
+  --html=FILE        and a page of the statistics, with charts, in FILE
 
 Each message is shown in its own charset: the one its CHRS kludge
 names, else UTF-8 when it is, else the one MSGSCAN_CHARSET names
@@ -97,6 +111,8 @@ by its full path, since cron's PATH may not lead to it):
   hourly:  LANG=C.UTF-8 @PROGRAM@ -q --new --areas </dev/null
   new mail to me:
            LANG=C.UTF-8 @PROGRAM@ -q --new --to-me --areas </dev/null
+  weekly statistics:
+           LANG=C.UTF-8 @PROGRAM@ --stats --days=7 --areas </dev/null
 
 Exit status: 0 on success, 2 for a bad argument, otherwise the error
 code of the (first) failure (see msgscan(1)).
@@ -248,15 +264,7 @@ class Parser {
       case kFolder:
         return TakeFolder(at, value ? value : "");
       case kNewCode:
-        line_.run.new_only = true;
-        if (value && !IsReaderName(value)) {
-          return Refused(
-              "--new=NAME takes a NAME of letters, digits, '-' "
-              "and '_', at most " +
-              std::to_string(kLongestReaderName) + " of them");
-        }
-        if (value) line_.run.reader = value;
-        return std::nullopt;
+        return TakeNew(value);
       case kHelpCode:
       case kVersionCode:
         if (args_.size() > 1) {
@@ -286,22 +294,10 @@ class Parser {
         return std::nullopt;
       case kTopCode:
       case kDaysCode:
-        return TakeCount(code, value ? value : "");
       case kSinceCode:
-      case kUntilCode: {
-        const std::optional<int64_t> day = ParseIsoDay(value ? value : "");
-        if (!day) {
-          return Refused(LongName(code) + "= takes a date, as 2026-12-22");
-        }
-        (code == kSinceCode ? line_.run.since : line_.run.until) = day;
-        stats_only_ = LongName(code);
-        return std::nullopt;
-      }
+      case kUntilCode:
       case kHtmlCode:
-        if (!value || !*value) return Refused("--html= needs a FILE");
-        line_.run.html = value;
-        stats_only_ = "--html";
-        return std::nullopt;
+        return TakeStatsValue(code, value ? value : "");
       case kMissingValue:
         return Refused(LongName(optopt) + " needs a value");
       default:
@@ -313,6 +309,34 @@ class Parser {
     if (*folder == '\0') return Refused("an empty FOLDER");
     if (at == bare_areas_at_ + 1) spaced_config_ = folder;
     line_.folders.emplace_back(folder);
+    return std::nullopt;
+  }
+
+  // --new[=NAME].
+  std::optional<CommandLine> TakeNew(const char* value) {
+    line_.run.new_only = true;
+    if (value && !IsReaderName(value)) {
+      return Refused(
+          "--new=NAME takes a NAME of letters, digits, '-' and '_', "
+          "at most " +
+          std::to_string(kLongestReaderName) + " of them");
+    }
+    if (value) line_.run.reader = value;
+    return std::nullopt;
+  }
+
+  // The values of the options that go with --stats.
+  std::optional<CommandLine> TakeStatsValue(int code, const char* value) {
+    stats_only_ = LongName(code);
+    if (code == kTopCode || code == kDaysCode) return TakeCount(code, value);
+    if (code == kHtmlCode) {
+      if (!*value) return Refused("--html= needs a FILE");
+      line_.run.html = value;
+      return std::nullopt;
+    }
+    const std::optional<int64_t> day = ParseIsoDay(value);
+    if (!day) return Refused(LongName(code) + "= takes a date, as 2026-12-22");
+    (code == kSinceCode ? line_.run.since : line_.run.until) = day;
     return std::nullopt;
   }
 
@@ -329,7 +353,6 @@ class Parser {
     } else {
       line_.run.days = n;
     }
-    stats_only_ = LongName(code);
     return std::nullopt;
   }
 

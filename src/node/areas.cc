@@ -104,6 +104,27 @@ std::optional<std::string> OnlySkippedBy(const NodeConfig& config,
   return skipped;
 }
 
+namespace {
+
+// What --list-areas says of the `i`th area, scanned or not.
+struct ListedArea {
+  const char* verb;
+  std::string why;
+};
+ListedArea Listed(const std::vector<Area>& areas,
+                  const std::vector<std::string>& missing,
+                  const std::vector<bool>& not_yet, size_t i) {
+  const Area& area = areas[i];
+  const bool later = i < not_yet.size() && not_yet[i];
+  const std::string& gone = i < missing.size() ? missing[i] : std::string();
+  if (!area.skipped.empty()) return {"skip     ", area.skipped};
+  if (later) return {"scan     ", "not created yet"};
+  if (!gone.empty()) return {"missing  ", gone};
+  return {"scan     ", std::string(KindWords(area.kind, area.unread_kind))};
+}
+
+}  // namespace
+
 std::string ListAreas(const std::vector<Area>& areas,
                       const std::vector<std::string>& missing,
                       const std::vector<bool>& not_yet) {
@@ -112,40 +133,27 @@ std::string ListAreas(const std::vector<Area>& areas,
   // it; only a name or a path longer than a line is ever broken (by the
   // terminal).
   constexpr size_t kWidth = 79;
-  const auto why_of = [&](size_t i) -> std::string {
-    const Area& area = areas[i];
-    const bool later = i < not_yet.size() && not_yet[i];
-    const std::string& gone = i < missing.size() ? missing[i] : std::string();
-    if (!area.skipped.empty()) return area.skipped;
-    if (later) return "not created yet";
-    if (!gone.empty()) return gone;
-    return std::string(KindWords(area.kind, area.unread_kind));
-  };
+  std::vector<ListedArea> listed;
   size_t name_width = 0;
   size_t folder_width = 0;
   size_t why_width = 0;
   for (size_t i = 0; i < areas.size(); ++i) {
+    listed.push_back(Listed(areas, missing, not_yet, i));
     name_width = std::max(name_width, areas[i].name.size());
-    const std::string why = why_of(i);
-    if (why.empty()) continue;
+    if (listed[i].why.empty()) continue;
     folder_width = std::max(folder_width, areas[i].path.size());
-    why_width = std::max(why_width, why.size() + 4);
+    why_width = std::max(why_width, listed[i].why.size() + 4);
   }
   const size_t path_at = 9 + name_width + 2;
   const bool aligned = path_at + folder_width + why_width <= kWidth;
   std::string out;
   for (size_t i = 0; i < areas.size(); ++i) {
     const Area& area = areas[i];
-    const bool later = i < not_yet.size() && not_yet[i];
-    const bool gone = i < missing.size() && !missing[i].empty();
-    const std::string why = why_of(i);
-    std::string line = !area.skipped.empty() ? "skip     "
-                       : !gone || later      ? "scan     "
-                                             : "missing  ";
-    line += area.name + std::string(name_width - area.name.size(), ' ');
-    line += "  " + area.path;
-    if (!why.empty()) {
-      const std::string said = "(" + why + ")";
+    std::string line = listed[i].verb + area.name +
+                       std::string(name_width - area.name.size(), ' ') + "  " +
+                       area.path;
+    if (!listed[i].why.empty()) {
+      const std::string said = "(" + listed[i].why + ")";
       if (aligned) {
         line += std::string(folder_width - area.path.size(), ' ') + "  ";
       } else if (line.size() + 2 + said.size() <= kWidth) {

@@ -235,6 +235,81 @@ void ShowSummary(Screen& screen, const std::vector<AreaSummary>& areas,
   }
 }
 
+// Output that did not reach its file (a full disk) is a failure: said,
+// and its status returned.
+int OutputStatus(Platform& platform) {
+  const int error = platform.console.TakeOutputError();
+  if (error == 0) return 0;
+  const RunError failed = ErrnoError(error, "standard output");
+  platform.console.WriteError(ReasonLine(failed));
+  return failed.code;
+}
+
+// The areas of the run, by the files of their own.
+using Owners = std::vector<std::pair<OwnFiles, const Area*>>;
+
+// Two areas never share a file of their own: the second is left out,
+// said, and its summary row returned. Otherwise `area` is one of `owners`.
+std::optional<AreaSummary> LeftOutForSharing(Platform& platform,
+                                             const Area& area, Owners& owners) {
+  const std::optional<OwnFiles> own = OwnFilesOf(platform.files, area);
+  const auto owner =
+      std::find_if(owners.begin(), owners.end(),
+                   [&](const auto& each) { return own && each.first == *own; });
+  if (owner == owners.end()) {
+    if (own) owners.emplace_back(*own, &area);
+    return std::nullopt;
+  }
+  // Named with their kinds: a JAM and a Squish base at one path have one
+  // name.
+  const auto called = [](const Area& a) {
+    return Printable(a.Called()) + " (" + std::string(a.KindName()) + ")";
+  };
+  platform.console.WriteError("msgscan: " + called(area) + " would share " +
+                              Printable(own->log) + " and its state with " +
+                              called(*owner->second) +
+                              ", which this run scans; it is left out\n");
+  return AreaSummary{area.Called(),
+                     0,
+                     0,
+                     0,
+                     kSyntaxError,
+                     "shares " + owner->second->Called() + "'s files"};
+}
+
+// Under --stats, after the area `area`: its statistics, but for a failed
+// area, whose failure was said.
+void ShowAreaStats(Platform& platform, RunOutput& output,
+                   const RunOptions& options, const Area& area,
+                   const AreaResult& result) {
+  NodeStats& stats = *output.stats();
+  if (result.status != 0) {
+    stats.BeginArea();
+    return;
+  }
+  const std::string text =
+      stats.EndArea(area.Title(), area.Called(), options.json);
+  platform.console.Write(text.data(), text.size());
+}
+
+// Under --stats, after the last area: those of all of them, and the page;
+// the status of writing it.
+int EndStats(Platform& platform, NodeStats& stats, const RunOptions& options) {
+  if (stats.areas() > 1) {
+    const std::string text = stats.All(options.json);
+    platform.console.Write(text.data(), text.size());
+  }
+  platform.console.Flush();
+  if (options.html.empty()) return 0;
+  try {
+    WriteStatsPage(platform, stats, options.html);
+  } catch (const RunError& error) {
+    platform.console.WriteError(ReasonLine(error));
+    return error.code;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int LockWait(Platform& platform) {
@@ -299,73 +374,35 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
   }
   std::vector<AreaSummary> summaries;
   int status = 0;
-  // Two areas never share a file of their own: the second is left out.
-  std::vector<std::pair<OwnFiles, const Area*>> owners;
+  Owners owners;
   for (const Area& area : areas) {
     if (!area.skipped.empty()) continue;
-    const std::optional<OwnFiles> own = OwnFilesOf(platform.files, area);
-    const auto owner = std::find_if(
-        owners.begin(), owners.end(),
-        [&](const auto& each) { return own && each.first == *own; });
-    if (owner != owners.end()) {
-      // Named with their kinds: a JAM and a Squish base at one path have
-      // one name.
-      const auto called = [](const Area& a) {
-        return Printable(a.Called()) + " (" + std::string(a.KindName()) + ")";
-      };
-      platform.console.WriteError("msgscan: " + called(area) + " would share " +
-                                  Printable(own->log) + " and its state with " +
-                                  called(*owner->second) +
-                                  ", which this run scans; it is left out\n");
+    if (std::optional<AreaSummary> shared =
+            LeftOutForSharing(platform, area, owners)) {
       if (status == 0) status = kSyntaxError;
-      summaries.push_back({area.Called(), 0, 0, 0, kSyntaxError,
-                           "shares " + owner->second->Called() + "'s files"});
+      summaries.push_back(std::move(*shared));
       continue;
     }
-    if (own) owners.emplace_back(*own, &area);
     const AreaResult result = RunInFolder(platform, output, options, area);
     if (const int signal = platform.stop.Signal();
         signal && result.status == 128 + signal) {
       return result.status;
     }
     if (status == 0) status = result.status;
-    if (NodeStats* stats = output.stats()) {
-      // A failed area's figures are not shown: its failure was said.
-      if (result.status == 0) {
-        const std::string text =
-            stats->EndArea(area.Title(), area.Called(), options.json);
-        platform.console.Write(text.data(), text.size());
-      } else {
-        stats->BeginArea();
-      }
-    }
+    if (output.stats()) ShowAreaStats(platform, output, options, area, result);
     summaries.push_back({area.Called(), result.counts.messages,
                          result.counts.fresh, result.counts.to_you,
                          result.status, result.outcome, result.counts.damaged});
   }
   if (output.json()) output.json()->Flush();
-  if (NodeStats* stats = output.stats()) {
-    if (stats->areas() > 1) {
-      const std::string text = stats->All(options.json);
-      platform.console.Write(text.data(), text.size());
-    }
-    platform.console.Flush();
-    if (!options.html.empty()) {
-      try {
-        WriteStatsPage(platform, *stats, options.html);
-      } catch (const RunError& error) {
-        platform.console.WriteError(ReasonLine(error));
-        if (status == 0) status = error.code;
-      }
-    }
+  if (output.stats()) {
+    const int failed = EndStats(platform, *output.stats(), options);
+    if (status == 0) status = failed;
   }
   if (!options.json && !options.stats) ShowSummary(screen, summaries, options);
   screen.Flush();
-  if (const int error = platform.console.TakeOutputError()) {
-    const RunError failed = ErrnoError(error, "standard output");
-    platform.console.WriteError(ReasonLine(failed));
-    if (status == 0) status = failed.code;
-  }
+  const int output_failed = OutputStatus(platform);
+  if (status == 0) status = output_failed;
   // No key wait: the reports and the summary stay on the screen, and a
   // run over many areas is a job, not a session.
   return status;

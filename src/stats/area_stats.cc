@@ -83,31 +83,31 @@ AreaStats::Counted& AreaStats::Count(Table& table, const std::string& key,
   return counted;
 }
 
+void AreaStats::AddDate(const CivilTime& date, int64_t day) {
+  if (!first_ || Earlier(date, *first_)) first_ = date;
+  if (!last_ || Earlier(*last_, date)) last_ = date;
+  const int weekday = WeekdayOf(day);
+  const int hour = std::clamp(date.hour, 0, 23);
+  ++weekday_[weekday];
+  ++hour_[hour];
+  ++heat_[weekday][hour];
+  ++days_[day];
+}
+
 void AreaStats::Add(const StatsMessage& m) {
-  int64_t day = 0;
-  if (m.date) {
-    day = DayNumber(m.date->year, m.date->month, m.date->day);
-    if ((period_.since && day < *period_.since) ||
-        (period_.until && day > *period_.until)) {
-      return;
-    }
-  } else {
+  const int64_t day =
+      m.date ? DayNumber(m.date->year, m.date->month, m.date->day) : 0;
+  if (!m.date) {
     ++undated_;
     // Whether an undated message lies in a period cannot be told.
     if (period_.bounded()) return;
+  } else if ((period_.since && day < *period_.since) ||
+             (period_.until && day > *period_.until)) {
+    return;
   }
   ++messages_;
   bytes_ += m.text.bytes;
-  if (m.date) {
-    if (!first_ || Earlier(*m.date, *first_)) first_ = m.date;
-    if (!last_ || Earlier(*last_, *m.date)) last_ = m.date;
-    const int weekday = WeekdayOf(day);
-    const int hour = std::clamp(m.date->hour, 0, 23);
-    ++weekday_[weekday];
-    ++hour_[hour];
-    ++heat_[weekday][hour];
-    ++days_[day];
-  }
+  if (m.date) AddDate(*m.date, day);
   if (!m.from_key.empty()) {
     Counted& sender = Count(senders_, m.from_key, m.from);
     sender.bytes += m.text.bytes;

@@ -99,6 +99,8 @@ class AreaStats {
   };
   using Table = std::unordered_map<std::string, Counted>;
 
+  // Counts a message of `date`, the day `day`.
+  void AddDate(const CivilTime& date, int64_t day);
   static Counted& Count(Table& table, const std::string& key,
                         const std::string& spelling);
   static void MergeTable(Table& into, const Table& from);

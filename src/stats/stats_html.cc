@@ -20,13 +20,6 @@ constexpr char kStyle[] =
     "tr:nth-child(even){background:#f0f0f0}"
     "svg{display:block;margin-bottom:1em}";
 
-std::string Percent(double share) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d%%",
-                static_cast<int>(share * 100.0 + 0.5));
-  return text;
-}
-
 std::string Number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);

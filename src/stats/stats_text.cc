@@ -4,6 +4,7 @@
 #include "stats/stats_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -22,13 +23,6 @@ constexpr const char* kWeekdays[] = {"Mon", "Tue", "Wed", "Thu",
 
 std::string Right(const std::string& text, size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
-}
-
-std::string Percent(double share) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d%%",
-                static_cast<int>(share * 100.0 + 0.5));
-  return text;
 }
 
 std::string DateOf(const CivilTime& t) {
@@ -102,6 +96,10 @@ class Writer {
 };
 
 }  // namespace
+
+std::string Percent(double share) {
+  return std::to_string(std::lround(share * 100.0)) + "%";
+}
 
 std::string StatsText(const std::string& title, const AreaStats& stats,
                       const StatsLook& look) {

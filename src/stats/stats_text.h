@@ -21,6 +21,9 @@ struct StatsLook {
   Charsets* charsets = nullptr;
 };
 
+// `share` (0 to 1) as a whole percentage, "25%".
+std::string Percent(double share);
+
 // The statistics of `stats` under the title `title` (an area's name, or
 // "all areas"), as a text of at most 79 columns a line, each line ended by
 // a line feed, fit to post into an area.

@@ -12,16 +12,16 @@ TEST(RunErrorTest, EveryCodeHasItsMessage) {
     int32_t code;
     const char* message;
   } table[] = {
-      {5, "Illegal function call"},   {7, "Out of memory"},
-      {14, "Out of string space"},    {25, "Device fault"},
-      {57, "Device I/O error"},       {61, "Disk full"},
-      {63, "Bad record number"},      {67, "Too many files"},
-      {68, "Device unavailable"},     {70, "Permission denied"},
-      {71, "Disk not ready"},         {65, "Damaged file"},
-      {72, "Disk-media error"},
-      {75, "Path/File access error"}, {76, "Path not found"},
-      {0, "Unprintable error"},       {6, "Unprintable error"},
-      {-1, "Unprintable error"},      {1000, "Unprintable error"},
+      {5, "Illegal function call"}, {7, "Out of memory"},
+      {14, "Out of string space"},  {25, "Device fault"},
+      {57, "Device I/O error"},     {61, "Disk full"},
+      {63, "Bad record number"},    {67, "Too many files"},
+      {68, "Device unavailable"},   {70, "Permission denied"},
+      {71, "Disk not ready"},       {65, "Damaged file"},
+      {72, "Disk-media error"},     {75, "Path/File access error"},
+      {76, "Path not found"},       {0, "Unprintable error"},
+      {6, "Unprintable error"},     {-1, "Unprintable error"},
+      {1000, "Unprintable error"},
   };
   for (const auto& row : table) {
     EXPECT_EQ(ErrorMessage(row.code), Text(row.message)) << row.code;

@@ -1,0 +1,220 @@
+// End-to-end: --stats over a folder and a JAM base, as a sysop's weekly
+// cron line runs it: the text to post, the JSON, the page, the period, and
+// an area left as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "log_check.h"
+#include "msgwrite/jam_writer.h"
+#include "msgwrite/message_writer.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace msgscan::testing {
+namespace {
+
+// A folder "ru.test" of five messages, one a day from the 21st (a
+// Monday), one of them quoting and one undated, and a JAM base "jam" of
+// three, from two writers.
+struct Areas {
+  TempDir dir;
+  Areas() {
+    ::mkdir(dir.Path("ru.test").c_str(), 0755);
+    const char* dates[] = {"21 Dec 26  09:00:00", "22 Dec 26  10:00:00",
+                           "23 Dec 26  10:30:00", "24 Dec 26  23:59:00",
+                           "no date at all"};
+    const char* senders[] = {"Ann", "Bob", "ann", "Cid", "Bob"};
+    for (int i = 0; i < 5; ++i) {
+      const std::string body =
+          i == 1 ? "AN> quoted\rAN> more\rmine\r" : "Hello there\r";
+      dir.Write("ru.test/" + std::to_string(i + 1) + ".msg",
+                msgwrite::WriteMessage(msgwrite::MakeMessage(
+                    senders[i], "All", i % 2 ? "Re: Plans" : "Plans", dates[i],
+                    msgwrite::EchomailText("RU.TEST", body, "2:5020/1"))));
+    }
+    std::vector<msgwrite::BaseMessage> base;
+    for (int i = 0; i < 3; ++i) {
+      msgwrite::BaseMessage m;
+      m.from = i == 2 ? "Dan" : "Eve";
+      m.to = "Ann";
+      m.subject = "Jam talk";
+      m.orig = "1:261/38";
+      m.seconds = 1798200000 + i * 3600;  // 25 Dec 26 12:00:00, a Friday
+      m.kludges = {"MSGID: 1:261/38 0000000" + std::to_string(i),
+                   "PID: hpt/lnx 1.9"};
+      m.text = "A line\r * Origin: A node (1:261/38)\r";
+      base.push_back(m);
+    }
+    const msgwrite::JamFiles jam = msgwrite::WriteJam(base);
+    dir.Write("jam.jhr", jam.jhr);
+    dir.Write("jam.jdt", jam.jdt);
+    dir.Write("jam.jdx", jam.jdx);
+  }
+  RunResult Run(std::vector<std::string> args) const {
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = std::move(args);
+    options.env = {{"LANG", "C.UTF-8"}};
+    return RunProgram(options);
+  }
+  std::map<std::string, std::string> Files() const { return dir.Files(); }
+};
+
+std::vector<nlohmann::json> JsonLines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(nlohmann::json::parse(line));
+  }
+  return lines;
+}
+
+TEST(StatsEndToEnd, JsonOfEachAreaAndOfAll) {
+  Areas areas;
+  const auto before = areas.Files();
+  const RunResult run = areas.Run({"--stats", "--json", "ru.test", "jam"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::vector<nlohmann::json> lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  const nlohmann::json& folder = lines[0];
+  EXPECT_EQ(folder["area"], "ru.test");
+  EXPECT_EQ(folder["messages"], 5);
+  EXPECT_EQ(folder["undated"], 1);
+  EXPECT_EQ(folder["first"], "2026-12-21");
+  EXPECT_EQ(folder["last"], "2026-12-24");
+  // Ann and ann are one; Bob's quoted lines are two of three.
+  EXPECT_EQ(folder["senders"][0]["name"], "Ann");
+  EXPECT_EQ(folder["senders"][0]["messages"], 2);
+  EXPECT_EQ(folder["senders"][1]["name"], "Bob");
+  EXPECT_EQ(folder["subjects"].size(), 1u);
+  EXPECT_EQ(folder["subjects"][0]["subject"], "Plans");
+  EXPECT_EQ(folder["subjects"][0]["messages"], 5);
+  EXPECT_EQ(folder["nets"][0]["net"], "2:5020");
+  EXPECT_EQ(folder["software"][0]["name"], "msgwrite");
+  EXPECT_EQ(folder["weekday"], nlohmann::json::parse("[1,1,1,1,0,0,0]"));
+  EXPECT_EQ(folder["hour"].size(), 24u);
+  EXPECT_EQ(folder["hour"][23], 1);
+  const nlohmann::json& jam = lines[1];
+  EXPECT_EQ(jam["area"], "jam");
+  EXPECT_EQ(jam["messages"], 3);
+  EXPECT_EQ(jam["senders"][0]["name"], "Eve");
+  EXPECT_EQ(jam["receivers"][0]["name"], "Ann");
+  EXPECT_EQ(jam["nets"][0]["net"], "1:261");
+  EXPECT_EQ(jam["software"][0]["name"], "hpt/lnx");
+  EXPECT_EQ(jam["weekday"][4], 3);
+  const nlohmann::json& all = lines[2];
+  EXPECT_TRUE(all["area"].is_null());
+  EXPECT_EQ(all["messages"], 8);
+  EXPECT_EQ(all["last"], "2026-12-25");
+  // Statistics read in place and write nothing.
+  EXPECT_EQ(areas.Files(), before);
+}
+
+// The text fits 79 columns; a period takes the days asked, both ends in.
+TEST(StatsEndToEnd, TextAndPeriod) {
+  Areas areas;
+  const RunResult run = areas.Run(
+      {"--stats", "--since=2026-12-22", "--until=2026-12-23", "ru.test"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Statistics of ru.test\n"
+                         "  2 messages, "),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("2026-12-22 to 2026-12-23"), std::string::npos);
+  EXPECT_NE(run.out.find("  1 undated"), std::string::npos);
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 79u) << line;
+  }
+  const RunResult refused = areas.Run({"--days=7", "ru.test"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--days goes with --stats"), std::string::npos)
+      << refused.err;
+}
+
+// Under --new, the statistics reader has its own state: the second run
+// counts nothing, and the report's state is never touched.
+TEST(StatsEndToEnd, NewKeepsItsOwnState) {
+  Areas areas;
+  ASSERT_EQ(areas.Run({"-q", "--new", "ru.test"}).status, 0);
+  const std::string seen = areas.dir.Read("ru.test/echoseen");
+  RunResult first = areas.Run({"--stats", "--new", "--json", "ru.test"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(JsonLines(first.out)[0]["messages"], 5);
+  RunResult second = areas.Run({"--stats", "--new", "--json", "ru.test"});
+  EXPECT_EQ(JsonLines(second.out)[0]["messages"], 0);
+  EXPECT_TRUE(areas.dir.Exists("ru.test/echoseen.stats"));
+  EXPECT_EQ(areas.dir.Read("ru.test/echoseen"), seen);
+}
+
+// Whether `page` closes every element it opens, in order.
+bool Balanced(const std::string& page, std::string& why) {
+  static const char* kVoid[] = {"meta", "br", "hr", "img", "link", "input"};
+  std::vector<std::string> open;
+  for (size_t at = page.find('<'); at != std::string::npos;
+       at = page.find('<', at + 1)) {
+    const size_t end = page.find('>', at);
+    if (end == std::string::npos) return (why = "an unended tag"), false;
+    std::string tag = page.substr(at + 1, end - at - 1);
+    if (tag.starts_with("!")) continue;
+    const bool closing = tag.starts_with("/");
+    if (closing) tag.erase(0, 1);
+    const bool self = tag.ends_with("/");
+    tag = tag.substr(0, tag.find_first_of(" /"));
+    if (self ||
+        std::find(std::begin(kVoid), std::end(kVoid), tag) != std::end(kVoid)) {
+      continue;
+    }
+    if (!closing) {
+      open.push_back(tag);
+      continue;
+    }
+    if (open.empty() || open.back() != tag) {
+      return (why = "</" + tag + "> closes " +
+                    (open.empty() ? "nothing" : "<" + open.back() + ">")),
+             false;
+    }
+    open.pop_back();
+  }
+  if (!open.empty()) return (why = "<" + open.back() + "> is left open"), false;
+  return true;
+}
+
+// The page stands alone: every element closed, nothing fetched from
+// outside, a chart of days and a heat map for each area and for all.
+TEST(StatsEndToEnd, HtmlPageStandsAlone) {
+  Areas areas;
+  const RunResult run = areas.Run(
+      {"--stats", "--html=" + areas.dir.Path("stats.html"), "ru.test", "jam"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Statistics of all areas"), std::string::npos);
+  const std::string page = areas.dir.Read("stats.html");
+  std::string why;
+  EXPECT_TRUE(Balanced(page, why)) << why;
+  for (const char* outside : {"src=", "href=", "url(", "@import", "<script",
+                              "<link", "http://", "https://"}) {
+    // The SVG namespace is a name, not a place the page goes to.
+    std::string without = page;
+    for (size_t at;
+         (at = without.find("xmlns=\"http://www.w3.org/2000/svg\"")) !=
+         std::string::npos;) {
+      without.erase(at, 34);
+    }
+    EXPECT_EQ(without.find(outside), std::string::npos) << outside;
+  }
+  EXPECT_EQ(Count(page, "<svg class=\"days\""), 3u);
+  EXPECT_EQ(Count(page, "<svg class=\"heat\""), 3u);
+  EXPECT_EQ(Count(page, "<section>"), 3u);
+  EXPECT_FALSE(areas.dir.Exists("stats.html.new"));
+}
+
+}  // namespace
+}  // namespace msgscan::testing

@@ -313,6 +313,36 @@ std::string MakeFolder(const std::string& work, int count,
   return dir;
 }
 
+// 100,000 small messages of 1,000 senders and 10,000 subjects, with
+// quotes, tearlines and origins: what the statistics count.
+std::string MakeStatsFolder(const std::string& work) {
+  const std::string dir = work + "/stats-100000";
+  const std::string stamp = dir + "/.complete";
+  if (fs::exists(stamp)) return dir;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::mt19937 random(41);
+  for (int i = 1; i <= 100000; ++i) {
+    char date[32];
+    std::snprintf(date, sizeof date, "%02u Dec 26  %02u:%02u:00",
+                  1 + static_cast<unsigned>(random() % 28),
+                  static_cast<unsigned>(random() % 24),
+                  static_cast<unsigned>(random() % 60));
+    const std::string body =
+        "XY> A line quoted from the message before.\rXY> And one more.\r"
+        "A line of the writer's own, to say something back.\r";
+    msgwrite::StoredMessage m = msgwrite::MakeMessage(
+        "Sender " + std::to_string(random() % 1000), "All",
+        "Re: Subject " + std::to_string(random() % 10000), date,
+        msgwrite::EchomailText("FIDOTEST", body,
+                               "2:" + std::to_string(random() % 500) + "/1"));
+    std::ofstream(dir + "/" + std::to_string(i) + ".msg", std::ios::binary)
+        << msgwrite::WriteMessage(m);
+  }
+  std::ofstream(stamp) << "ok\n";
+  return dir;
+}
+
 const char kBound[] =
     "ls -v | grep -i '\\.msg$' | xargs -d '\\n' cat > echotxt; "
     "cat echotxt > /dev/null";
@@ -704,6 +734,34 @@ int main(int argc, char** argv) {
       }
       fs::remove(dir + "/echotxt");
     }
+  }
+
+  // The statistics against --json over the same 100,000 messages, on all
+  // processors and on one, and their peak memory above it.
+  if (std::find(counts.begin(), counts.end(), 100000) != counts.end()) {
+    const std::string dir = MakeStatsFolder(data);
+    std::printf("\n%-30s %5s %10s %10s %6s %12s\n", "statistics", "cpus",
+                "--stats", "--json", "ratio", "RSS above");
+    for (int cpus : {0, 1}) {
+      const How how{cpus, false};
+      std::vector<double> sw, jw;
+      long srss = 0, jrss = 0;
+      for (int run = 0; run <= kRuns; ++run) {
+        const Sample s =
+            Measure({msgscan, "--stats"}, dir, screen, {"LC_ALL=C.UTF-8"}, how);
+        const Sample j =
+            Measure({msgscan, "--json"}, dir, screen, {"LC_ALL=C.UTF-8"}, how);
+        if (run == 0) continue;
+        sw.push_back(s.wall);
+        jw.push_back(j.wall);
+        srss = std::max(srss, s.max_rss_kb);
+        jrss = std::max(jrss, j.max_rss_kb);
+      }
+      std::printf("%-30s %5s %9.3fs %9.3fs %6.2f %9ld KB\n",
+                  "100,000 msgs, 1,000 senders", cpus ? "1" : "all", Median(sw),
+                  Median(jw), Median(sw) / Median(jw), srss - jrss);
+    }
+    std::fflush(stdout);
   }
 
   // Many areas: 100 folders of 1,000 messages (links to the files of the

@@ -1,6 +1,7 @@
 #include "stats/text_facts.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace msgscan {
 
@@ -24,6 +25,20 @@ bool IsVersion(std::string_view word) {
 bool IsQuoted(std::string_view line) {
   const size_t mark = line.find('>');
   return mark != std::string_view::npos && mark < 6;
+}
+
+// Where the first CR or LF of `bytes` from `at` on lies: the CR that ends
+// lines in a message text, looked for by memchr, then a LF before it (not
+// by find_first_of, which looks for each byte of its set in turn).
+size_t LineEnd(std::string_view bytes, size_t at) {
+  const char* from = bytes.data() + at;
+  const size_t n = bytes.size() - at;
+  const void* cr = std::memchr(from, '\r', n);
+  const size_t before =
+      cr ? static_cast<size_t>(static_cast<const char*>(cr) - from) : n;
+  const void* lf = std::memchr(from, '\n', before);
+  if (lf) return at + static_cast<size_t>(static_cast<const char*>(lf) - from);
+  return cr ? at + before : std::string_view::npos;
 }
 
 }  // namespace
@@ -61,7 +76,7 @@ void TextFactsReader::Begin() {
 void TextFactsReader::Feed(std::string_view bytes) {
   size_t at = 0;
   while (at < bytes.size()) {
-    const size_t end = bytes.find_first_of("\r\n", at);
+    size_t end = LineEnd(bytes, at);
     const size_t stop = end == std::string_view::npos ? bytes.size() : end;
     if (stop > at) {
       in_line_ = true;

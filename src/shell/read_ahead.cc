@@ -168,8 +168,16 @@ AheadFile ReadAhead::Take(size_t i) {
 void ReadAhead::GiveBack(size_t bytes) {
   if (readers_.empty()) return;
   MutexLock lock(mutex_);
+  const size_t before = held_;
   held_ -= bytes;
-  if (readers_waiting_ > 0) room_.notify_all();
+  // Readers that wait for room are woken once a quarter of the window is
+  // free again, not at each file given back: behind a caller slower than
+  // they are, waking them all at each file costs more than the reading.
+  // A caller that waits for a file wakes them itself (Take).
+  constexpr size_t kLowWater = kReadAheadWindow - kReadAheadWindow / 4;
+  if (readers_waiting_ > 0 && before > kLowWater && held_ <= kLowWater) {
+    room_.notify_all();
+  }
 }
 
 bool ReadAhead::ReadsWait() const {

@@ -91,7 +91,32 @@ void AreaStats::AddDate(const CivilTime& date, int64_t day) {
   ++weekday_[weekday];
   ++hour_[hour];
   ++heat_[weekday][hour];
-  ++days_[day];
+  CountDay(day, 1);
+}
+
+void AreaStats::CountDay(int64_t day, int64_t n) {
+  if (day_counts_.empty()) first_day_ = day;
+  if (day < first_day_) {
+    // Grown in front by as much again, so that days met in falling order
+    // cost no more than days met in rising order.
+    const int64_t more =
+        std::max(first_day_ - day, static_cast<int64_t>(day_counts_.size()));
+    day_counts_.insert(day_counts_.begin(), static_cast<size_t>(more), 0);
+    first_day_ -= more;
+  }
+  const size_t at = static_cast<size_t>(day - first_day_);
+  if (at >= day_counts_.size()) day_counts_.resize(at + 1, 0);
+  day_counts_[at] += n;
+}
+
+std::map<int64_t, int64_t> AreaStats::days() const {
+  std::map<int64_t, int64_t> days;
+  for (size_t i = 0; i < day_counts_.size(); ++i) {
+    if (day_counts_[i] > 0) {
+      days.emplace(first_day_ + static_cast<int64_t>(i), day_counts_[i]);
+    }
+  }
+  return days;
 }
 
 void AreaStats::Add(const StatsMessage& m) {
@@ -156,7 +181,7 @@ void AreaStats::Merge(const AreaStats& other) {
     for (size_t h = 0; h < 24; ++h) heat_[d][h] += other.heat_[d][h];
   }
   for (size_t h = 0; h < 24; ++h) hour_[h] += other.hour_[h];
-  for (const auto& [day, count] : other.days_) days_[day] += count;
+  for (const auto& [day, count] : other.days()) CountDay(day, count);
   MergeTable(senders_, other.senders_);
   MergeTable(receivers_, other.receivers_);
   MergeTable(subjects_, other.subjects_);

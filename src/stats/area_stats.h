@@ -72,8 +72,8 @@ class AreaStats {
   const std::array<int64_t, 24>& hours() const { return hour_; }
   // Messages by weekday (Monday first) and hour.
   const std::array<std::array<int64_t, 24>, 7>& heat() const { return heat_; }
-  // Messages by day number.
-  const std::map<int64_t, int64_t>& days() const { return days_; }
+  // Messages by day number, in order, for the days that have any.
+  std::map<int64_t, int64_t> days() const;
 
   // The toplists, `top` rows at most: by messages, then by name case-folded.
   std::vector<StatsEntry> Senders(size_t top) const;
@@ -118,7 +118,12 @@ class AreaStats {
   std::array<int64_t, 7> weekday_{};
   std::array<int64_t, 24> hour_{};
   std::array<std::array<int64_t, 24>, 7> heat_{};
-  std::map<int64_t, int64_t> days_;
+  // Messages of each day from `first_day_` on: a two-digit year spans a
+  // century at most, 36,525 days.
+  int64_t first_day_ = 0;
+  std::vector<int64_t> day_counts_;
+  // Counts `n` messages on day `day`.
+  void CountDay(int64_t day, int64_t n);
   Table senders_, receivers_, subjects_, nets_, software_;
 };
 

@@ -36,33 +36,21 @@ size_t ReplyPrefix(const std::u32string& s, size_t at) {
   return i + 1 - at;
 }
 
-// `chars` with its blanks collapsed to one space, none at either end.
-std::u32string Collapsed(const std::u32string& chars) {
-  std::u32string out;
-  bool blank = false;
-  for (char32_t c : chars) {
-    if (IsBlank(c)) {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out += ' ';
-    blank = false;
-    out += c;
+// Where `subject` starts without its reply prefixes.
+size_t PastReplies(const std::u32string& subject) {
+  size_t at = 0;
+  while (true) {
+    while (at < subject.size() && IsBlank(subject[at])) ++at;
+    const size_t prefix = ReplyPrefix(subject, at);
+    if (prefix == 0) return at;
+    at += prefix;
   }
-  return out;
 }
 
 }  // namespace
 
 std::u32string WithoutReplies(const std::u32string& subject) {
-  size_t at = 0;
-  while (true) {
-    while (at < subject.size() && IsBlank(subject[at])) ++at;
-    const size_t prefix = ReplyPrefix(subject, at);
-    if (prefix == 0) break;
-    at += prefix;
-  }
-  return subject.substr(at);
+  return subject.substr(PastReplies(subject));
 }
 
 StatsReader::StatsReader(Charsets& charsets, const std::string& default_charset,
@@ -75,11 +63,24 @@ void StatsReader::Decode(const std::string& charset, std::string_view field,
                          std::string& shown, std::string& key, bool subject) {
   chars_.clear();
   message_charsets_.Decode(charset, field, chars_);
-  std::u32string chars = Collapsed(subject ? WithoutReplies(chars_) : chars_);
+  // Blanks collapsed to one space, none at either end.
   shown.clear();
-  for (char32_t c : chars) AppendUtf8(c, shown);
   key.clear();
-  for (char32_t c : chars) AppendUtf8(charsets_.Lower(c), key);
+  bool blank = false;
+  for (size_t i = subject ? PastReplies(chars_) : 0; i < chars_.size(); ++i) {
+    const char32_t c = chars_[i];
+    if (IsBlank(c)) {
+      blank = !shown.empty();
+      continue;
+    }
+    if (blank) {
+      shown += ' ';
+      key += ' ';
+    }
+    blank = false;
+    AppendUtf8(c, shown);
+    AppendUtf8(charsets_.Lower(c), key);
+  }
 }
 
 const StatsMessage& StatsReader::Read(const Message& m,

@@ -14,6 +14,7 @@
 #include "log_check.h"
 #include "msgwrite/jam_writer.h"
 #include "msgwrite/message_writer.h"
+#include "msgwrite/squish_writer.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -21,8 +22,8 @@ namespace msgscan::testing {
 namespace {
 
 // A folder "ru.test" of five messages, one a day from the 21st (a
-// Monday), one of them quoting and one undated, and a JAM base "jam" of
-// three, from two writers.
+// Monday), one of them quoting and one undated, and a JAM base "jam" and
+// a Squish base "sq" of three each, from two writers.
 struct Areas {
   TempDir dir;
   Areas() {
@@ -56,6 +57,15 @@ struct Areas {
     dir.Write("jam.jhr", jam.jhr);
     dir.Write("jam.jdt", jam.jdt);
     dir.Write("jam.jdx", jam.jdx);
+    // The same in a Squish base, dated in its own form.
+    for (msgwrite::BaseMessage& m : base) {
+      m.date_text = "25 Dec 26  12:00:00";
+      m.dos_date = (46 << 9) | (12 << 5) | 25;
+      m.dos_time = 12 << 11;
+    }
+    const msgwrite::SquishFiles squish = msgwrite::WriteSquish(base);
+    dir.Write("sq.sqd", squish.sqd);
+    dir.Write("sq.sqi", squish.sqi);
   }
   RunResult Run(std::vector<std::string> args) const {
     RunOptions options;
@@ -79,11 +89,12 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
 TEST(StatsEndToEnd, JsonOfEachAreaAndOfAll) {
   Areas areas;
   const auto before = areas.Files();
-  const RunResult run = areas.Run({"--stats", "--json", "ru.test", "jam"});
+  const RunResult run =
+      areas.Run({"--stats", "--json", "ru.test", "jam", "sq"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::vector<nlohmann::json> lines = JsonLines(run.out);
-  ASSERT_EQ(lines.size(), 3u) << run.out;
+  ASSERT_EQ(lines.size(), 4u) << run.out;
   const nlohmann::json& folder = lines[0];
   EXPECT_EQ(folder["area"], "ru.test");
   EXPECT_EQ(folder["messages"], 5);
@@ -110,9 +121,16 @@ TEST(StatsEndToEnd, JsonOfEachAreaAndOfAll) {
   EXPECT_EQ(jam["nets"][0]["net"], "1:261");
   EXPECT_EQ(jam["software"][0]["name"], "hpt/lnx");
   EXPECT_EQ(jam["weekday"][4], 3);
-  const nlohmann::json& all = lines[2];
+  const nlohmann::json& squish = lines[2];
+  EXPECT_EQ(squish["area"], "sq");
+  EXPECT_EQ(squish["messages"], 3);
+  EXPECT_EQ(squish["senders"], jam["senders"]);
+  EXPECT_EQ(squish["nets"], jam["nets"]);
+  EXPECT_EQ(squish["software"], jam["software"]);
+  EXPECT_EQ(squish["weekday"][4], 3);
+  const nlohmann::json& all = lines[3];
   EXPECT_TRUE(all["area"].is_null());
-  EXPECT_EQ(all["messages"], 8);
+  EXPECT_EQ(all["messages"], 11);
   EXPECT_EQ(all["last"], "2026-12-25");
   // Statistics read in place and write nothing.
   EXPECT_EQ(areas.Files(), before);

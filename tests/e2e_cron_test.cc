@@ -3,6 +3,7 @@
 // table that no width breaks; every mistake is said with a status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -351,6 +352,56 @@ TEST(CronEndToEnd, AQueryTakesNoLockAReportHolds) {
       << again.err;
   EXPECT_EQ(node.Run({"-q", "--new", "--area=RU.TEST"}).status, 0);
   ::close(own);
+}
+
+// A report piped into a pager that is left open keeps no later run out: the
+// area's lines go into the pipe once its files are closed and its lock let
+// go, and the next run takes the area at once.
+TEST(CronEndToEnd, APagerLeftOpenKeepsNoRunOut) {
+  TempDir dir;
+  ::mkdir(dir.Path("area").c_str(), 0755);
+  // More lines than a pipe holds.
+  for (int i = 1; i <= 1500; ++i) {
+    dir.Write("area/" + std::to_string(i) + ".msg",
+              Message("Sender " + std::to_string(i), "All", "Subject"));
+  }
+  const std::string fifo = dir.Path("pager");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int pager = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(pager, 0);
+  RunOptions piped;
+  piped.dir = dir.path();
+  piped.args = {"area"};
+  piped.stdout_path = fifo;
+  RunResult first;
+  std::thread run([&] { first = RunProgram(piped); });
+  // The pager reads nothing. Once the first run's lines come, it waits on
+  // the pipe, which they fill, and its area's lock is let go.
+  pollfd ready{pager, POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 20000), 1);
+  RunOptions next;
+  next.dir = dir.path();
+  next.args = {"-q", "area"};
+  next.env = {{"MSGSCAN_LOCK_WAIT", "0"}};
+  RunResult second;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    second = RunProgram(next);
+    if (second.status != 70) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(second.status, 0) << second.err;
+  // The pager reads on: the first run ends whole.
+  ::fcntl(pager, F_SETFL, 0);
+  std::string shown;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(pager, buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<size_t>(n));
+  }
+  run.join();
+  ::close(pager);
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(Count(shown, "Sender "), 1500u);
+  EXPECT_EQ(Count(dir.Read("area/echolog"), "Sender "), 3000u);
 }
 
 }  // namespace

@@ -383,7 +383,10 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
       summaries.push_back(std::move(*shared));
       continue;
     }
+    // Into a pipe, an area's report goes out once its lock is let go.
+    output.HoldArea();
     const AreaResult result = RunInFolder(platform, output, options, area);
+    output.ReleaseArea();
     if (const int signal = platform.stop.Signal();
         signal && result.status == 128 + signal) {
       return result.status;

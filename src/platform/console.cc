@@ -183,6 +183,15 @@ class ProcessConsoleImpl : public Console {
     return terminal;
   }
 
+  bool IsPipe() override {
+    static const bool pipe = [] {
+      struct stat st;
+      return ::fstat(STDOUT_FILENO, &st) == 0 &&
+             (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    }();
+    return pipe;
+  }
+
   bool WriteBlock(std::string& block) override {
     if (IsTerminal() || !IsFile()) return Console::WriteBlock(block);
     if (!gone_ && !block_writer_.Send(block)) gone_ = true;

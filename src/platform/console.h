@@ -17,6 +17,9 @@ class Console {
 
   // True when standard output is a terminal rather than a file or a pipe.
   virtual bool IsTerminal() = 0;
+  // True when standard output is a pipe or a socket, whose reader may stop
+  // taking bytes for as long as it likes (a pager left open).
+  virtual bool IsPipe() { return false; }
   // Writes `n` bytes to standard output. Returns false once the output is
   // gone (a closed pipe, a failing device); nothing is raised for it. A
   // terminal gets its bytes in blocks: they go out at least every 50 ms

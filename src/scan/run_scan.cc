@@ -35,6 +35,10 @@ namespace msgscan {
 
 namespace {
 
+// What an area shows into a pipe is held back until its lock is let go, up
+// to this much (about 200,000 lines); past it, it goes out as it comes.
+constexpr size_t kMostHeldOfAnArea = 16 << 20;
+
 // The longest name of a file in a directory (NAME_MAX on Linux).
 constexpr size_t kLongestFileName = 255;
 
@@ -497,9 +501,11 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
 
 RunOutput::RunOutput(Platform& platform, const RunOptions& options)
     : charset_(RunCharset(platform)),
+      holding_(platform.console, kMostHeldOfAnArea),
+      holding_pipe_(platform.console.IsPipe()),
       silent_(platform.console),
       screen_(options.json || options.stats ? static_cast<Console&>(silent_)
-                                            : platform.console,
+                                            : holding_,
               platform.environment.Utf8Locale(), platform.charsets,
               charset_.name) {
   // Before anything is shown: what the trap's report needs.
@@ -513,7 +519,7 @@ RunOutput::RunOutput(Platform& platform, const RunOptions& options)
                              .utf8 = platform.environment.Utf8Locale(),
                              .charsets = &platform.charsets});
   } else if (options.json) {
-    json_.emplace(platform.console, platform.charsets, charset_.name);
+    json_.emplace(holding_, platform.charsets, charset_.name);
     json_->SetToday(today);
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gather/gather.h"
+#include "platform/holding_console.h"
 #include "platform/platform.h"
 #include "scan/record_loop.h"
 #include "scan/run_options.h"
@@ -52,9 +53,17 @@ class RunOutput {
   JsonLines* json() { return json_ ? &*json_ : nullptr; }
   // The statistics, under --stats; null otherwise.
   NodeStats* stats() { return stats_ ? &*stats_ : nullptr; }
+  // Holds what an area shows, when standard output is a pipe, until
+  // ReleaseArea (after its lock is let go; see HoldingConsole).
+  void HoldArea() {
+    if (holding_pipe_) holding_.Hold();
+  }
+  void ReleaseArea() { holding_.Release(); }
 
  private:
   const DefaultCharset charset_;
+  HoldingConsole holding_;
+  const bool holding_pipe_;
   SilentConsole silent_;
   Screen screen_;
   std::optional<JsonLines> json_;

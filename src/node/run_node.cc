@@ -277,39 +277,6 @@ std::optional<AreaSummary> LeftOutForSharing(Platform& platform,
                      "shares " + owner->second->Called() + "'s files"};
 }
 
-// Under --stats, after the area `area`: its statistics, but for a failed
-// area, whose failure was said.
-void ShowAreaStats(Platform& platform, RunOutput& output,
-                   const RunOptions& options, const Area& area,
-                   const AreaResult& result) {
-  NodeStats& stats = *output.stats();
-  if (result.status != 0) {
-    stats.BeginArea();
-    return;
-  }
-  const std::string text =
-      stats.EndArea(area.Title(), area.Called(), options.json);
-  platform.console.Write(text.data(), text.size());
-}
-
-// Under --stats, after the last area: those of all of them, and the page;
-// the status of writing it.
-int EndStats(Platform& platform, NodeStats& stats, const RunOptions& options) {
-  if (stats.areas() > 1) {
-    const std::string text = stats.All(options.json);
-    platform.console.Write(text.data(), text.size());
-  }
-  platform.console.Flush();
-  if (options.html.empty()) return 0;
-  try {
-    WriteStatsPage(platform, stats, options.html);
-  } catch (const RunError& error) {
-    platform.console.WriteError(ReasonLine(error));
-    return error.code;
-  }
-  return 0;
-}
-
 }  // namespace
 
 int LockWait(Platform& platform) {
@@ -392,7 +359,10 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
       return result.status;
     }
     if (status == 0) status = result.status;
-    if (output.stats()) ShowAreaStats(platform, output, options, area, result);
+    if (NodeStats* stats = output.stats()) {
+      ShowAreaStats(platform, *stats, options, area.Title(), area.Called(),
+                    result.status);
+    }
     summaries.push_back({area.Called(), result.counts.messages,
                          result.counts.fresh, result.counts.to_you,
                          result.status, result.outcome, result.counts.damaged});

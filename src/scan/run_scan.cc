@@ -139,11 +139,9 @@ constexpr int kLockPoll = 250;
 std::string WaitLine(const RunParts& run, const char* done) {
   std::string line = "msgscan: ";
   if (run.area) line += Printable(run.area->Called()) + ": ";
-  const int ms = run.options.lock_wait_ms;
+  // The wait is set in whole seconds (MSGSCAN_LOCK_WAIT).
   return line + "another run has it; " + done + " " +
-         (ms % 1000 ? std::to_string(ms) + " ms"
-                    : std::to_string(ms / 1000) + " s") +
-         " for it to end\n";
+         std::to_string(run.options.lock_wait_ms / 1000) + " s for it to end\n";
 }
 
 // The failure to take the lock, in the reader's words, said after the
@@ -524,6 +522,10 @@ RunOutput::RunOutput(Platform& platform, const RunOptions& options)
   }
 }
 
+namespace {
+
+// The page of --html=FILE, through a file beside it that is renamed over
+// it, so that a web server never serves half a page.
 void WriteStatsPage(Platform& platform, NodeStats& stats,
                     const std::string& path) {
   const std::string page = stats.Html();
@@ -537,23 +539,43 @@ void WriteStatsPage(Platform& platform, NodeStats& stats,
   platform.files.Rename(temp, path);
 }
 
-int RunScanWith(Platform& platform, const RunOptions& options) {
-  MarkStep(kStepTrap);
-  RunOutput output(platform, options);
-  const int status = RunArea(platform, output, options, nullptr).status;
-  NodeStats* stats = output.stats();
-  if (!stats || status != 0) return status;
-  const std::string text =
-      stats->EndArea("the current folder", ".", options.json);
+}  // namespace
+
+void ShowAreaStats(Platform& platform, NodeStats& stats,
+                   const RunOptions& options, const std::string& title,
+                   const std::string& area, int status) {
+  if (status != 0) {
+    stats.BeginArea();
+    return;
+  }
+  const std::string text = stats.EndArea(title, area, options.json);
   platform.console.Write(text.data(), text.size());
+}
+
+int EndStats(Platform& platform, NodeStats& stats, const RunOptions& options) {
+  if (stats.areas() > 1) {
+    const std::string text = stats.All(options.json);
+    platform.console.Write(text.data(), text.size());
+  }
   platform.console.Flush();
+  if (options.html.empty()) return 0;
   try {
-    if (!options.html.empty()) WriteStatsPage(platform, *stats, options.html);
+    WriteStatsPage(platform, stats, options.html);
   } catch (const RunError& error) {
     platform.console.WriteError(ReasonLine(error));
     return error.code;
   }
   return 0;
+}
+
+int RunScanWith(Platform& platform, const RunOptions& options) {
+  MarkStep(kStepTrap);
+  RunOutput output(platform, options);
+  const int status = RunArea(platform, output, options, nullptr).status;
+  NodeStats* stats = output.stats();
+  if (!stats) return status;
+  ShowAreaStats(platform, *stats, options, "the current folder", ".", status);
+  return status != 0 ? status : EndStats(platform, *stats, options);
 }
 
 int RunScan(Platform& platform) {

@@ -70,10 +70,15 @@ class RunOutput {
   std::optional<NodeStats> stats_;
 };
 
-// Under --stats: writes the page of --html=FILE, through a file beside it
-// that is renamed over it, so that a web server never serves half a page.
-void WriteStatsPage(Platform& platform, NodeStats& stats,
-                    const std::string& path);
+// Under --stats, after the area `title` (`area`, its name or folder)
+// ended with `status`: its statistics, but for a failed area, whose
+// failure was said.
+void ShowAreaStats(Platform& platform, NodeStats& stats,
+                   const RunOptions& options, const std::string& title,
+                   const std::string& area, int status);
+// Under --stats, after the last area: those of all of them (after more than
+// one), and the page of --html=FILE; the status of writing it.
+int EndStats(Platform& platform, NodeStats& stats, const RunOptions& options);
 
 // One run in the folder of `platform`'s files: gathers the messages into
 // the stream, appends the header and one line per stored message to the

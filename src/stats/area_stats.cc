@@ -43,6 +43,10 @@ std::string IsoDay(int64_t number) {
   return text;
 }
 
+std::string IsoDay(const CivilTime& t) {
+  return IsoDay(DayNumber(t.year, t.month, t.day));
+}
+
 int WeekdayOf(int64_t number) {
   // 1970-01-01 was a Thursday.
   return static_cast<int>(((number + 3) % 7 + 7) % 7);

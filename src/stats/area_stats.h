@@ -18,8 +18,13 @@ namespace msgscan {
 int64_t DayNumber(int year, int month, int day);
 // The day `number` as ISO 8601, "2026-12-22".
 std::string IsoDay(int64_t number);
+// The same of the day of `t`.
+std::string IsoDay(const CivilTime& t);
 // The weekday of day `number`: 0 for Monday to 6 for Sunday.
 int WeekdayOf(int64_t number);
+// The weekdays' short names, Monday first.
+inline constexpr const char* kWeekdayNames[] = {"Mon", "Tue", "Wed", "Thu",
+                                                "Fri", "Sat", "Sun"};
 
 // Which messages the statistics take, by their own dates (days, both ends
 // within); none for no end.

@@ -9,9 +9,6 @@ namespace msgscan {
 
 namespace {
 
-constexpr const char* kWeekdays[] = {"Mon", "Tue", "Wed", "Thu",
-                                     "Fri", "Sat", "Sun"};
-
 constexpr char kStyle[] =
     "body{font-family:sans-serif;margin:2em;color:#222}"
     "table{border-collapse:collapse;margin:0 2em 1em 0;display:inline-table;"
@@ -26,22 +23,18 @@ std::string Number(double value) {
   return text;
 }
 
-// A toplist as a table: its caption, the heads of its number columns, and
-// each row's numbers.
-template <typename Cells>
-void Table(std::string& out, const std::string& caption,
-           const std::vector<std::string>& heads,
-           const std::vector<StatsEntry>& entries, Cells cells) {
-  if (entries.empty()) return;
-  out += "<table><caption>" + HtmlEscaped(caption) +
+// A toplist as a table, its title the caption.
+void Table(std::string& out, const Toplist& list) {
+  if (list.entries.empty()) return;
+  out += "<table><caption>" + HtmlEscaped(list.title) +
          "</caption><tr><th>#</th>"
          "<th>Name</th>";
-  for (const std::string& head : heads) out += "<th>" + head + "</th>";
+  for (const std::string& head : list.heads) out += "<th>" + head + "</th>";
   out += "</tr>";
-  for (size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < list.entries.size(); ++i) {
     out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" +
-           HtmlEscaped(entries[i].name) + "</td>";
-    for (const std::string& cell : cells(entries[i])) {
+           HtmlEscaped(list.entries[i].name) + "</td>";
+    for (const std::string& cell : list.cells(list.entries[i])) {
       out += "<td class=\"n\">" + cell + "</td>";
     }
     out += "</tr>";
@@ -99,7 +92,7 @@ void HeatMap(std::string& out, const AreaStats& stats) {
   for (int d = 0; d < 7; ++d) {
     const int y = 20 + d * kCell;
     out += "<text x=\"0\" y=\"" + std::to_string(y + 15) +
-           "\" font-size=\"11\">" + kWeekdays[d] + "</text>";
+           "\" font-size=\"11\">" + kWeekdayNames[d] + "</text>";
     for (int h = 0; h < 24; ++h) {
       const int64_t count =
           heat[static_cast<size_t>(d)][static_cast<size_t>(h)];
@@ -110,7 +103,7 @@ void HeatMap(std::string& out, const AreaStats& stats) {
              "\" height=\"" + std::to_string(kCell - 2) +
              "\" fill=\"#c0392b\" fill-opacity=\"" +
              Number(count ? 0.1 + 0.9 * share : 0.03) + "\"><title>" +
-             kWeekdays[d] + " " + std::to_string(h) +
+             kWeekdayNames[d] + " " + std::to_string(h) +
              ":00: " + std::to_string(count) + "</title></rect>";
     }
   }
@@ -123,11 +116,7 @@ void Section(std::string& out, const std::string& title, const AreaStats& stats,
          std::to_string(stats.messages()) + " messages, " +
          std::to_string(stats.bytes()) + " bytes";
   if (stats.first() && stats.last()) {
-    char text[64];
-    std::snprintf(text, sizeof text, ", %04d-%02d-%02d to %04d-%02d-%02d",
-                  stats.first()->year, stats.first()->month, stats.first()->day,
-                  stats.last()->year, stats.last()->month, stats.last()->day);
-    out += text;
+    out += ", " + IsoDay(*stats.first()) + " to " + IsoDay(*stats.last());
   }
   if (stats.undated() > 0) {
     out += "; " + std::to_string(stats.undated()) + " undated";
@@ -135,30 +124,9 @@ void Section(std::string& out, const std::string& title, const AreaStats& stats,
   out += "</p>\n";
   DayChart(out, stats);
   HeatMap(out, stats);
-  const auto messages = [](const StatsEntry& e) {
-    return std::vector<std::string>{std::to_string(e.messages)};
-  };
-  Table(out, "Senders", {"Messages", "Bytes", "Quoted"}, stats.Senders(top),
-        [](const StatsEntry& e) {
-          return std::vector<std::string>{std::to_string(e.messages),
-                                          std::to_string(e.bytes),
-                                          Percent(e.quoted)};
-        });
-  Table(out, "Original content", {"Messages", "Bytes a message"},
-        stats.Originals(top, kLeastForShares), [](const StatsEntry& e) {
-          return std::vector<std::string>{
-              std::to_string(e.messages),
-              std::to_string(e.messages ? e.original / e.messages : 0)};
-        });
-  Table(out, "Quoters", {"Messages", "Quoted"},
-        stats.Quoters(top, kLeastForShares), [](const StatsEntry& e) {
-          return std::vector<std::string>{std::to_string(e.messages),
-                                          Percent(e.quoted)};
-        });
-  Table(out, "Receivers", {"Messages"}, stats.Receivers(top), messages);
-  Table(out, "Subjects", {"Messages"}, stats.Subjects(top), messages);
-  Table(out, "Nets", {"Messages"}, stats.Nets(top), messages);
-  Table(out, "Software", {"Messages"}, stats.Software(top), messages);
+  for (const Toplist& list : Toplists(stats, top)) {
+    Table(out, list);
+  }
   out += "</section>\n";
 }
 

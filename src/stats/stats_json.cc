@@ -10,14 +10,7 @@ namespace msgscan {
 namespace {
 
 void AppendDate(std::string& out, const std::optional<CivilTime>& t) {
-  if (!t) {
-    out += "null";
-    return;
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, "\"%04d-%02d-%02d\"", t->year, t->month,
-                t->day);
-  out += text;
+  out += t ? "\"" + IsoDay(*t) + "\"" : std::string("null");
 }
 
 std::string Share(double share) {

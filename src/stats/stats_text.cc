@@ -18,17 +18,9 @@ namespace {
 constexpr int kNameWidth = 38;
 constexpr size_t kNumberWidth = 10;
 constexpr int kBarWidth = 50;
-constexpr const char* kWeekdays[] = {"Mon", "Tue", "Wed", "Thu",
-                                     "Fri", "Sat", "Sun"};
 
 std::string Right(const std::string& text, size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
-}
-
-std::string DateOf(const CivilTime& t) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-  return text;
 }
 
 class Writer {
@@ -46,18 +38,19 @@ class Writer {
     return out;
   }
 
-  // A toplist: its heading, and a row for each entry with `columns` of it.
-  template <typename Columns>
-  void List(const std::string& heading, const std::vector<std::string>& names,
-            const std::vector<StatsEntry>& entries, Columns columns) {
+  // A toplist under `heading`: a row for each entry with its numbers.
+  void List(const std::string& heading, const Toplist& list) {
+    const std::vector<StatsEntry>& entries = list.entries;
     if (entries.empty()) return;
     std::string head = Fit(heading, kNameWidth + 5);
-    for (const std::string& name : names) head += Right(name, kNumberWidth);
+    for (const std::string& name : list.short_heads) {
+      head += Right(name, kNumberWidth);
+    }
     Line(head);
     for (size_t i = 0; i < entries.size(); ++i) {
       std::string row = Right(std::to_string(i + 1), 3) + ". " +
                         Fit(entries[i].name, kNameWidth);
-      for (const std::string& cell : columns(entries[i])) {
+      for (const std::string& cell : list.cells(entries[i])) {
         row += Right(cell, kNumberWidth);
       }
       Line(row);
@@ -101,6 +94,53 @@ std::string Percent(double share) {
   return std::to_string(std::lround(share * 100.0)) + "%";
 }
 
+std::vector<Toplist> Toplists(const AreaStats& stats, size_t top) {
+  const auto messages = [](const StatsEntry& e) {
+    return std::vector<std::string>{std::to_string(e.messages)};
+  };
+  std::vector<Toplist> lists;
+  lists.push_back({"Senders",
+                   false,
+                   {"Msgs", "Bytes", "Quoted"},
+                   {"Messages", "Bytes", "Quoted"},
+                   stats.Senders(top),
+                   [](const StatsEntry& e) {
+                     return std::vector<std::string>{std::to_string(e.messages),
+                                                     std::to_string(e.bytes),
+                                                     Percent(e.quoted)};
+                   }});
+  lists.push_back(
+      {"Original content",
+       true,
+       {"Msgs", "Bytes/msg"},
+       {"Messages", "Bytes a message"},
+       stats.Originals(top, kLeastForShares),
+       [](const StatsEntry& e) {
+         return std::vector<std::string>{
+             std::to_string(e.messages),
+             std::to_string(e.messages ? e.original / e.messages : 0)};
+       }});
+  lists.push_back({"Quoters",
+                   true,
+                   {"Msgs", "Quoted"},
+                   {"Messages", "Quoted"},
+                   stats.Quoters(top, kLeastForShares),
+                   [](const StatsEntry& e) {
+                     return std::vector<std::string>{std::to_string(e.messages),
+                                                     Percent(e.quoted)};
+                   }});
+  const std::pair<const char*, std::vector<StatsEntry>> counted[] = {
+      {"Receivers", stats.Receivers(top)},
+      {"Subjects", stats.Subjects(top)},
+      {"Nets", stats.Nets(top)},
+      {"Software", stats.Software(top)},
+  };
+  for (const auto& [title, entries] : counted) {
+    lists.push_back({title, false, {"Msgs"}, {"Messages"}, entries, messages});
+  }
+  return lists;
+}
+
 std::string StatsText(const std::string& title, const AreaStats& stats,
                       const StatsLook& look) {
   Writer w(look);
@@ -108,7 +148,7 @@ std::string StatsText(const std::string& title, const AreaStats& stats,
   std::string period = "  " + std::to_string(stats.messages()) + " messages, " +
                        std::to_string(stats.bytes()) + " bytes";
   if (stats.first() && stats.last()) {
-    period += ", " + DateOf(*stats.first()) + " to " + DateOf(*stats.last());
+    period += ", " + IsoDay(*stats.first()) + " to " + IsoDay(*stats.last());
   }
   w.Line(period);
   if (stats.undated() > 0) {
@@ -116,36 +156,15 @@ std::string StatsText(const std::string& title, const AreaStats& stats,
            " undated (their dates cannot be read)");
   }
   w.Line("");
-  const size_t top = look.top;
-  const auto messages = [](const StatsEntry& e) {
-    return std::vector<std::string>{std::to_string(e.messages)};
-  };
-  w.List("Senders", {"Msgs", "Bytes", "Quoted"}, stats.Senders(top),
-         [](const StatsEntry& e) {
-           return std::vector<std::string>{std::to_string(e.messages),
-                                           std::to_string(e.bytes),
-                                           Percent(e.quoted)};
-         });
   const std::string least = " (" + std::to_string(kLeastForShares) + "+ msgs)";
-  w.List("Original content" + least, {"Msgs", "Bytes/msg"},
-         stats.Originals(top, kLeastForShares), [](const StatsEntry& e) {
-           return std::vector<std::string>{
-               std::to_string(e.messages),
-               std::to_string(e.messages ? e.original / e.messages : 0)};
-         });
-  w.List("Quoters" + least, {"Msgs", "Quoted"},
-         stats.Quoters(top, kLeastForShares), [](const StatsEntry& e) {
-           return std::vector<std::string>{std::to_string(e.messages),
-                                           Percent(e.quoted)};
-         });
-  w.List("Receivers", {"Msgs"}, stats.Receivers(top), messages);
-  w.List("Subjects", {"Msgs"}, stats.Subjects(top), messages);
-  w.List("Nets", {"Msgs"}, stats.Nets(top), messages);
-  w.List("Software", {"Msgs"}, stats.Software(top), messages);
+  for (const Toplist& list : Toplists(stats, look.top)) {
+    w.List(list.least ? list.title + least : list.title, list);
+  }
   if (stats.first()) {
     const auto& days = stats.weekdays();
     w.Bars("By weekday",
-           std::vector<std::string>(std::begin(kWeekdays), std::end(kWeekdays)),
+           std::vector<std::string>(std::begin(kWeekdayNames),
+                                    std::end(kWeekdayNames)),
            std::vector<int64_t>(days.begin(), days.end()));
     std::vector<std::string> hours;
     for (int h = 0; h < 24; ++h) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/charsets.h"
 #include "stats/area_stats.h"
@@ -23,6 +24,21 @@ struct StatsLook {
 
 // `share` (0 to 1) as a whole percentage, "25%".
 std::string Percent(double share);
+
+// One toplist of an area, as the text and the page draw it: its title
+// (with `least`, of senders of kLeastForShares messages or more), the heads
+// of its number columns (short ones for the text), its rows, and each row's
+// numbers.
+struct Toplist {
+  const char* title;
+  bool least;
+  std::vector<std::string> short_heads;
+  std::vector<std::string> heads;
+  std::vector<StatsEntry> entries;
+  std::vector<std::string> (*cells)(const StatsEntry&);
+};
+// The toplists of `stats`, `top` rows each, in the order they are drawn.
+std::vector<Toplist> Toplists(const AreaStats& stats, size_t top);
 
 // The statistics of `stats` under the title `title` (an area's name, or
 // "all areas"), as a text of at most 79 columns a line, each line ended by

@@ -69,11 +69,11 @@ class FakeFile : public File {
     Write(std::string_view(src, n));
   }
 
+  // Each piece is a write of its own, as a writer that goes on from where
+  // the system stopped meets a fault at the piece it reached.
   void AppendAll(std::span<const std::string_view> pieces) override {
     std::lock_guard guard(lock_);
-    std::string all;
-    for (std::string_view piece : pieces) all.append(piece);
-    Write(all);
+    for (std::string_view piece : pieces) Write(piece);
   }
 
   int64_t Appended() override {

@@ -127,7 +127,7 @@ class BlockWriter {
   void Start() {
     if (writer_) return;
     writer_ = std::make_unique<OrderedWriter<Unnoted>>(
-        threads_, kQueuedBlocks, 1, 1,
+        threads_, kQueuedBlocks,
         [this](std::string& bytes) {
           bool gone = false;
           int error = 0;

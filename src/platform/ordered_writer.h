@@ -25,11 +25,9 @@ namespace msgscan {
 // it at its next hand-over or Drain, as a well-known embedded key-value
 // store meets its background errors.
 //
-// The owner hands blocks over in runs: it gathers up to `batch` of them on
-// its side and moves the run into the ring under one lock. The writer takes
-// one block at a time out of its slot (the measure that kept it fastest:
-// the owner finds room as soon as each is written) and is woken only once
-// enough wait.
+// Made for a few large blocks (a terminal's): each hand-over wakes the
+// writer. Many small ones would pay a wakeup of the other thread for every
+// few, which is why the log writes its buffers in runs instead.
 //
 // `Note` is what the owner notes of the moment a block was handed over.
 template <typename Note>
@@ -42,21 +40,13 @@ class OrderedWriter {
     std::exception_ptr error;  // null where the write returned false
   };
 
-  // At most `most` blocks are handed over and not yet written, those the
-  // owner gathers included; they go to the writer `batch` at a time (at
-  // most `most` / 2), or when the owner waits. The writer is woken once
-  // `wake_after` of them wait, or when the owner waits, since waking it for
-  // every small block would cost as much as the write. Every block's
-  // storage is made `room` bytes large here, so that what a hand-over gives
-  // back has that room: the owner needs no allocation to fill it.
-  OrderedWriter(ThreadStarter& threads, size_t most, size_t batch,
-                size_t wake_after, Write write, size_t room = 0)
-      : most_(most),
-        batch_(std::max<size_t>(1, std::min(batch, most / 2))),
-        wake_after_(std::max<size_t>(1, wake_after)),
-        write_(std::move(write)),
-        gathered_(batch_) {
-    for (Block& block : gathered_) block.bytes.reserve(room);
+  // At most `most` blocks are handed over and not yet written. Every
+  // block's storage is made `room` bytes large here, so that what a
+  // hand-over gives back has that room: the owner needs no allocation to
+  // fill it.
+  OrderedWriter(ThreadStarter& threads, size_t most, Write write,
+                size_t room = 0)
+      : most_(std::max<size_t>(1, most)), write_(std::move(write)) {
     {
       MutexLock lock(mutex_);
       slots_.resize(most_);
@@ -66,7 +56,6 @@ class OrderedWriter {
   }
   // Writes what was handed over, then ends the thread.
   ~OrderedWriter() {
-    if (thread_) HandGathered();
     {
       MutexLock lock(mutex_);
       closing_ = true;
@@ -84,18 +73,32 @@ class OrderedWriter {
   bool Hand(std::string& block, const Note& note) EXCLUDES(mutex_) {
     if (!thread_) return WriteHere(block, note);
     if (failed_) return false;
-    Block& gathered = gathered_[gathered_count_++];
-    gathered.bytes.swap(block);
-    gathered.note = note;
+    MutexLock lock(mutex_);
+    while (count_ == most_ && !failure_) {
+      waiting_ = true;
+      lock.Wait(done_);
+    }
+    waiting_ = false;
+    if (failure_) {
+      failed_ = true;
+      block.clear();
+      return false;
+    }
+    // The slot's storage, of a block written before, comes back.
+    Block& slot = slots_[(first_ + count_) % most_];
+    slot.bytes.swap(block);
+    slot.note = note;
     block.clear();
-    if (gathered_count_ == batch_) return HandGathered();
+    ++count_;
+    const bool wake = idle_;
+    lock.Unlock();
+    if (wake) work_.notify_one();
     return true;
   }
 
   // Waits until every block handed over is written, or dropped after a
   // failure. Returns false once a write has failed.
   bool Drain() EXCLUDES(mutex_) {
-    if (thread_ && !HandGathered()) return false;
     MutexLock lock(mutex_);
     waiting_ = true;
     if (idle_) work_.notify_one();
@@ -116,40 +119,6 @@ class OrderedWriter {
     std::string bytes;
     Note note{};
   };
-
-  // Moves the blocks the owner gathered into the ring, waiting until the
-  // ring leaves room for them and for the next run the owner gathers, so
-  // that never more than `most_` blocks are not yet written; false,
-  // dropping them, once a write has failed.
-  bool HandGathered() EXCLUDES(mutex_) {
-    if (gathered_count_ == 0) return !failed_;
-    MutexLock lock(mutex_);
-    while (count_ > 0 && count_ + gathered_count_ + batch_ > most_ &&
-           !failure_) {
-      waiting_ = true;
-      if (idle_) work_.notify_one();
-      lock.Wait(done_);
-    }
-    waiting_ = false;
-    const size_t gathered = gathered_count_;
-    gathered_count_ = 0;
-    if (failure_) {
-      failed_ = true;
-      for (size_t i = 0; i < gathered; ++i) gathered_[i].bytes.clear();
-      return false;
-    }
-    for (size_t i = 0; i < gathered; ++i) {
-      // The slot's storage, of a block written before, comes back.
-      Block& slot = slots_[(first_ + count_) % most_];
-      slot.bytes.swap(gathered_[i].bytes);
-      slot.note = gathered_[i].note;
-      ++count_;
-    }
-    const bool wake = idle_ && count_ >= wake_after_;
-    lock.Unlock();
-    if (wake) work_.notify_one();
-    return true;
-  }
 
   // Where no thread started: the same rule, at once.
   bool WriteHere(std::string& block, const Note& note) EXCLUDES(mutex_) {
@@ -182,8 +151,8 @@ class OrderedWriter {
     Block& taken = taken_;
     MutexLock lock(mutex_);
     while (true) {
-      if (count_ == 0 || (count_ < wake_after_ && !waiting_ && !closing_)) {
-        if (closing_ && count_ == 0) return;
+      if (count_ == 0) {
+        if (closing_) return;
         idle_ = true;
         lock.Wait(work_);
         idle_ = false;
@@ -203,22 +172,14 @@ class OrderedWriter {
         if (failure) failure_ = std::move(failure);
         first_ = (first_ + 1) % most_;
         --count_;
-        // An owner waiting for room is woken once half of it is free, not
-        // for every block: waking it for each would cost a switch a block.
-        if (waiting_ && (count_ <= most_ / 2 || failure_)) done_.notify_one();
+        if (waiting_) done_.notify_one();
       }
-      if (waiting_) done_.notify_one();
     }
   }
 
   const size_t most_;
-  const size_t batch_;
-  const size_t wake_after_;
   const Write write_;  // called on the writer's thread alone
-  // The blocks the owner gathers before it hands them over: the owner's
-  // alone, as is what it has met of a failure.
-  alignas(kCacheLine) std::vector<Block> gathered_;
-  size_t gathered_count_ = 0;
+  // The owner's alone: it has met a failure.
   bool failed_ = false;
   // The writer's alone once it starts: the block it writes, taken out of
   // its slot by a swap that keeps the storage.

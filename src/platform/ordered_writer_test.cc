@@ -23,7 +23,7 @@ TEST(OrderedWriterTest, InOrderUntilTheFirstFailure) {
       testing::FakeThreadStarter starter;
       starter.refuse_after = threads ? -1 : 0;
       std::vector<std::string> written;  // the writer's alone until Drain
-      Writer writer(starter, 4, 1, 2, [&](std::string& block) {
+      Writer writer(starter, 4, [&](std::string& block) {
         if (block == "fail") {
           if (throws) throw std::runtime_error("no room");
           return false;
@@ -62,7 +62,7 @@ TEST(OrderedWriterTest, WritesWhatWaitsBeforeItEnds) {
   std::vector<std::string> written;
   {
     testing::FakeThreadStarter starter;
-    Writer writer(starter, 8, 4, 8, [&](std::string& block) {
+    Writer writer(starter, 8, [&](std::string& block) {
       written.push_back(block);
       return true;
     });

@@ -6,7 +6,6 @@
 #include "scan/log_writer.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "text/layout.h"
@@ -69,35 +68,28 @@ LogWriter::LogWriter(std::unique_ptr<File> file)
                                           : appender_.size),
       first_line_end_(appender_.line_end) {
   buffer_.reserve(kLogBufferSize + 2);
+  for (std::string& block : run_) block.reserve(kLogBufferSize + 2);
+  appender_.pieces.reserve(kLogBuffersBehind);
 }
 
 LogWriter::~LogWriter() = default;
 
-void LogWriter::WriteBehind(ThreadStarter& threads, int64_t* messages) {
+void LogWriter::WriteInRuns(int64_t* messages) {
   messages_ = messages;
-  handed_messages_ = *messages;
-  if (!open_) return;
-  behind_ = std::make_unique<OrderedWriter<Note>>(
-      threads, kLogBuffersBehind, kLogBuffersHanded, kLogBuffersBehind / 2,
-      [this](std::string& block) {
-        MutexLock lock(appender_mutex_);
-        appender_.Append(block);
-        return true;
-      },
-      kLogBufferSize + 2);
+  noted_messages_ = *messages;
+  in_runs_ = true;
 }
 
-void LogWriter::StopWritingBehind() {
-  if (!behind_) return;
-  behind_->Drain();
-  std::optional<OrderedWriter<Note>::Failure> failure = behind_->failure();
-  behind_.reset();
-  if (failure) Fail(failure->note, failure->error);
+void LogWriter::EndRuns() {
+  in_runs_ = false;
+  WriteRun();
 }
 
 void LogWriter::Fail(const Note& note, const std::exception_ptr& error) {
   // The log is closed: what the run adds from here on goes nowhere.
   open_ = false;
+  in_runs_ = false;
+  waiting_ = 0;
   buffer_.clear();
   if (messages_) *messages_ = note.logged;
   if (!error) throw RunError(kDeviceIoError, note.step);
@@ -126,23 +118,18 @@ void LogWriter::Write(std::string_view bytes) {
 void LogWriter::EndLine() { Write(kReportLineEnd); }
 
 std::unique_ptr<File> LogWriter::TakeFile() {
-  StopWritingBehind();
+  EndRuns();
   if (open_ && !buffer_.empty()) WriteBuffer();
   open_ = false;
-  MutexLock lock(appender_mutex_);
   return std::move(appender_.file);
 }
 
 void LogWriter::Close() {
-  StopWritingBehind();
+  EndRuns();
   if (!open_) return;
   if (!buffer_.empty()) WriteBuffer();
   open_ = false;
-  std::unique_ptr<File> file;
-  {
-    MutexLock lock(appender_mutex_);
-    file = std::move(appender_.file);
-  }
+  std::unique_ptr<File> file = std::move(appender_.file);
   // The log is the sysop's record: it is on the disk before the run ends.
   file->Sync();
   file->Close();
@@ -150,28 +137,40 @@ void LogWriter::Close() {
 
 void LogWriter::WriteBuffer() {
   if (!open_) return;
-  const Note note{CurrentStep(), handed_messages_};
-  if (messages_) handed_messages_ = *messages_;
-  if (behind_) {
-    // The buffer comes back with the storage of one written before.
-    if (behind_->Hand(buffer_, note)) {
-      if (buffer_.capacity() < kLogBufferSize + 2) {
-        buffer_.reserve(kLogBufferSize + 2);
-      }
-      return;
-    }
-    StopWritingBehind();  // raises what failed
+  const Note note{CurrentStep(), noted_messages_};
+  if (messages_) noted_messages_ = *messages_;
+  if (in_runs_) {
+    // The buffer takes the storage of one written before.
+    run_[waiting_].swap(buffer_);
+    notes_[waiting_] = note;
+    buffer_.clear();
+    if (++waiting_ == run_.size()) WriteRun();
+    return;
   }
   try {
-    MutexLock lock(appender_mutex_);
-    appender_.Append(buffer_);
+    size_t written = 0;
+    appender_.Append(std::span(&buffer_, 1), written);
   } catch (...) {
     Fail(note, std::current_exception());
   }
   buffer_.clear();
 }
 
-void LogWriter::Appender::Append(std::string& block) {
+void LogWriter::WriteRun() {
+  if (waiting_ == 0 || !open_) return;
+  const std::span<std::string> run(run_.data(), waiting_);
+  size_t written = 0;
+  try {
+    appender_.Append(run, written);
+  } catch (...) {
+    Fail(notes_[std::min(written, waiting_ - 1)], std::current_exception());
+  }
+  for (std::string& block : run) block.clear();
+  waiting_ = 0;
+}
+
+void LogWriter::Appender::Append(std::span<std::string> blocks,
+                                 size_t& written) {
   const int64_t appended = file->Appended();
   try {
     if (marks_at >= 0) {
@@ -182,22 +181,23 @@ void LogWriter::Appender::Append(std::string& block) {
     if (!line_end.empty()) {
       // The first bytes of a run end a line that an earlier run left torn,
       // in the same write as the header that follows them.
-      block.insert(0, line_end);
+      blocks.front().insert(0, line_end);
       line_end = {};
     }
-    file->Append(block.data(), block.size());
-    NoteWritten(block, file->Appended() - appended);
+    pieces.assign(blocks.begin(), blocks.end());
+    file->AppendAll(pieces);
+    written = NoteWritten(blocks, file->Appended() - appended);
   } catch (const RunError&) {
     std::unique_ptr<File> failed = std::move(file);
     try {
       // A failed write leaves the log ending in a whole line.
-      NoteWritten(block, failed->Appended() - appended);
+      written = NoteWritten(blocks, failed->Appended() - appended);
       if (size > whole_end) failed->Truncate(whole_end);
     } catch (const RunError&) {
       // The torn line stays for the next run to end; the write failure is
       // the one to report.
     }
-    block.clear();
+    for (std::string& block : blocks) block.clear();
     try {
       failed->Close();
     } catch (const RunError&) {
@@ -207,13 +207,22 @@ void LogWriter::Appender::Append(std::string& block) {
   }
 }
 
-void LogWriter::Appender::NoteWritten(std::string_view block, int64_t reached) {
-  const std::string_view written(block.data(), static_cast<size_t>(reached));
-  const size_t last = written.rfind('\n');
-  if (last != std::string_view::npos) {
-    whole_end = size + static_cast<int64_t>(last) + 1;
+size_t LogWriter::Appender::NoteWritten(std::span<const std::string> blocks,
+                                        int64_t reached) {
+  size_t left = static_cast<size_t>(reached);
+  size_t whole = 0;
+  for (const std::string& block : blocks) {
+    const std::string_view written(block.data(), std::min(left, block.size()));
+    const size_t last = written.rfind('\n');
+    if (last != std::string_view::npos) {
+      whole_end = size + static_cast<int64_t>(last) + 1;
+    }
+    size += static_cast<int64_t>(written.size());
+    left -= written.size();
+    if (written.size() < block.size()) break;
+    ++whole;
   }
-  size += reached;
+  return whole;
 }
 
 std::unique_ptr<LogWriter> OpenLog(FileSystem& files, const std::string& name) {

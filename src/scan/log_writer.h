@@ -1,17 +1,17 @@
 #ifndef MSGSCAN_SCAN_LOG_WRITER_H_
 #define MSGSCAN_SCAN_LOG_WRITER_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
-#include "platform/mutex.h"
-#include "platform/ordered_writer.h"
-#include "platform/threads.h"
 #include "seen/seen_state.h"
 #include "text/run_error.h"
 
@@ -24,10 +24,9 @@ inline constexpr size_t kLogBufferSize = 512;
 // The end-of-file mark that DOS editors leave at the end of a text file.
 inline constexpr char kEndOfFileMark = 0x1A;
 
-// Full buffers handed to the log's writer thread and not yet written, at
-// most, and how many of them go over at a time.
+// Full buffers that wait to be written together, at most, while the log is
+// written in runs.
 inline constexpr size_t kLogBuffersBehind = 32;
-inline constexpr size_t kLogBuffersHanded = 4;
 
 // Appends to the report log. The log's existing bytes are never changed,
 // except that a run of end-of-file marks that ends the log is replaced by the
@@ -42,9 +41,16 @@ inline constexpr size_t kLogBuffersHanded = 4;
 // it and is closed, the error reaches the trap with the step that filled
 // the failed buffer, the status is its code, the area's count is that of
 // the messages whose lines were in the buffers written before it, and the
-// screen keeps what it showed: written behind, the lines of up to
+// screen keeps what it showed: written in runs, the lines of up to
 // kLogBuffersBehind + 2 buffers (17 KB, 215 record lines) more than the
 // log, at once those of one buffer (7 lines), and the line in progress.
+//
+// Why runs, and no thread: a million small records fill 158,000 buffers.
+// Written one by one they cost a system call each; handed to a thread of
+// their own they cost a wakeup of that thread for every few, which on two
+// processors costs more than the writes (and as much again on some pairs
+// of processors as on others). A run of kLogBuffersBehind buffers goes out
+// in one call on the run's own thread, a sixteenth of a write per buffer.
 class LogWriter final : public CommitLog {
  public:
   // Takes an open log (readable and appendable) and looks for the run of
@@ -52,16 +58,15 @@ class LogWriter final : public CommitLog {
   explicit LogWriter(std::unique_ptr<File> file);
   ~LogWriter() override;
 
-  // From now on the full buffers are written in their order on a thread of
-  // `threads` (where one starts), while the run goes on; each is noted with
-  // the step running and `*messages`, the run's count, as it is handed over,
-  // and a failed write sets `*messages` back to the count of the lines the
-  // log holds. The file is that thread's alone until StopWritingBehind,
-  // Close or TakeFile.
-  void WriteBehind(ThreadStarter& threads, int64_t* messages);
-  // Writes on the run's thread from now on, once every buffer handed over
-  // is written; raises the first write's failure, once, if there was one.
-  void StopWritingBehind();
+  // From now on the full buffers wait, in their order, until
+  // kLogBuffersBehind of them are full, and go out together in one write;
+  // each is noted with the step running and `*messages`, the run's count,
+  // as it fills, and a failed write sets `*messages` back to the count of
+  // the lines the log holds.
+  void WriteInRuns(int64_t* messages);
+  // Writes the buffers that wait, and each full one at once from now on;
+  // raises a failed write's error.
+  void EndRuns();
 
   // Adds `bytes` unchanged; a full buffer is written out at once.
   void Write(std::string_view bytes) override;
@@ -84,8 +89,8 @@ class LogWriter final : public CommitLog {
   std::string_view LineEnd() const override { return first_line_end_; }
 
  private:
-  // What the run notes of a buffer as it is handed over: the step running,
-  // and its count as the buffer before it was handed over.
+  // What the run notes of a buffer as it fills: the step running, and its
+  // count as the buffer before it filled.
   struct Note {
     Checkpoint step = 0;
     int64_t logged = 0;
@@ -102,37 +107,43 @@ class LogWriter final : public CommitLog {
     // ends (or the old bytes do).
     int64_t size = 0;
     int64_t whole_end = 0;
+    // The blocks of a write as the file takes them, kept from one write to
+    // the next.
+    std::vector<std::string_view> pieces;
 
-    // Writes `block`. On failure the log is cut back to the end of the
-    // last whole line that reached it, closed at once, and the error is
-    // raised.
-    void Append(std::string& block);
-    // Takes note of the first `reached` bytes of `block` written.
-    void NoteWritten(std::string_view block, int64_t reached);
+    // Writes `blocks` in one call, counting in `written` those that
+    // reached the file whole. On failure the log is cut back to the end of
+    // the last whole line that reached it, closed at once, and the error
+    // is raised.
+    void Append(std::span<std::string> blocks, size_t& written);
+    // Takes note of the first `reached` bytes of `blocks` written; returns
+    // how many of the blocks they hold whole.
+    size_t NoteWritten(std::span<const std::string> blocks, int64_t reached);
   };
 
   // The old bytes of `file`: where the marks at its end begin and what
   // ends its torn last line.
   static Appender FindAppendPoint(std::unique_ptr<File> file);
-  // Writes out the buffer, or hands it to the writer thread.
+  // Writes out the buffer, or adds it to the run that waits.
   void WriteBuffer();
+  // Writes the run that waits, if one does.
+  void WriteRun();
   // Raises `error` (a failed write) as the run meets it.
   [[noreturn]] void Fail(const Note& note, const std::exception_ptr& error);
 
   bool open_ = true;
-  // Taken by whichever thread writes: the writer thread while the log is
-  // written behind, the run's otherwise. Only one of them wants it at a
-  // time, so it is never waited for.
-  alignas(kCacheLine) Mutex appender_mutex_;
-  Appender appender_ GUARDED_BY(appender_mutex_);
-  alignas(kCacheLine) const FileId id_;
+  Appender appender_;
+  const FileId id_;
   const int64_t appends_at_;
   const std::string_view first_line_end_;
   std::string buffer_;
-  // While written behind: the writer, and the run's count.
-  std::unique_ptr<OrderedWriter<Note>> behind_;
+  // While written in runs: the full buffers that wait and their notes.
+  bool in_runs_ = false;
+  std::array<std::string, kLogBuffersBehind> run_;
+  std::array<Note, kLogBuffersBehind> notes_;
+  size_t waiting_ = 0;
   int64_t* messages_ = nullptr;
-  int64_t handed_messages_ = 0;  // the count with the last buffer handed
+  int64_t noted_messages_ = 0;  // the count as the last buffer filled
 };
 
 // Opens `name` for reading and appending, creating it when missing.

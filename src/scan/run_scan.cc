@@ -293,18 +293,18 @@ void ReportAll(RunParts& run, MessageSource& source) {
                    run.counts);
     return;
   }
-  // The log's full buffers are written on a thread of their own while the
-  // messages are read; a failed write is met at the next buffer or here.
-  log->WriteBehind(platform.threads, &run.counts.messages);
+  // The log's full buffers are written in runs while the messages are
+  // read; a failed write is met where a run goes out, at the latest here.
+  log->WriteInRuns(&run.counts.messages);
   try {
     ReportMessages(source, lines, run.kludges, platform.stop, options,
                    run.counts);
   } catch (...) {
     // A failed log write that came first is the one to report.
-    log->StopWritingBehind();
+    log->EndRuns();
     throw;
   }
-  log->StopWritingBehind();
+  log->EndRuns();
 }
 
 // Where the area's messages come from: the gathered stream, the folder read

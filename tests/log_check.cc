@@ -1,5 +1,8 @@
 #include "log_check.h"
 
+#include <locale.h>
+#include <wchar.h>
+
 namespace msgscan::testing {
 
 namespace {
@@ -9,6 +12,29 @@ constexpr std::string_view kTitle =
 constexpr size_t kHeaderLine = 78 + 2;
 constexpr size_t kRecordLine = 79 + 2;
 
+// The cells `line` takes on a UTF-8 terminal, as glibc's C.UTF-8 measures
+// them (a control byte or what it cannot print is shown in one), or -1
+// when it is not UTF-8.
+int CellsOfUtf8(std::string_view line) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  const locale_t before = uselocale(utf8);
+  mbstate_t state{};
+  int cells = 0;
+  while (!line.empty() && cells >= 0) {
+    wchar_t c;
+    const size_t n = mbrtowc(&c, line.data(), line.size(), &state);
+    if (n == 0 || n > line.size()) {
+      cells = -1;
+      break;
+    }
+    const int w = wcwidth(c);
+    cells += c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || w < 0 ? 1 : w;
+    line.remove_prefix(n);
+  }
+  uselocale(before);
+  return cells;
+}
+
 }  // namespace
 
 int CountRecordLines(std::string_view added) {
@@ -17,17 +43,22 @@ int CountRecordLines(std::string_view added) {
     return -1;
   }
   std::string_view records = added.substr(kHeaderLine);
-  if (records.size() % kRecordLine != 0) return -1;
-  for (size_t end = kRecordLine; end <= records.size(); end += kRecordLine) {
-    std::string_view line = records.substr(end - kRecordLine, kRecordLine);
-    if (line.substr(kRecordLine - 2) != "\r\n") return -1;
+  int count = 0;
+  while (!records.empty()) {
     // A field's line-end bytes are masked: a record line is one line.
-    if (line.substr(0, kRecordLine - 2).find_first_of("\r\n") !=
-        std::string_view::npos) {
+    const size_t end = records.find_first_of("\r\n");
+    if (end == std::string_view::npos) return -1;
+    const std::string_view line = records.substr(0, end);
+    if (records.substr(end, 2) != "\r\n") return -1;
+    // 79 bytes, or for a message in UTF-8 79 cells.
+    if (line.size() != kRecordLine - 2 &&
+        CellsOfUtf8(line) != static_cast<int>(kRecordLine - 2)) {
       return -1;
     }
+    records.remove_prefix(end + 2);
+    ++count;
   }
-  return static_cast<int>(records.size() / kRecordLine);
+  return count;
 }
 
 bool TerminalOutputIsInert(std::string_view screen, bool utf8) {

@@ -11,7 +11,8 @@
 namespace msgscan::testing {
 
 // Whether `added` (what one run appended to the log) is a header line and
-// whole record lines: 78 + 2 bytes, then 79 + 2 bytes each, every one ending
+// whole record lines: 78 + 2 bytes, then 79 + 2 bytes each (79 cells of
+// UTF-8 for a message in UTF-8, which the log fits in cells), every one ending
 // in CR LF, with no other CR or LF in a line. Returns the count of record
 // lines, or -1 when malformed.
 int CountRecordLines(std::string_view added);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "screen/utf8.h"
 #include "text/ascii.h"
 #include "text/run_error.h"
 
@@ -21,15 +22,44 @@ bool FieldsArePrintable(const Message& message) {
          IsPrintableAscii(message.date) && IsPrintableAscii(message.subject);
 }
 
+LineWriter::LineWriter(Screen& screen, LogWriter* log, Charsets* charsets,
+                       const std::string& default_charset)
+    : screen_(screen), log_(log) {
+  if (charsets) {
+    charsets_.emplace(*charsets, default_charset);
+    cells_.emplace(*charsets);
+  }
+}
+
+bool LineWriter::FitsInCells(const Message& message,
+                             const CharsetKludges& kludges) {
+  if (!charsets_ || message.plain) return false;
+  const std::array<std::string_view, 4> fields = InColumnOrder(message);
+  if (!PiecesAreUtf8(fields)) return false;
+  fields_.assign(fields.begin(), fields.end());
+  return charsets_->Choose(kludges, fields_) == kUtf8;
+}
+
 std::span<const RecordColumn> LineWriter::Columns(const Message& message) {
+  in_cells_ = false;
+  return Fit(message);
+}
+
+std::span<const RecordColumn> LineWriter::Fit(const Message& message) {
   const std::array<std::string_view, 4> fields = InColumnOrder(message);
   for (size_t i = 0; i < fields.size(); ++i) {
     RecordColumn& column = columns_[i];
     const std::string_view field = fields[i];
     const int32_t width = kColumnWidths[i];
     column.field.assign(field);
-    FitColumnInto(field, width, column.fitted);
     column.width = width;
+    if (in_cells_) {
+      cells_->FitInto(field, width, column.fitted);
+      MaskLineEnds(column.fitted);
+      column.plain = !HasControlByte(column.fitted);
+      continue;
+    }
+    FitColumnInto(field, width, column.fitted);
     // The fitted column holds the field's bytes that it keeps, and spaces
     // or "*": those bytes are looked at where they lie.
     const size_t kept = field.size() > static_cast<size_t>(width)
@@ -118,13 +148,14 @@ void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
   // Fitted whole when no kept byte is a control byte; shown as the log has
   // it where the screen shows the log's bytes, or the fields are printable
   // ASCII, which reads the same in every character set.
-  const bool whole = FitRecordLine(message, line_);
+  in_cells_ = FitsInCells(message, kludges);
+  const bool whole = !in_cells_ && FitRecordLine(message, line_);
   const bool as_is = whole && !targets.bold &&
                      (!screen_.DrawsFields() || FieldsArePrintable(message));
   fitted_ = false;
   // The log's bytes come from the columns where the line is not fitted
   // whole; the screen's, where it is not shown as it stands.
-  if (!whole) Columns(message);
+  if (!whole) Fit(message);
   written_ = 0;
   if (targets.log && log_) {
     try {
@@ -138,7 +169,7 @@ void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
       // What the screen showed when the write failed: the columns up to
       // the failed one, the line end once the columns were all written.
       if (targets.screen) {
-        if (!fitted_) Columns(message);
+        if (!fitted_) Fit(message);
         Show(std::min(written_ + 1, columns_.size()),
              written_ == columns_.size(), kludges, targets.bold, false);
       }
@@ -147,7 +178,7 @@ void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
   }
   if (!targets.screen) return;
   const bool at_once = as_is && screen_.MayWriteAsIs(kRecordLineLength);
-  if (!at_once && !fitted_) Columns(message);
+  if (!at_once && !fitted_) Fit(message);
   Show(columns_.size(), true, kludges, targets.bold, at_once);
 }
 
@@ -165,7 +196,8 @@ void LineWriter::WriteCut(const Message& message, const CharsetKludges& kludges,
   // the date's: only they can have been written.
   const size_t count = static_cast<size_t>(std::min(message.fields, 2));
   if (count == 0) return;
-  Columns(message);
+  in_cells_ = FitsInCells(message, kludges);
+  Fit(message);
   if (log && log_) {
     try {
       LogHeader();

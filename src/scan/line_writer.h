@@ -2,13 +2,16 @@
 #define MSGSCAN_SCAN_LINE_WRITER_H_
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "scan/log_lines.h"
 #include "scan/log_writer.h"
+#include "screen/cell_columns.h"
 #include "screen/charset.h"
 #include "screen/screen.h"
 #include "source/message.h"
@@ -29,9 +32,10 @@ struct LineTargets {
 // The one writer of record lines: the columns of a message's four fields
 // (sender, addressee, date, subject), fitted as the log has them, to the
 // log and to the screen, which shows each in the character set its kludges
-// and fields say. A line whose columns hold no control byte (and, for a
-// screen that draws the fields, only printable ASCII) goes out in one
-// piece; the others column by column.
+// and fields say. The log has the columns of a message in UTF-8 fitted in
+// cells (CellColumns), of any other in bytes. A line whose columns hold no
+// control byte (and, for a screen that draws the fields, only printable ASCII)
+// goes out in one piece; the others column by column.
 //
 // The log's bytes are written column by column, each under the step of
 // writing a column, and the line end under the date's, wherever its buffer
@@ -41,8 +45,11 @@ struct LineTargets {
 class LineWriter {
  public:
   // `log` null: a run that writes no log, whose lines go to the screen
-  // alone.
-  LineWriter(Screen& screen, LogWriter* log) : screen_(screen), log_(log) {}
+  // alone. `charsets` choose each message's character set, with
+  // `default_charset` (an iconv name, or empty) for messages that name
+  // none; without them every column is fitted in bytes.
+  LineWriter(Screen& screen, LogWriter* log, Charsets* charsets = nullptr,
+             const std::string& default_charset = "");
 
   // Shows the header line for `time` and ends it, then appends it to the
   // log. Held back on the screen (a quiet run) or in the log (under --new)
@@ -66,6 +73,12 @@ class LineWriter {
   std::span<const RecordColumn> Columns(const Message& message);
 
  private:
+  // The columns of `message`, fitted in cells when `in_cells_`.
+  std::span<const RecordColumn> Fit(const Message& message);
+  // Whether the log has the columns of `message` fitted in cells: its
+  // fields are UTF-8 beyond ASCII, and so is the character set chosen for
+  // it.
+  bool FitsInCells(const Message& message, const CharsetKludges& kludges);
   // Writes the header held for the log, if one is.
   void LogHeader();
   // The log's bytes of the first `count` columns (and the line end when
@@ -81,6 +94,10 @@ class LineWriter {
 
   Screen& screen_;
   LogWriter* const log_;
+  std::optional<MessageCharsets> charsets_;
+  std::optional<CellColumns> cells_;
+  std::vector<std::string_view> fields_;
+  bool in_cells_ = false;  // the line being written is fitted in cells
   std::string log_header_;
   RecordLine line_{};
   std::array<RecordColumn, 4> columns_;

@@ -256,7 +256,7 @@ void ReportAll(RunParts& run, MessageSource& source) {
   Platform& platform = run.platform;
   Screen& screen = run.screen();
   LogWriter* log = run.report_log();
-  LineWriter lines(screen, log);
+  LineWriter lines(screen, log, &platform.charsets, run.output.charset().name);
   // A quiet run shows the header only above a line; under --new an area
   // with nothing new logs none. The statistics have no header.
   if (!run.output.stats()) {

@@ -34,10 +34,13 @@ bool RecordIsUtf8(std::string_view line) {
 
 LogView::LogView(bool utf8, Charsets& charsets,
                  const std::string& default_charset)
-    : shown_(utf8, charsets, default_charset) {}
+    : shown_(utf8, charsets, default_charset), cells_(charsets) {}
 
 void LogView::Show(std::string_view line, std::string& out) {
   if (line.size() == kRecordLineLength) return ShowRecord(line, out);
+  if (line.size() > kRecordLineLength && cells_.Split(line, columns_)) {
+    return ShowCellRecord(out);
+  }
   shown_.Clear();
   Decode(line, shown_.message_charsets().ChooseForText(line));
   Append(shown_.Shown(), out);
@@ -62,6 +65,14 @@ void LogView::ShowRecord(std::string_view line, std::string& out) {
       Decode(column, charset);
     }
     Append(shown_.Column(width), out);
+  }
+}
+
+void LogView::ShowCellRecord(std::string& out) {
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    shown_.Clear();
+    Decode(columns_[i], kUtf8);
+    Append(shown_.Column(kColumnWidths[i]), out);
   }
 }
 

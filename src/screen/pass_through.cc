@@ -29,14 +29,16 @@ bool OnlyCharacters(std::string_view bytes) {
 PassThrough::PassThrough(Console& console)
     : ScreenWriter(console, kRedirectedBlock) {}
 
-void PassThrough::Write(std::string_view item) { Write(item, false); }
+void PassThrough::Write(std::string_view item) {
+  Write(item, false, static_cast<int>(item.size()));
+}
 
-void PassThrough::Write(std::string_view item, bool plain) {
-  FitItem(static_cast<int>(item.size()));
+void PassThrough::Write(std::string_view item, bool plain, int columns) {
+  FitItem(columns);
   if (plain || OnlyCharacters(item)) {
     // Nothing but characters: one move of the column.
     pending_.append(item);
-    column_ += static_cast<int>(item.size());
+    column_ += columns;
   } else {
     for (char c : item) PutRaw(static_cast<unsigned char>(c));
   }
@@ -46,7 +48,7 @@ void PassThrough::Write(std::string_view item, bool plain) {
 void PassThrough::WriteRecord(std::span<const RecordColumn> columns,
                               const CharsetKludges&, bool) {
   for (const RecordColumn& column : columns) {
-    Write(column.fitted, column.plain);
+    Write(column.fitted, column.plain, column.width);
   }
 }
 

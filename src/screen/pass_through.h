@@ -17,7 +17,7 @@ class PassThrough : public ScreenWriter {
   void Write(std::string_view item) override;
   bool DrawsFields() const override { return false; }
   void WriteFitted(std::string_view fitted, bool plain) override {
-    Write(fitted, plain);
+    Write(fitted, plain, static_cast<int>(fitted.size()));
   }
   void WriteName(std::string_view name) override { Write(name); }
   // The fitted bytes of each column, as the log has them.
@@ -28,8 +28,10 @@ class PassThrough : public ScreenWriter {
   void Clear() override { column_ = 1; }
 
  private:
-  // Write, told whether `item` is known to hold no control byte.
-  void Write(std::string_view item, bool plain);
+  // Write, told whether `item` is known to hold no control byte, and how
+  // many columns its characters take (its bytes, but for a column of a
+  // message in UTF-8, which the log fits in cells).
+  void Write(std::string_view item, bool plain, int columns);
   // Writes `byte` and moves the column as the DOS screen did.
   void PutRaw(unsigned char byte);
 };

@@ -7,19 +7,31 @@
 
 namespace msgscan {
 
-void ToShown(std::u32string& chars, bool utf8, Charsets& charsets) {
-  for (char32_t& c : chars) {
-    if (c < 0x20 || c == 0x7F) {
-      c = Cp437CodePoint(static_cast<unsigned char>(c));
-    } else if (c >= 0x80 && c <= 0x9F) {
-      c = kReplacement;
-    }
-    if (!utf8) {
-      if (c >= 0x80) c = U'?';
-    } else if (c >= 0x80 && charsets.CellWidth(c) < 0) {
-      c = kReplacement;
-    }
+namespace {
+
+// `c` as a terminal shows it (see ToShown).
+char32_t ShownChar(char32_t c, bool utf8, Charsets& charsets) {
+  if (c < 0x20 || c == 0x7F) {
+    c = Cp437CodePoint(static_cast<unsigned char>(c));
+  } else if (c >= 0x80 && c <= 0x9F) {
+    c = kReplacement;
   }
+  if (!utf8) {
+    if (c >= 0x80) c = U'?';
+  } else if (c >= 0x80 && charsets.CellWidth(c) < 0) {
+    c = kReplacement;
+  }
+  return c;
+}
+
+}  // namespace
+
+void ToShown(std::u32string& chars, bool utf8, Charsets& charsets) {
+  for (char32_t& c : chars) c = ShownChar(c, utf8, charsets);
+}
+
+int ShownCellsOf(char32_t c, Charsets& charsets) {
+  return CellsOf(ShownChar(c, true, charsets), true, charsets);
 }
 
 int CellsOf(char32_t c, bool utf8, Charsets& charsets) {

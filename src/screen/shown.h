@@ -20,6 +20,10 @@ void ToShown(std::u32string& chars, bool utf8, Charsets& charsets);
 // The cells that `c` (as ToShown leaves it) takes: 0, 1 or 2.
 int CellsOf(char32_t c, bool utf8, Charsets& charsets);
 
+// The cells that `c`, as it is, takes once a UTF-8 terminal shows it
+// (ToShown, then CellsOf): 0, 1 or 2.
+int ShownCellsOf(char32_t c, Charsets& charsets);
+
 // A decoded column as the terminal shows it: `chars` made shown (in place)
 // and fitted to exactly `width` cells, into `out`.
 void ShownColumn(std::u32string& chars, int32_t width, bool utf8,

@@ -1,9 +1,11 @@
 // End-to-end: the real binary in a fresh directory of message files.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "log_check.h"
 #include "msgwrite/message_writer.h"
 #include "process.h"
 #include "temp_dir.h"
@@ -102,6 +104,50 @@ TEST_F(ReportTest, GathersTheMessagesAndAppendsTheirLines) {
   EXPECT_EQ(dir_.Read("echotxt"), stream);  // rebuilt, not doubled
   EXPECT_EQ(SplitHeaders(dir_.Read("echolog")).rest,
             "<header>\r\n" + lines + "<header>\r\n" + lines);
+}
+
+// Under a UTF-8 locale, --show-log shows each line as the run showed it:
+// a message in UTF-8 (with its kludge or without one) as wide as the screen
+// had it, a message in CP866 by the setting.
+TEST_F(ReportTest, ShowLogShowsWhatTheScreenShowed) {
+  const std::string date = "22 Dec 26  10:00:00";
+  const StoredMessage messages[] = {
+      Message("Дмитрий Васильевич Петров", "Всем",
+              "Re: Обсуждение новой версии программы", date, "Текст\r"),
+      Message("山田太郎", "日本語のテキストです", "こんにちは、世界の皆さん",
+              date,
+              "\x01"
+              "CHRS: UTF-8 4\r本文\r"),
+      Message("\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2", "All",
+              "Re: \xe2\xa5\xe1\xe2", date,
+              "\x01"
+              "CHRS: CP866 2\rtext\r"),
+  };
+  for (size_t i = 0; i < std::size(messages); ++i) {
+    dir_.Write(std::to_string(i + 1) + ".msg",
+               msgwrite::WriteMessage(messages[i]));
+  }
+  const std::map<std::string, std::string> env = {{"LC_ALL", "C.UTF-8"},
+                                                  {"MSGSCAN_CHARSET", "CP866"}};
+  RunResult run = Run(env);
+  ASSERT_EQ(run.status, 0) << run.err;
+  RunOptions show;
+  show.dir = dir_.path();
+  show.args = {"--show-log"};
+  show.env = env;
+  RunResult shown = RunProgram(show);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  // The screen's lines end in CR LF, --show-log's in LF.
+  std::string screen;
+  for (char c : run.out) {
+    if (c != '\r') screen += c;
+  }
+  ASSERT_NE(screen.find("Re: Обсуждение новой в*"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("山田太郎"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Иван Петров"), std::string::npos) << screen;
+  EXPECT_TRUE(screen.ends_with(shown.out)) << screen << "\n---\n" << shown.out;
+  EXPECT_EQ(CountRecordLines(dir_.Read("echolog")), 3);
 }
 
 TEST_F(ReportTest, NoMessageFilesGiveOnlyTheHeader) {

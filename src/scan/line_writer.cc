@@ -33,7 +33,7 @@ LineWriter::LineWriter(Screen& screen, LogWriter* log, Charsets* charsets,
 
 bool LineWriter::FitsInCells(const Message& message,
                              const CharsetKludges& kludges) {
-  if (!charsets_ || message.plain) return false;
+  if (!charsets_) return false;
   const std::array<std::string_view, 4> fields = InColumnOrder(message);
   if (!PiecesAreUtf8(fields)) return false;
   fields_.assign(fields.begin(), fields.end());
@@ -148,8 +148,14 @@ void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
   // Fitted whole when no kept byte is a control byte; shown as the log has
   // it where the screen shows the log's bytes, or the fields are printable
   // ASCII, which reads the same in every character set.
-  in_cells_ = FitsInCells(message, kludges);
-  const bool whole = !in_cells_ && FitRecordLine(message, line_);
+  // A line fitted in bytes whose columns keep only ASCII is the same
+  // fitted in cells: most are, and need no look at their character set.
+  bool whole = FitRecordLine(message, line_);
+  in_cells_ =
+      !message.ascii &&
+      (!whole || !IsAscii(std::string_view(line_.data(), kRecordLineLength))) &&
+      FitsInCells(message, kludges);
+  if (in_cells_) whole = false;
   const bool as_is = whole && !targets.bold &&
                      (!screen_.DrawsFields() || FieldsArePrintable(message));
   fitted_ = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fakes.h"
+#include "screen/log_view.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -40,6 +41,69 @@ std::string Report(bool terminal, bool utf8,
   log->Close();
   screen.Flush();
   return console.output;
+}
+
+// A message in UTF-8 is kept in the log as wide as the screen showed it,
+// its columns fitted in cells: --show-log shows the line the screen did.
+// Any other message keeps its 79 bytes, a message whose kludge names an
+// 8-bit set included, though its bytes happen to read as UTF-8.
+TEST(LineWriterTest, LogOfAMessageInUtf8ReadsAsTheScreenShowedIt) {
+  CharsetKludges utf8_kludge;
+  utf8_kludge.identifier = "UTF-8";
+  utf8_kludge.has_identifier = true;
+  CharsetKludges cp866_kludge;
+  cp866_kludge.identifier = "CP866";
+  cp866_kludge.has_identifier = true;
+  const std::string date = "22 Dec 26  10:00:00";
+  const struct {
+    const char* what;
+    Message message;
+    CharsetKludges kludges;
+    bool in_cells;
+  } table[] = {
+      {"Cyrillic, no kludge",
+       Fields("Дмитрий Васильевич Петров", "All",
+              "Re: Обсуждение новой версии программы", date),
+       CharsetKludges(), true},
+      {"double width, a UTF-8 kludge",
+       Fields("山田太郎", "日本語のテキストです", "こんにちは、世界の皆さん",
+              date),
+       utf8_kludge, true},
+      {"CP866 bytes that read as UTF-8 (\"раб\")",
+       Fields("\xe0\xa0\xa1", "All", "\xe0\xa0\xa1", date), cp866_kludge,
+       false},
+      {"Latin-1",
+       Fields("J\xfcrgen M\xfcller", "All",
+              "Gr\xfc\xdf"
+              "e",
+              date),
+       CharsetKludges(), false},
+  };
+  for (const auto& row : table) {
+    FakeFileSystem files;
+    FakeConsole console(false);
+    Screen screen(console, true, SystemCharsets(), "");
+    auto log = OpenLog(files, "echolog");
+    LineWriter lines(screen, log.get(), &SystemCharsets(), "");
+    // No field holds a control byte, as the sources note.
+    Message message = row.message;
+    message.plain = true;
+    lines.Write(message, row.kludges, LineTargets());
+    log->Close();
+    screen.Flush();
+    std::string logged = files["echolog"].bytes;
+    ASSERT_TRUE(logged.ends_with("\r\n")) << row.what;
+    logged.resize(logged.size() - 2);
+    EXPECT_EQ(logged.size() > kRecordLineLength, row.in_cells) << row.what;
+    if (!row.in_cells) {
+      EXPECT_EQ(logged.size(), kRecordLineLength) << row.what;
+      continue;
+    }
+    LogView view(true, SystemCharsets(), "");
+    std::string shown;
+    view.Show(logged, shown);
+    EXPECT_EQ(shown + "\r\n", console.output) << row.what;
+  }
 }
 
 TEST(LineWriterTest, HeaderAndRecordLineBytes) {

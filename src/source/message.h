@@ -42,6 +42,9 @@ struct Message {
   // No field holds a byte below 0x20, where the source has looked; false
   // where it has not.
   bool plain = false;
+  // No field holds a byte from 0x80 on, where the source has looked; false
+  // where it has not.
+  bool ascii = false;
   // The folder's first file, under a name a tosser's high-water mark has:
   // it may be no message at all.
   bool may_be_mark = false;

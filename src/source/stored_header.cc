@@ -20,14 +20,17 @@ static_assert(kSenderAt + RoundUpToWord(kSenderSlot) <= kHeaderSize &&
 
 // Where the first byte below 0x20 (the field's zero among them) lies among
 // the first `reach` bytes at `at`, or `reach` when none does. It reads
-// whole eight-byte words, as far as `reach` rounded up to eight.
+// whole eight-byte words, as far as `reach` rounded up to eight, and adds
+// them to `seen`.
 [[gnu::always_inline]] inline size_t FirstBelowSpace(const char* at,
-                                                     size_t reach) {
+                                                     size_t reach,
+                                                     uint64_t& seen) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   for (size_t word_at = 0; word_at < reach; word_at += 8) {
     uint64_t word;
     std::memcpy(&word, at + word_at, 8);
+    seen |= word;
     if constexpr (std::endian::native == std::endian::big) {
       word = __builtin_bswap64(word);
     }
@@ -49,15 +52,18 @@ std::string_view Slot(std::string_view bytes, size_t at, size_t size) {
 }
 
 // The same in a whole header, in one pass that also tells whether the
-// field holds a byte below 0x20.
+// field holds a byte below 0x20, and adds the words it read to `seen`: a
+// byte from 0x80 on among them may be the field's.
 [[gnu::always_inline]] inline std::string_view WholeSlot(
-    std::string_view header, size_t at, size_t size, bool& plain) {
+    std::string_view header, size_t at, size_t size, bool& plain,
+    uint64_t& seen) {
   const char* slot = header.data() + at;
-  const size_t first = FirstBelowSpace(slot, size);
+  const size_t first = FirstBelowSpace(slot, size, seen);
   if (first == size || slot[first] == '\0') {
     return std::string_view(slot, first);
   }
   plain = false;
+  seen = ~uint64_t{0};  // the rest of the field is not looked at
   const void* zero = std::memchr(slot + first, '\0', size - first);
   return std::string_view(slot,
                           zero ? static_cast<const char*>(zero) - slot : size);
@@ -70,13 +76,15 @@ bool CutStoredHeader(std::string_view header, Message& message) {
   message.fields = 4;
   if (header.size() == static_cast<size_t>(kHeaderSize)) {
     bool plain = true;
-    message.from = WholeSlot(header, kSenderAt, kSenderSlot, plain);
-    message.to = WholeSlot(header, kAddresseeAt, kAddresseeSlot, plain);
-    message.subject = WholeSlot(header, kSubjectAt, kSubjectSlot, plain);
-    message.date = WholeSlot(header, kDateAt, kDateSlot, plain);
+    uint64_t seen = 0;
+    message.from = WholeSlot(header, kSenderAt, kSenderSlot, plain, seen);
+    message.to = WholeSlot(header, kAddresseeAt, kAddresseeSlot, plain, seen);
+    message.subject = WholeSlot(header, kSubjectAt, kSubjectSlot, plain, seen);
+    message.date = WholeSlot(header, kDateAt, kDateSlot, plain, seen);
     message.numbers = header.substr(kNumericFieldsAt, kNumericFieldsSize);
     message.header = header;
     message.plain = plain;
+    message.ascii = (seen & 0x8080808080808080ull) == 0;
     return true;
   }
   message.from = Slot(header, kSenderAt, kSenderSlot);

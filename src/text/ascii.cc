@@ -52,10 +52,10 @@ bool IsPrintableAscii(std::string_view bytes) {
 }
 
 bool IsAscii(std::string_view bytes) {
-  for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
+  // A byte from 0x80 on.
+  return !AnyByte(
+      bytes, [](uint64_t word) { return word; },
+      [](unsigned char byte) { return byte >= 0x80; });
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

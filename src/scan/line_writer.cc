@@ -145,17 +145,14 @@ void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
                        LineTargets targets) {
   // The line ends under the date's step, as the columns leave it.
   MarkStep(kStepDate);
-  // Fitted whole when no kept byte is a control byte; shown as the log has
-  // it where the screen shows the log's bytes, or the fields are printable
-  // ASCII, which reads the same in every character set.
-  // A line fitted in bytes whose columns keep only ASCII is the same
-  // fitted in cells: most are, and need no look at their character set.
-  bool whole = FitRecordLine(message, line_);
-  in_cells_ =
-      !message.ascii &&
-      (!whole || !IsAscii(std::string_view(line_.data(), kRecordLineLength))) &&
-      FitsInCells(message, kludges);
-  if (in_cells_) whole = false;
+  // Fitted whole when no kept byte is a control byte and the columns are
+  // fitted in bytes. Fields of ASCII are fitted alike in bytes and in
+  // cells: most are, and need no look at their character set.
+  in_cells_ = !message.ascii && FitsInCells(message, kludges);
+  const bool whole = !in_cells_ && FitRecordLine(message, line_);
+  // Shown as the log has it where the screen shows the log's bytes, or the
+  // fields are printable ASCII, which reads the same in every character
+  // set.
   const bool as_is = whole && !targets.bold &&
                      (!screen_.DrawsFields() || FieldsArePrintable(message));
   fitted_ = false;

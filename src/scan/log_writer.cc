@@ -209,19 +209,30 @@ void LogWriter::Appender::Append(std::span<std::string> blocks,
 
 size_t LogWriter::Appender::NoteWritten(std::span<const std::string> blocks,
                                         int64_t reached) {
+  // The blocks the bytes reached, the last of them perhaps in part.
   size_t left = static_cast<size_t>(reached);
+  size_t touched = 0;
   size_t whole = 0;
-  for (const std::string& block : blocks) {
-    const std::string_view written(block.data(), std::min(left, block.size()));
-    const size_t last = written.rfind('\n');
-    if (last != std::string_view::npos) {
-      whole_end = size + static_cast<int64_t>(last) + 1;
-    }
-    size += static_cast<int64_t>(written.size());
-    left -= written.size();
-    if (written.size() < block.size()) break;
-    ++whole;
+  size_t in_last = 0;
+  while (touched < blocks.size() && left > 0) {
+    in_last = std::min(left, blocks[touched].size());
+    left -= in_last;
+    if (in_last == blocks[touched].size()) ++whole;
+    ++touched;
   }
+  // The last line end among them, looked for from the end: in a run of
+  // many blocks it is in the last one.
+  size_t end = static_cast<size_t>(reached);
+  for (size_t i = touched; i-- > 0;) {
+    const size_t n = i + 1 == touched ? in_last : blocks[i].size();
+    const size_t last = std::string_view(blocks[i].data(), n).rfind('\n');
+    if (last != std::string_view::npos) {
+      whole_end = size + static_cast<int64_t>(end - n + last) + 1;
+      break;
+    }
+    end -= n;
+  }
+  size += reached;
   return whole;
 }
 

@@ -104,11 +104,12 @@ bool WriteAll(int fd, const char* src, size_t n, StopFlag& stop, bool& gone,
   return true;
 }
 
-// A terminal's or a file's blocks are written by a thread of their own, in
-// order, so that the run goes on while a pseudo-terminal or the system
-// takes its time; a Flush waits until every block is out. Where no thread
-// can be started they are written on the caller's. A pipe's are not: a
-// stop must find the run waiting on its reader.
+// A terminal's blocks are written by a thread of their own, in order, so
+// that the run goes on while a pseudo-terminal takes its time; a Flush
+// waits until every block is out. Where no thread can be started they are
+// written on the caller's. A pipe's are not: a stop must find the run
+// waiting on its reader. Nor are a file's: the system takes them at once,
+// and waking a thread for each costs more than the write.
 class BlockWriter {
  public:
   BlockWriter(StopFlag& stop, ThreadStarter& threads)
@@ -192,20 +193,9 @@ class ProcessConsoleImpl : public Console {
     return pipe;
   }
 
-  bool WriteBlock(std::string& block) override {
-    if (IsTerminal() || !IsFile()) return Console::WriteBlock(block);
-    if (!gone_ && !block_writer_.Send(block)) gone_ = true;
-    block.clear();
-    return !gone_;
-  }
-
   bool Write(const char* src, size_t n) override {
     if (gone_) return false;
     if (!IsTerminal()) {
-      if (IsFile()) {
-        std::string block(src, n);
-        return WriteBlock(block);
-      }
       return WriteAll(STDOUT_FILENO, src, n, stop_, gone_, &error_);
     }
     // A terminal that is written item by item costs a write a line: the
@@ -243,7 +233,7 @@ class ProcessConsoleImpl : public Console {
     if (IsTerminal() && held_.capacity() < kTerminalBlock + 4096) {
       held_.reserve(kTerminalBlock + 4096);
     }
-    if (IsTerminal() || IsFile()) block_writer_.Start();
+    if (IsTerminal()) block_writer_.Start();
   }
 
   void WaitForKey() override {
@@ -270,16 +260,6 @@ class ProcessConsoleImpl : public Console {
   }
 
  private:
-  // Whether standard output is a regular file, whose writes never wait
-  // for a reader.
-  static bool IsFile() {
-    static const bool file = [] {
-      struct stat st;
-      return ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
-    }();
-    return file;
-  }
-
   void SendHeld() {
     if (!held_.empty() && !gone_ && !block_writer_.Send(held_)) {
       gone_ = true;

@@ -677,7 +677,10 @@ int main(int argc, char** argv) {
         std::vector<double> bw;
         const int runs = count >= 1000000 ? 3 : kRuns;
         for (int run = 0; run <= runs; ++run) {  // run 0 warms up
-          for (size_t bin = 0; bin < binaries.size(); ++bin) {
+          // Each binary goes first in turn: the first after the bound's copy
+          // meets the disk writing it back.
+          for (size_t k = 0; k < binaries.size(); ++k) {
+            const size_t bin = (k + static_cast<size_t>(run)) % binaries.size();
             const std::string& program = binaries[bin];
             // The UTF-8 run follows the bytes run at once, so that both
             // find the stream as a run of msgscan leaves it (the bound's

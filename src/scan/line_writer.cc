@@ -31,11 +31,31 @@ LineWriter::LineWriter(Screen& screen, LogWriter* log, Charsets* charsets,
   }
 }
 
+namespace {
+
+// Whether the first byte from 0x80 on among `fields` begins a character of
+// UTF-8 of more bytes: text in an 8-bit set fails at once, almost always.
+bool FirstHighByteBeginsUtf8(std::span<const std::string_view> fields) {
+  for (std::string_view field : fields) {
+    for (size_t i = 0; i < field.size(); ++i) {
+      const auto lead = static_cast<unsigned char>(field[i]);
+      if (lead < 0x80) continue;
+      return lead >= 0xC2 && lead <= 0xF4 && i + 1 < field.size() &&
+             (static_cast<unsigned char>(field[i + 1]) & 0xC0) == 0x80;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool LineWriter::FitsInCells(const Message& message,
                              const CharsetKludges& kludges) {
   if (!charsets_) return false;
   const std::array<std::string_view, 4> fields = InColumnOrder(message);
-  if (!PiecesAreUtf8(fields)) return false;
+  if (!FirstHighByteBeginsUtf8(fields) || !PiecesAreUtf8(fields)) {
+    return false;
+  }
   fields_.assign(fields.begin(), fields.end());
   return charsets_->Choose(kludges, fields_) == kUtf8;
 }

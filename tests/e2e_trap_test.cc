@@ -66,7 +66,7 @@ TEST(TrapEndToEnd, FullDiskUnderTheLog) {
       // The buffer is written out when the log is closed.
       {3, "Subject                \r\n 61  Disk full after  7 \r\n"},
       // The buffer fills inside the sixth line's addressee column, and is
-      // written behind: its failure is met once the lines are read, and
+      // written in a run: its failure is met once the lines are read, and
       // named by that column's step.
       {6, "Subject                \r\n 61  Disk full after  11 \r\n"},
   };

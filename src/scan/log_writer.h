@@ -50,7 +50,7 @@ inline constexpr size_t kLogBuffersBehind = 32;
 // their own they cost a wakeup of that thread for every few, which on two
 // processors costs more than the writes (and as much again on some pairs
 // of processors as on others). A run of kLogBuffersBehind buffers goes out
-// in one call on the run's own thread, a sixteenth of a write per buffer.
+// in one call on the run's own thread.
 class LogWriter final : public CommitLog {
  public:
   // Takes an open log (readable and appendable) and looks for the run of

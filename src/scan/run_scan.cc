@@ -251,7 +251,7 @@ void OpenReport(RunParts& run) {
   }
 }
 
-// The record loop over `source`, its log written behind.
+// The record loop over `source`, its log written in runs.
 void ReportAll(RunParts& run, MessageSource& source) {
   Platform& platform = run.platform;
   Screen& screen = run.screen();

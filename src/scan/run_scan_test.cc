@@ -349,7 +349,7 @@ TEST_F(RunScanTest, FailuresEndInTheTrap) {
        kHeader + line + line + line + " 61  Disk full after  7 \r\n", 61},
       {"quota when the log is closed", 1, 0, EDQUOT, 0,
        kHeader + line + " 61  Disk full after  7 \r\n", 61},
-      // Written behind, the buffer that fails in a column of the sixth
+      // Written in a run, the buffer that fails in a column of the sixth
       // line is met once the loop is done: the line stands, the step is
       // the column's.
       {"I/O error inside a column", 6, 0, EIO, 0,
@@ -696,8 +696,8 @@ TEST_F(RunScanTest, LogKeepsItsOldBytesWhateverFails) {
 // A record line goes out in one piece where nothing but its bytes matter,
 // column by column where the fields are looked at (as when the sysop's names
 // are), and held until its text is read where a screen draws the fields.
-// Where the screen shows the log's bytes, the log and the screen are
-// written on a thread of their own. Every way shows, logs and counts the
+// Where the screen shows the log's bytes, the log is written in runs of
+// buffers. Every way shows, logs and counts the
 // same, at the same moments, failures and all: on a file or a pipe, in both
 // kinds of locale, with the stream gathered by the program or by an
 // interpreter.
@@ -882,8 +882,8 @@ TEST_F(RunScanTest, RecordLinesShowTheSameHoweverTheyGoOut) {
             EXPECT_EQ(sent[0], sent[way]) << name;
             continue;
           }
-          // A log written behind fails once the run is past it: the same
-          // report, after at most the lines of the buffers queued behind
+          // A log written in runs fails once the run is past it: the same
+          // report, after at most the lines of the buffers that wait behind
           // the failed one, that one and the one being filled more than
           // the log has.
           EXPECT_EQ(ReportOf(shown[0]), ReportOf(shown[way])) << name;

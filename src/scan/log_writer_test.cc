@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "fakes.h"
@@ -147,6 +148,58 @@ TEST(LogWriterTest, DiskFillingAnywhereLeavesWholeLines) {
         EXPECT_EQ(added.substr(at, line.size()), line) << room;
       }
     }
+  }
+}
+
+// Written in runs, full buffers wait until kLogBuffersBehind of them go out
+// together. A write that fails at any buffer of a run is met with the step
+// that filled that buffer and the count noted as the one before it filled,
+// and the log keeps the whole lines of the buffers before it.
+TEST(LogWriterTest, RunsOfBuffersFailAtTheBufferTheyReach) {
+  constexpr int kLines = 60;
+  constexpr size_t kLine = 300;  // lines across buffers, 512 bytes each
+  constexpr size_t kBuffers = kLines * kLine / kLogBufferSize;
+  // The line during which buffer `i` fills.
+  auto filled_in = [](size_t i) {
+    return static_cast<int>((kLogBufferSize * (i + 1) - 1) / kLine);
+  };
+  for (size_t fail = 0; fail <= kBuffers; ++fail) {
+    FakeFileSystem files;
+    if (fail < kBuffers) {
+      files["echolog"].fail_write = EIO;
+      files["echolog"].fail_write_at = static_cast<int>(fail) + 1;
+    }
+    auto log = OpenLog(files, "echolog");
+    int64_t messages = 0;
+    log->WriteInRuns(&messages);
+    std::optional<RunError> failed;
+    try {
+      for (int line = 0; line < kLines; ++line) {
+        if (line == filled_in(kLogBuffersBehind - 1)) {
+          // A run waits until its last buffer fills.
+          EXPECT_EQ(files["echolog"].bytes, "") << fail;
+        }
+        MarkStep(100 + line);
+        log->Write(std::string(kLine - 2, static_cast<char>('a' + line % 26)));
+        log->EndLine();
+        ++messages;
+      }
+      log->EndRuns();
+      log->Close();
+    } catch (const RunError& e) {
+      failed = e;
+    }
+    const std::string& bytes = files["echolog"].bytes;
+    if (fail == kBuffers) {
+      EXPECT_FALSE(failed);
+      EXPECT_EQ(bytes.size(), kLines * kLine);
+      continue;
+    }
+    ASSERT_TRUE(failed) << fail;
+    EXPECT_EQ(failed->code, kDeviceIoError) << fail;
+    EXPECT_EQ(failed->checkpoint, 100 + filled_in(fail)) << fail;
+    EXPECT_EQ(messages, fail == 0 ? 0 : filled_in(fail - 1)) << fail;
+    EXPECT_EQ(bytes.size(), fail * kLogBufferSize / kLine * kLine) << fail;
   }
 }
 

@@ -82,19 +82,32 @@ TEST(LineWriterTest, LogOfAMessageInUtf8ReadsAsTheScreenShowedIt) {
               date),
        CharsetKludges(), false},
   };
-  for (const auto& row : table) {
+  // The screen's bytes, redirected under a UTF-8 locale or not, and the
+  // log's, of a run that writes the line of `message`.
+  auto report = [](const Message& message, const CharsetKludges& kludges,
+                   bool utf8, std::string& logged) {
     FakeFileSystem files;
     FakeConsole console(false);
-    Screen screen(console, true, SystemCharsets(), "");
+    Screen screen(console, utf8, SystemCharsets(), "");
     auto log = OpenLog(files, "echolog");
     LineWriter lines(screen, log.get(), &SystemCharsets(), "");
+    lines.Write(message, kludges, LineTargets());
+    log->Close();
+    screen.Flush();
+    logged = files["echolog"].bytes;
+    return console.output;
+  };
+  for (const auto& row : table) {
     // No field holds a control byte, as the sources note.
     Message message = row.message;
     message.plain = true;
-    lines.Write(message, row.kludges, LineTargets());
-    log->Close();
-    screen.Flush();
-    std::string logged = files["echolog"].bytes;
+    std::string logged;
+    const std::string shown_utf8 = report(message, row.kludges, true, logged);
+    // Outside a UTF-8 locale redirected output is the log's bytes, its
+    // columns within the screen's 80 by their cells.
+    std::string logged_too;
+    EXPECT_EQ(report(message, row.kludges, false, logged_too), logged)
+        << row.what;
     ASSERT_TRUE(logged.ends_with("\r\n")) << row.what;
     logged.resize(logged.size() - 2);
     EXPECT_EQ(logged.size() > kRecordLineLength, row.in_cells) << row.what;
@@ -105,7 +118,7 @@ TEST(LineWriterTest, LogOfAMessageInUtf8ReadsAsTheScreenShowedIt) {
     LogView view(true, SystemCharsets(), "");
     std::string shown;
     view.Show(logged, shown);
-    EXPECT_EQ(shown + "\r\n", console.output) << row.what;
+    EXPECT_EQ(shown + "\r\n", shown_utf8) << row.what;
   }
 }
 

@@ -5,12 +5,11 @@
 
 #include <getopt.h>
 
-#include <charconv>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "stats/node_stats.h"
+#include "text/ascii.h"
 
 namespace msgscan {
 
@@ -342,16 +341,13 @@ class Parser {
 
   // --top=N and --days=N: a whole number from 1 on.
   std::optional<CommandLine> TakeCount(int code, const char* value) {
-    int n = 0;
-    const char* end = value + std::strlen(value);
-    const auto [at, error] = std::from_chars(value, end, n);
-    if (error != std::errc() || at != end || n < 1 || n > 100000) {
+    const std::optional<int> n = ParseWholeNumber(value, 1, 100000);
+    if (!n)
       return Refused(LongName(code) + "= takes a number from 1 to 100000");
-    }
     if (code == kTopCode) {
-      line_.run.top = static_cast<size_t>(n);
+      line_.run.top = static_cast<size_t>(*n);
     } else {
-      line_.run.days = n;
+      line_.run.days = *n;
     }
     return std::nullopt;
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <memory>
 #include <new>
 #include <optional>
@@ -206,8 +205,8 @@ std::optional<OwnFiles> OwnFilesOf(FileSystem& files, const Area& area) {
   try {
     const FileId directory = files.OpenFolder(FolderOf(area))->DirectoryId();
     return OwnFiles{directory, area.kind == BaseKind::kMsg
-                                   ? std::string("echolog")
-                                   : PlaceOf(area.path).name + ".echolog"};
+                                   ? std::string(kLogName)
+                                   : PlaceOf(area.path).name + "." + kLogName};
   } catch (const RunError&) {
     return std::nullopt;
   }
@@ -285,17 +284,15 @@ int LockWait(Platform& platform) {
   const std::optional<std::string> setting =
       platform.environment.Get("MSGSCAN_LOCK_WAIT");
   if (!setting) return kDefault * 1000;
-  int seconds = 0;
-  const char* end = setting->data() + setting->size();
-  const auto [at, error] = std::from_chars(setting->data(), end, seconds);
-  if (error != std::errc() || at != end || seconds < 0 || seconds > kLongest) {
+  const std::optional<int> seconds = ParseWholeNumber(*setting, 0, kLongest);
+  if (!seconds) {
     platform.console.WriteError(
         "msgscan: warning: MSGSCAN_LOCK_WAIT='" + Printable(*setting) +
         "' is not a number of seconds from 0 to 86400; a run waits " +
         std::to_string(kDefault) + " s\n");
     return kDefault * 1000;
   }
-  return seconds * 1000;
+  return *seconds * 1000;
 }
 
 int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,

@@ -38,10 +38,9 @@ namespace {
 bool FirstHighByteBeginsUtf8(std::span<const std::string_view> fields) {
   for (std::string_view field : fields) {
     for (size_t i = 0; i < field.size(); ++i) {
-      const auto lead = static_cast<unsigned char>(field[i]);
-      if (lead < 0x80) continue;
-      return lead >= 0xC2 && lead <= 0xF4 && i + 1 < field.size() &&
-             (static_cast<unsigned char>(field[i + 1]) & 0xC0) == 0x80;
+      if (static_cast<unsigned char>(field[i]) < 0x80) continue;
+      char32_t c;
+      return NextUtf8Character(field.substr(i), c) > 1;
     }
   }
   return false;

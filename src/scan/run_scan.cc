@@ -42,10 +42,6 @@ constexpr size_t kMostHeldOfAnArea = 16 << 20;
 // The longest name of a file in a directory (NAME_MAX on Linux).
 constexpr size_t kLongestFileName = 255;
 
-}  // namespace
-
-namespace {
-
 // One area's run: what it is asked, what it shows and writes, and what it
 // has open, each part owned here and closed here.
 struct RunParts final : OpenFiles {

@@ -11,11 +11,8 @@
 
 namespace msgscan {
 
-namespace {
-
-// The length of the valid character at the front of `bytes` and its code
-// point, or 0 when the first byte starts none.
-size_t NextCharacter(std::string_view bytes, char32_t& cp) {
+size_t NextUtf8Character(std::string_view bytes, char32_t& cp) {
+  if (bytes.empty()) return 0;
   auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
   unsigned char lead = at(0);
   if (lead < 0x80) {
@@ -48,8 +45,6 @@ size_t NextCharacter(std::string_view bytes, char32_t& cp) {
   return length;
 }
 
-}  // namespace
-
 void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -71,7 +66,7 @@ void AppendUtf8(char32_t cp, std::string& out) {
 void DecodeUtf8(std::string_view bytes, std::u32string& out) {
   while (!bytes.empty()) {
     char32_t cp;
-    size_t length = NextCharacter(bytes, cp);
+    size_t length = NextUtf8Character(bytes, cp);
     if (length == 0) {
       out.push_back(kReplacement);
       length = 1;
@@ -105,7 +100,7 @@ Utf8Kind KindOf(std::string_view bytes) {
       continue;
     }
     char32_t cp;
-    const size_t length = NextCharacter(bytes.substr(at), cp);
+    const size_t length = NextUtf8Character(bytes.substr(at), cp);
     if (length == 0) return Utf8Kind::kInvalid;
     multibyte = true;
     at += length;

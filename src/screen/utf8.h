@@ -7,6 +7,11 @@
 
 namespace msgscan {
 
+// The length of the valid character at the front of `bytes` (as DecodeUtf8
+// takes it) and its code point in `cp`, or 0 when the first byte starts
+// none (or there is none).
+size_t NextUtf8Character(std::string_view bytes, char32_t& cp);
+
 // Appends the UTF-8 bytes of `cp` to `out`.
 void AppendUtf8(char32_t cp, std::string& out);
 

@@ -1,5 +1,6 @@
 #include "text/ascii.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace msgscan {
@@ -82,6 +83,17 @@ std::optional<int32_t> ParseNumber(std::string_view text) {
     value = value * 10 + (c - '0');
   }
   return value;
+}
+
+std::optional<int> ParseWholeNumber(std::string_view text, int least,
+                                    int most) {
+  int n = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, n);
+  if (error != std::errc() || at != end || n < least || n > most) {
+    return std::nullopt;
+  }
+  return n;
 }
 
 std::string Printable(std::string_view text, size_t most) {

@@ -39,6 +39,10 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part);
 // The value of `text` when it is 1 to 5 decimal digits and nothing else.
 std::optional<int32_t> ParseNumber(std::string_view text);
 
+// `text`, the whole of it, as a decimal number from `least` to `most` (a
+// setting's or an option's value); nothing otherwise.
+std::optional<int> ParseWholeNumber(std::string_view text, int least, int most);
+
 // Untrusted text (a setting's value, a file name, a config's word) as a
 // line on standard error may hold it: each control byte written as \xNN,
 // and cut after `most` bytes, with "..." to say so.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace msgscan {
@@ -46,6 +47,21 @@ TEST(AsciiTest, PrintableAsciiAtEveryPlace) {
             << size << " " << at << " " << static_cast<int>(bad);
       }
     }
+  }
+}
+
+// The whole text is the number, within its bounds.
+TEST(AsciiTest, WholeNumbersWithinBounds) {
+  const struct {
+    const char* text;
+    std::optional<int> number;
+  } table[] = {
+      {"30", 30},    {"0", 0},    {"86400", 86400},
+      {"86401", {}}, {"-1", {}},  {"", {}},
+      {"30s", {}},   {" 30", {}}, {"99999999999", {}},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(ParseWholeNumber(row.text, 0, 86400), row.number) << row.text;
   }
 }
 

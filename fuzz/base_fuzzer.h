@@ -68,10 +68,12 @@ inline int FuzzBase(BaseKind kind, const std::vector<std::string>& endings,
         Check(text.bytes == 0, "a damaged message has no text");
         continue;
       }
-      Check(message.from.size() <= kSenderSlot &&
-                message.subject.size() <= kSubjectSlot &&
-                message.numbers.size() == kNumericFieldsSize,
-            "the fields fit their slots");
+      // A field is no longer than the bytes that hold it.
+      Check(message.from.size() <= size && message.subject.size() <= size &&
+                message.addressed && message.numbers.empty() &&
+                (!message.written ||
+                 (message.written->month >= 1 && message.written->month <= 12)),
+            "a record in the base's own terms");
       text.bytes = 0;
       base->ReadText(&text);
       Check(text.bytes <= 2 * size + 4096, "a text stays bounded");

@@ -31,23 +31,29 @@ constexpr char kBadHeader[] =
 constexpr char kTextOutside[] =
     "is damaged: a message's text lies past the end of the texts' file";
 
-// The stored-message attribute bits of a JAM attribute word.
-uint16_t StoredAttribute(uint32_t a) {
+// The flags of a JAM attribute word.
+uint16_t FlagsOf(uint32_t a) {
   struct Bit {
     uint32_t jam;
-    uint16_t stored;
+    MessageFlag flag;
   };
   static constexpr Bit kBits[] = {
-      {kPrivate, 0x1},       {kCrash, 0x2},       {kRead, 0x4},
-      {kSent, 0x8},          {kFileAttach, 0x10}, {kInTransit, 0x20},
-      {kKillSent, 0x80},     {kLocal, 0x100},     {kHold, 0x200},
-      {kFileRequest, 0x800},
+      {kPrivate, kFlagPrivate},
+      {kCrash, kFlagCrash},
+      {kRead, kFlagReceived},
+      {kSent, kFlagSent},
+      {kFileAttach, kFlagFileAttached},
+      {kInTransit, kFlagInTransit},
+      {kKillSent, kFlagKillSent},
+      {kLocal, kFlagLocal},
+      {kHold, kFlagHold},
+      {kFileRequest, kFlagFileRequest},
   };
-  uint16_t stored = 0;
+  uint16_t flags = 0;
   for (const Bit& bit : kBits) {
-    if (a & bit.jam) stored |= bit.stored;
+    if (a & bit.jam) flags |= bit.flag;
   }
-  return stored;
+  return flags;
 }
 
 // Calls `visit(id, value)` for each subfield of `subfields`, the bytes a
@@ -235,8 +241,8 @@ void JamBase::Fill(MessageBuilder& record, uint32_t number, uint32_t date,
                    uint32_t attribute, std::string_view subfields,
                    uint64_t text_length) {
   record.Begin(number);
-  record.SetDate(CivilFromSeconds(date));
-  record.SetAttribute(StoredAttribute(attribute));
+  record.SetWritten(CivilFromSeconds(date));
+  record.SetFlags(FlagsOf(attribute));
   // One pass: the header's fields and the kludges as they come, the lines
   // that follow the text kept for after it.
   std::optional<Address> orig, dest;
@@ -292,7 +298,6 @@ void JamBase::Fill(MessageBuilder& record, uint32_t number, uint32_t date,
                                     : "\x01Via ",
                       v);
   }
-  record.End();
 }
 
 void JamBase::CheckUnchanged() {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/message_builder.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "source/message.h"
 #include "text/base_kind.h"

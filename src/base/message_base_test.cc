@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/base_file.h"
+#include "base/jam.h"
 #include "fakes.h"
 #include "msgwrite/jam_writer.h"
 #include "msgwrite/squish_writer.h"
@@ -22,19 +23,31 @@ using testing::FakeFileSystem;
 struct Read {
   uint32_t number;
   std::string from, to, subject, date;
-  std::string text;  // the kludge lines, the text and the lines after it
-  uint16_t orig_net, orig_node, dest_net, dest_node, attribute;
+  // The kludges, each as a kludge line, then the text and the lines after
+  // it.
+  std::string text;
+  std::string orig, dest;  // "none" for none
+  std::string written;     // ISO 8601, "none" for none
+  uint16_t flags;
   MessageDamage damage = {};
 };
+
+std::string Shown(const std::optional<Address>& a) {
+  if (!a) return "none";
+  std::string out = std::to_string(a->zone.value_or(-1)) + ":" +
+                    std::to_string(a->net) + "/" + std::to_string(a->node);
+  if (a->point) out += "." + std::to_string(a->point);
+  return out;
+}
 
 std::vector<Read> ReadAll(MessageBase& base) {
   std::vector<Read> out;
   Message m;
   while (base.Next(m)) {
-    auto word = [&](HeaderNumber n) {
-      return Word16(m.numbers, NumberOffset(n));
-    };
     testing::TextCollector text;
+    for (const Kludge& kludge : m.kludges) {
+      text.bytes += "\x01" + std::string(kludge.line) + "\r";
+    }
     base.ReadText(&text);
     EXPECT_TRUE(m.number);
     if (m.damage.why) {
@@ -45,11 +58,13 @@ std::vector<Read> ReadAll(MessageBase& base) {
       out.push_back(damaged);
       continue;
     }
-    EXPECT_EQ(m.numbers.size(), static_cast<size_t>(kNumericFieldsSize));
+    EXPECT_TRUE(m.numbers.empty());
+    EXPECT_TRUE(m.addressed);
     out.push_back({m.number.value_or(0), std::string(m.from), std::string(m.to),
                    std::string(m.subject), std::string(m.date), text.bytes,
-                   word(kOrigNet), word(kOrigNode), word(kDestNet),
-                   word(kDestNode), word(kAttribute)});
+                   Shown(m.orig), Shown(m.dest),
+                   m.written ? IsoTime(*m.written, std::nullopt) : "none",
+                   m.flags});
   }
   return out;
 }
@@ -93,14 +108,12 @@ BaseMessage Deleted() {
   return m;
 }
 
-// Netmail() and Echomail() as the record loop reads their texts, from
-// either base: the kludges, the zones and points as INTL and FMPT, the
-// text, and the lines after it.
+// Netmail() and Echomail() as the record loop reads them, from either
+// base: the kludges, the text, and the lines after it.
 constexpr char kNetmailText[] =
     "\x01MSGID: 2:5020/1042.33 1a2b3c4d\r\x01"
     "CHRS: CP866 2\r"
-    "\x01TZUTC: 0300\r\x01INTL 2:451/11 2:5020/1042\r\x01"
-    "FMPT 33\r"
+    "\x01TZUTC: 0300\r"
     "\x8f\xe0\xa8\xa2\xa5\xe2!\r";
 constexpr char kEchomailText[] =
     "\x01MSGID: 2:5020/1 00000001\rHello\r * Origin: Test (2:5020/1)\r"
@@ -119,7 +132,11 @@ void PutSquish(FakeFileSystem& fs, const msgwrite::SquishFiles& files) {
 
 TEST(JamBaseTest, EveryFieldInNumberOrderDeletedLeftOut) {
   FakeFileSystem fs;
-  PutJam(fs, msgwrite::WriteJam({Netmail(), Deleted(), Echomail()}, 100));
+  BaseMessage echo = Echomail();
+  echo.orig = "2:5030/1997.3";
+  echo.seconds = 1906934400;  // 6 Jun 2030
+  echo.extra_subfields = {{jam::kTrace, "2:5020/1 @20300606"}};
+  PutJam(fs, msgwrite::WriteJam({Netmail(), Deleted(), echo}, 100));
   auto base = OpenMessageBase(BaseKind::kJam, fs, "area");
   const std::vector<Read> read = ReadAll(*base);
   ASSERT_EQ(read.size(), 2u);
@@ -128,17 +145,22 @@ TEST(JamBaseTest, EveryFieldInNumberOrderDeletedLeftOut) {
   EXPECT_EQ(read[0].to, "Sysop");
   EXPECT_EQ(read[0].subject, "Privet");
   EXPECT_EQ(read[0].date, "25 Dec 26  12:00:00");
-  EXPECT_EQ(read[0].orig_net, 5020);
-  EXPECT_EQ(read[0].orig_node, 1042);
-  EXPECT_EQ(read[0].dest_net, 451);
-  EXPECT_EQ(read[0].dest_node, 11);
-  EXPECT_EQ(read[0].attribute, 0x1);  // private, in the stored bits
+  EXPECT_EQ(read[0].written, "2026-12-25T12:00:00");
+  EXPECT_EQ(read[0].orig, "2:5020/1042.33");
+  EXPECT_EQ(read[0].dest, "2:451/11");
+  EXPECT_EQ(read[0].flags, kFlagPrivate);
   EXPECT_EQ(read[0].text, kNetmailText);
   EXPECT_EQ(read[1].number, 102u);
-  EXPECT_EQ(read[1].from, std::string(36, 'L'));
+  EXPECT_EQ(read[1].from, std::string(50, 'L'));  // whole
   EXPECT_EQ(read[1].subject, "");
-  EXPECT_EQ(read[1].date, "01 Jan 70  00:00:00");
-  EXPECT_EQ(read[1].text, kEchomailText);
+  // Its own date, of its century: the date text is not JAM's.
+  EXPECT_EQ(read[1].date, "06 Jun 30  00:00:00");
+  EXPECT_EQ(read[1].written, "2030-06-06T00:00:00");
+  EXPECT_EQ(read[1].orig, "2:5030/1997.3");
+  EXPECT_EQ(read[1].dest, "none");
+  // A trace is a Via line, as a stored message holds one.
+  EXPECT_EQ(read[1].text,
+            std::string(kEchomailText) + "\x01Via 2:5020/1 @20300606\r");
   base->CheckUnchanged();
 }
 
@@ -148,6 +170,9 @@ TEST(SquishBaseTest, EveryFieldInNumberOrderDeletedLeftOut) {
   echo.text += "\rSEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r";
   BaseMessage net = Netmail();
   net.attribute = 0x101;  // private, local
+  // Both dates: the text is the column's, the DOS date (which has its
+  // century) the message's time.
+  echo.dos_date = (50 << 9) | (6 << 5) | 6;  // 6 Jun 2030
   PutSquish(fs, msgwrite::WriteSquish({net, Deleted(), echo}, 16));
   auto base = OpenMessageBase(BaseKind::kSquish, fs, "area");
   const std::vector<Read> read = ReadAll(*base);
@@ -157,13 +182,15 @@ TEST(SquishBaseTest, EveryFieldInNumberOrderDeletedLeftOut) {
   EXPECT_EQ(read[0].subject, "Privet");
   // No date text: the DOS date.
   EXPECT_EQ(read[0].date, "25 Dec 26  12:00:00");
-  EXPECT_EQ(read[0].attribute, 0x101);
-  EXPECT_EQ(read[0].orig_net, 5020);
-  EXPECT_EQ(read[0].dest_node, 11);
+  EXPECT_EQ(read[0].written, "2026-12-25T12:00:00");
+  EXPECT_EQ(read[0].flags, kFlagPrivate | kFlagLocal);
+  EXPECT_EQ(read[0].orig, "2:5020/1042.33");
+  EXPECT_EQ(read[0].dest, "2:451/11");
   EXPECT_EQ(read[0].text, kNetmailText);
   EXPECT_EQ(read[1].number, 2u);
-  EXPECT_EQ(read[1].from, std::string(36, 'L'));
+  EXPECT_EQ(read[1].from, std::string(36, 'L'));   // Squish's field is 36
   EXPECT_EQ(read[1].date, "01 Jan 99  01:02:03");  // its own date text
+  EXPECT_EQ(read[1].written, "2030-06-06T00:00:00");
   EXPECT_EQ(read[1].text, kEchomailText);
   base->CheckUnchanged();
 }
@@ -188,8 +215,7 @@ TEST(JamBaseTest, TheFirstOfTwoSubfieldsOfOneValueCounts) {
   EXPECT_EQ(read[0].subject, "here a long first subject");
   EXPECT_EQ(read[0].text,
             "\x01MSGID: 2:5020/1042.33 1a2b3c4d\r\x01"
-            "CHRS: CP866 2\r\x01INTL 2:451/11 2:5020/1042\r\x01"
-            "FMPT 33\r"
+            "CHRS: CP866 2\r"
             "\x8f\xe0\xa8\xa2\xa5\xe2!\r");
 }
 

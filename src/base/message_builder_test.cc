@@ -3,123 +3,111 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "text/layout.h"
 
 namespace msgscan {
 namespace {
 
 using namespace std::string_view_literals;
 
-// The text `b` sends, given whole.
-std::string Sent(const MessageBuilder& b) {
+// The text `b` sends, given whole as `body`.
+std::string Sent(const MessageBuilder& b, std::string_view body = {}) {
   testing::TextCollector text;
-  b.Send(text, nullptr);
+  b.Send(text, [&](uint64_t at, size_t n) { return body.substr(at, n); });
   return text.bytes;
 }
 
-TEST(MessageBuilderTest, FieldsNumbersAndText) {
+// A base's message is a record in its own terms: its fields whole, its
+// addresses, date and flags as values, its kludges as a list, nothing
+// written into a stored message's shape.
+TEST(MessageBuilderTest, ARecordInItsOwnTerms) {
   MessageBuilder b;
   b.Begin(7);
-  b.SetFrom(std::string(40, 'f'));  // longer than its slot
+  b.SetFrom(std::string(40, 'f'));  // longer than a stored message's slot
   b.SetFrom("second");              // the first counts
   b.SetTo(std::string("Sysop\0hidden", 12));
   b.SetSubject("Hi");
-  b.SetDate("25 Dec 26  10:00:00");
+  b.SetWritten(CivilTime{2030, 6, 6, 12, 0, 0});
   b.SetAddresses(Address{2, 5020, 1042, 33}, Address{2, 451, 11, 0});
-  b.SetAttribute(0x0101);
-  b.AddKludge("MSGID: 2:5020/1042.33 abc");
-  b.AddText("Line one\rno end");
+  b.SetFlags(kFlagPrivate | kFlagLocal);
+  b.AddKludge("MSGID: ", "2:5020/1042.33 abc");
+  b.AddKludge("CHRS: CP866 2");
+  b.AddTextLater(15);
   b.AddTrailer("SEEN-BY: ", "5020/1");
-  b.End();
 
   Message m;
   b.Fill(m);
   EXPECT_EQ(m.number, 7u);
-  EXPECT_EQ(m.from, std::string(36, 'f'));
+  EXPECT_EQ(m.from, std::string(40, 'f'));
   EXPECT_EQ(m.to, "Sysop");
   EXPECT_EQ(m.subject, "Hi");
-  EXPECT_EQ(m.date, "25 Dec 26  10:00:00");
-  EXPECT_EQ(m.fields, 4);
-  auto word = [&](HeaderNumber n) {
-    return Word16(m.numbers, NumberOffset(n));
+  EXPECT_EQ(m.date, "06 Jun 30  12:00:00");  // the date column's
+  ASSERT_TRUE(m.written);
+  EXPECT_EQ(m.written->year, 2030);
+  EXPECT_TRUE(m.numbers.empty());
+  ASSERT_TRUE(m.addressed && m.orig && m.dest);
+  EXPECT_EQ(m.orig->zone, 2);
+  EXPECT_EQ(m.orig->point, 33);
+  EXPECT_EQ(m.dest->node, 11);
+  EXPECT_EQ(m.flags, kFlagPrivate | kFlagLocal);
+  ASSERT_EQ(m.kludges.size(), 2u);
+  EXPECT_EQ(m.kludges[0].line, "MSGID: 2:5020/1042.33 abc");
+  EXPECT_EQ(m.kludges[1].line, "CHRS: CP866 2");
+  // The text holds no kludge line; the lines after it get a line end the
+  // text lacked.
+  EXPECT_EQ(Sent(b, "Line one\rno end"),
+            "Line one\rno end\rSEEN-BY: 5020/1\r"sv);
+}
+
+// A date text the base keeps is the date column's; its full time stays
+// the message's.
+TEST(MessageBuilderTest, ADateTextWinsTheColumn) {
+  MessageBuilder b;
+  b.Begin(1);
+  b.SetDateText("06 Jun 30  12:00:00");
+  b.SetWritten(CivilTime{2030, 6, 7, 8, 0, 0});
+  Message m;
+  b.Fill(m);
+  EXPECT_EQ(m.date, "06 Jun 30  12:00:00");
+  EXPECT_EQ(m.written->day, 7);
+  // A day past its month's end is shown, and is no time.
+  b.Begin(2);
+  b.SetWritten(CivilTime{2027, 2, 31, 0, 0, 0});
+  b.Fill(m);
+  EXPECT_EQ(m.date, "31 Feb 27  00:00:00");
+  EXPECT_FALSE(m.written);
+}
+
+// The text is read in pieces and ends at its first zero byte wherever it
+// lies; the lines after it get a line end where it lacked one.
+TEST(MessageBuilderTest, TheTextInPieces) {
+  const struct {
+    std::string body;
+    std::string_view sent;
+  } table[] = {
+      {"no end", "no end\rSEEN-BY: 2/3\r"sv},
+      {"ends\r", "ends\rSEEN-BY: 2/3\r"sv},
+      {std::string("cut\0here", 8), "cut"sv},
+      {"", "SEEN-BY: 2/3\r"sv},
   };
-  EXPECT_EQ(word(kOrigNet), 5020);
-  EXPECT_EQ(word(kOrigNode), 1042);
-  EXPECT_EQ(word(kDestNet), 451);
-  EXPECT_EQ(word(kDestNode), 11);
-  EXPECT_EQ(word(kOrigZone), 0);  // zones go in INTL, never in the numbers
-  EXPECT_EQ(word(kAttribute), 0x0101);
-  EXPECT_EQ(Sent(b),
-            "\x01MSGID: 2:5020/1042.33 abc\r"
-            "\x01INTL 2:451/11 2:5020/1042\r"
-            "\x01"
-            "FMPT 33\r"
-            "Line one\rno end\r"
-            "SEEN-BY: 5020/1\r"sv);
-}
-
-TEST(MessageBuilderTest, KludgesThatNameAddressesAreNotRepeated) {
-  MessageBuilder b;
-  b.Begin(1);
-  b.SetAddresses(Address{2, 1, 2, 3}, Address{2, 4, 5, 0});
-  b.AddKludge("INTL 2:4/5 2:1/2");
-  b.AddText("x\r");
-  b.End();
-  EXPECT_EQ(Sent(b), "\x01INTL 2:4/5 2:1/2\rx\r"sv);
-}
-
-// A text is read up to its first zero byte, as a stored message's is.
-TEST(MessageBuilderTest, TextEndsAtItsZeroByte) {
-  MessageBuilder b;
-  b.Begin(1);
-  b.AddText(std::string("kept\0gone", 9));
-  b.End();
-  EXPECT_EQ(Sent(b), "kept"sv);
-}
-
-// A text given later is read in pieces, and reads as one given whole: the
-// lines after it get a line end where it lacked one, and a zero byte ends
-// it wherever it lies.
-TEST(MessageBuilderTest, ATextGivenLaterReadsAsOneGivenWhole) {
-  for (std::string body : {std::string("no end"), std::string("ends\r"),
-                           std::string(70000, 'x') + "\r",
-                           std::string("cut\0here", 8), std::string()}) {
-    MessageBuilder whole, later;
-    for (MessageBuilder* b : {&whole, &later}) {
-      b->Begin(1);
-      b->AddKludge("MSGID: 1:2/3 4");
-      if (b == &whole) {
-        b->AddText(body);
-      } else {
-        b->AddTextLater(body.size());
-      }
-      b->AddTrailer("SEEN-BY: ", "2/3");
-      b->End();
-    }
-    testing::TextCollector from_whole, from_later;
-    whole.Send(from_whole, nullptr);
-    size_t pieces = 0;
-    later.Send(from_later, [&](uint64_t at, size_t n) {
-      ++pieces;
-      return std::string_view(body).substr(at, n);
-    });
-    EXPECT_EQ(from_later.bytes, from_whole.bytes) << body.size();
-    EXPECT_LE(pieces, 2u);
+  for (const auto& row : table) {
+    MessageBuilder b;
+    b.Begin(1);
+    b.AddTextLater(row.body.size());
+    b.AddTrailer("SEEN-BY: ", "2/3");
+    EXPECT_EQ(Sent(b, row.body), row.sent) << row.body;
   }
-}
-
-TEST(MessageBuilderTest, Dates) {
-  EXPECT_EQ(StoredDate(CivilFromSeconds(0)), "01 Jan 70  00:00:00");
-  EXPECT_EQ(StoredDate(CivilFromSeconds(1798200000)), "25 Dec 26  12:00:00");
-  EXPECT_EQ(StoredDate(CivilFromSeconds(951782400)), "29 Feb 00  00:00:00");
-  EXPECT_EQ(StoredDate(CivilFromSeconds(4294967295)), "07 Feb 06  06:28:15");
-  // 25 Dec 2026 14:40:30: the seconds are counted in twos.
-  const uint16_t date = (46 << 9) | (12 << 5) | 25;
-  const uint16_t time = (14 << 11) | (40 << 5) | 15;
-  EXPECT_EQ(StoredDate(*CivilFromDos(date, time)), "25 Dec 26  14:40:30");
-  EXPECT_FALSE(CivilFromDos(0, 0));                          // month 0
-  EXPECT_FALSE(CivilFromDos((46 << 9) | (13 << 5) | 1, 0));  // month 13
-  EXPECT_FALSE(CivilFromDos(date, 24 << 11));                // hour 24
+  MessageBuilder b;
+  b.Begin(1);
+  const std::string long_text = std::string(70000, 'x') + "\r";
+  b.AddTextLater(long_text.size());
+  size_t pieces = 0;
+  testing::TextCollector text;
+  b.Send(text, [&](uint64_t at, size_t n) {
+    ++pieces;
+    return std::string_view(long_text).substr(at, n);
+  });
+  EXPECT_EQ(text.bytes, long_text);
+  EXPECT_EQ(pieces, 2u);
 }
 
 }  // namespace

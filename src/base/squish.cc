@@ -247,14 +247,16 @@ void SquishBase::Fill(MessageBuilder& record, uint32_t number,
   record.SetSubject(UpToZero(body.substr(kSubjectFieldAt, kSubjectSize)));
   const std::string_view date =
       UpToZero(body.substr(kDateTextAt, kDateTextSize));
-  if (!date.empty()) {
-    record.SetDate(date);
-  } else if (std::optional<CivilTime> written =
-                 CivilFromDos(Word16(body, kDateWrittenAt),
-                              Word16(body, kDateWrittenAt + 2))) {
-    record.SetDate(*written);
+  // The date text is the date column's; the DOS date, which has its
+  // century, is the message's time (and its column where there is no
+  // text).
+  if (!date.empty()) record.SetDateText(date);
+  if (std::optional<CivilTime> written = CivilFromDos(
+          Word16(body, kDateWrittenAt), Word16(body, kDateWrittenAt + 2))) {
+    record.SetWritten(*written);
   }
-  record.SetAttribute(static_cast<uint16_t>(Word32(body, kAttributeAt)));
+  // Squish keeps the attributes in a stored message's bits.
+  record.SetFlags(static_cast<uint16_t>(Word32(body, kAttributeAt)));
   record.SetAddresses(AddressAt(body, kOrigAt), AddressAt(body, kDestAt));
   // The control info: kludges run together, each after a 0x01, ended by a
   // zero byte.
@@ -270,7 +272,6 @@ void SquishBase::Fill(MessageBuilder& record, uint32_t number,
     control.remove_prefix(end);
   }
   record.AddTextLater(text_length);
-  record.End();
 }
 
 void SquishBase::CheckUnchanged() {

@@ -3,22 +3,14 @@
 
 #include <cstdint>
 
+#include "text/civil_time.h"
+
 namespace msgscan {
 
 // A reading of the real-time clock.
 struct WallTime {
   int64_t seconds = 0;  // since the epoch
   int32_t nanoseconds = 0;
-};
-
-// A local date and time of day.
-struct CivilTime {
-  int year = 0;  // four digits
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
 };
 
 class Clock {

@@ -196,8 +196,16 @@ bool KludgeReader::ReadAddress(std::string_view line) {
 
 void KludgeReader::ReadLine() {
   in_kludge_ = false;
-  std::string_view line(line_, line_size_);
+  const std::string_view line(line_, line_size_);
   line_size_ = 0;
+  ReadKept(line);
+}
+
+void KludgeReader::ReadKludge(std::string_view line) {
+  ReadKept(line.substr(0, kKludgeKeep));
+}
+
+void KludgeReader::ReadKept(std::string_view line) {
   if (keep_addresses_ && ReadAddress(line)) return;
   // Most kludge lines (MSGID, PATH, PID…) are none of ours.
   if (line.empty() || (line[0] != 'C' && line[0] != 'c')) return;

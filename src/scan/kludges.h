@@ -30,6 +30,8 @@ class KludgeReader {
   void Feed(std::string_view bytes);
   // The text has ended; a kludge line it ended in is read too.
   void End();
+  // A kludge kept apart from the text (a base's): its line after the 0x01.
+  void ReadKludge(std::string_view line);
 
   // What the text has said so far.
   const CharsetKludges& found() const { return found_; }
@@ -47,6 +49,7 @@ class KludgeReader {
   // Keeps what fits of `bytes` for the line being read.
   void Keep(std::string_view bytes);
   void ReadLine();
+  void ReadKept(std::string_view line);
   // Keeps `line` when it is an address kludge; whether it was.
   bool ReadAddress(std::string_view line);
   // Notes whether `bytes`, outside kludge lines, hold more than blanks.

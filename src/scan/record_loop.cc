@@ -9,7 +9,10 @@
 #include <string>
 
 #include "seen/identity.h"
+#include "source/addresses.h"
 #include "source/high_water.h"
+#include "source/record_identity.h"
+#include "source/stored_header.h"
 #include "text/ascii.h"
 #include "text/run_error.h"
 
@@ -55,6 +58,9 @@ class RecordLoop {
 
  private:
   void ReadText();
+  // What the text said of the message read: its full date, its addresses,
+  // its MSGID and offset from UTC, and its flags, into the record.
+  void Decode();
   void WriteJson(bool to_you);
   // Counts the damaged message read, and says so.
   void SayDamaged();
@@ -66,6 +72,7 @@ class RecordLoop {
   MessageCounts& counts_;
   Message message_;
   std::optional<IdentityHasher> identity_;  // under --new
+  bool identity_takes_text_ = true;
 };
 
 bool RecordLoop::Read() {
@@ -90,21 +97,7 @@ void RecordLoop::ReadText() {
   kludges_.Begin(m.may_be_mark, options_.json || options_.stats);
   if (identity_) {
     identity_->Begin();
-    if (m.damage.why) {
-      // A damaged message is known by where it lies and what is wrong.
-      const std::string at = std::to_string(m.damage.at);
-      for (std::string_view field : {std::string_view("\x01"
-                                                      "damaged"),
-                                     m.damage.file, std::string_view(at),
-                                     std::string_view(m.damage.why)}) {
-        identity_->AddField(field);
-      }
-    } else {
-      for (std::string_view field : {m.from, m.to, m.subject, m.date}) {
-        identity_->AddField(field);
-      }
-    }
-    identity_->AddNumbers(m.numbers);
+    identity_takes_text_ = StartIdentity(m, *identity_);
     options_.seen->Expect(identity_->header_hash());
   }
   const KludgeUse use = options_.kludges;
@@ -113,10 +106,32 @@ void RecordLoop::ReadText() {
       (use == KludgeUse::kToDecode && !FieldsArePrintable(m));
   TextFactsReader* facts = options_.stats ? &options_.stats->text() : nullptr;
   if (facts) facts->Begin();
-  TextReaders readers(read_kludges ? &kludges_ : nullptr,
-                      identity_ ? &*identity_ : nullptr, facts);
-  source_.ReadText(read_kludges || identity_ || facts ? &readers : nullptr);
+  // A base keeps its kludges apart from the text.
+  for (const Kludge& kludge : m.kludges) {
+    if (read_kludges) kludges_.ReadKludge(kludge.line);
+    if (facts) facts->ReadKludge(kludge.line);
+  }
+  IdentityHasher* identity =
+      identity_ && identity_takes_text_ ? &*identity_ : nullptr;
+  TextReaders readers(read_kludges ? &kludges_ : nullptr, identity, facts);
+  source_.ReadText(read_kludges || identity || facts ? &readers : nullptr);
   kludges_.End();
+  Decode();
+}
+
+void RecordLoop::Decode() {
+  Message& m = message_;
+  if (m.damage.why) return;
+  if (!m.addressed) m.flags = StoredAttribute(m.numbers);
+  if (!m.written && !m.date.empty())
+    m.written = FidoDate(m.date, options_.today);
+  if (!options_.json && !options_.stats) return;
+  const AddressKludges& kludges = kludges_.addresses();
+  const MessageAddresses a = AddressesOf(m, kludges, options_.netmail);
+  m.orig = a.orig;
+  m.dest = a.dest;
+  m.msgid = kludges.msgid;
+  m.utc_offset = TzOffsetMinutes(kludges.tzutc);
 }
 
 void RecordLoop::DecideAndWrite() {
@@ -137,8 +152,7 @@ void RecordLoop::DecideAndWrite() {
     return;
   }
   if (options_.stats) {
-    options_.stats->Add(m, kludges_.found(), kludges_.addresses(),
-                        options_.netmail);
+    options_.stats->Add(m, kludges_.found());
     ++counts_.messages;
     if (identity_) ++counts_.fresh;
     return;
@@ -191,12 +205,15 @@ void RecordLoop::WriteJson(bool to_you) {
     facts.file = m.file;
   }
   facts.columns = lines_.Columns(m);
-  facts.numbers = m.numbers;
   facts.charset = &kludges_.found();
-  facts.addresses = &kludges_.addresses();
+  facts.written = m.written;
+  facts.utc_offset = m.utc_offset;
+  facts.orig = m.orig;
+  facts.dest = m.dest;
+  facts.msgid = m.msgid;
+  facts.flags = m.flags;
   facts.personal = to_you;
   if (identity_) facts.is_new = true;
-  facts.netmail = options_.netmail;
   options_.json->Write(facts);
 }
 

@@ -51,6 +51,9 @@ struct LoopOptions {
   std::string_view called;
   // Under --stats: each message is counted there, and no line is written.
   NodeStats* stats = nullptr;
+  // The day of the run, which a date text's two-digit year is read
+  // against.
+  CivilTime today;
 };
 
 // What the record loop counts.

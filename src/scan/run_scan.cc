@@ -255,9 +255,9 @@ void ReportAll(RunParts& run, MessageSource& source) {
   LineWriter lines(screen, log, &platform.charsets, run.output.charset().name);
   // A quiet run shows the header only above a line; under --new an area
   // with nothing new logs none. The statistics have no header.
+  const CivilTime now = RoundedLocalTime(platform.clock.Now());
   if (!run.output.stats()) {
-    lines.WriteHeader(RoundedLocalTime(platform.clock.Now()), run.options.quiet,
-                      run.options.new_only);
+    lines.WriteHeader(now, run.options.quiet, run.options.new_only);
   }
 
   std::optional<PersonalMail> personal;
@@ -283,6 +283,7 @@ void ReportAll(RunParts& run, MessageSource& source) {
       .errors = &platform.console,
       .called = run.area ? std::string_view(run.area->Called()) : "",
       .stats = run.output.stats(),
+      .today = now,
   };
   if (!log) {
     ReportMessages(source, lines, run.kludges, platform.stop, options,
@@ -507,14 +508,13 @@ RunOutput::RunOutput(Platform& platform, const RunOptions& options)
   screen_.AllowMarks(TerminalCanClear(platform.environment.Get("TERM")));
   const CivilTime today = RoundedLocalTime(platform.clock.Now());
   if (options.stats) {
-    stats_.emplace(platform.charsets, charset_.name, today,
+    stats_.emplace(platform.charsets, charset_.name,
                    PeriodOf(options.days, options.since, options.until, today),
                    StatsLook{.top = options.top,
                              .utf8 = platform.environment.Utf8Locale(),
                              .charsets = &platform.charsets});
   } else if (options.json) {
     json_.emplace(holding_, platform.charsets, charset_.name);
-    json_->SetToday(today);
   }
 }
 

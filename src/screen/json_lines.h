@@ -14,7 +14,6 @@
 #include "screen/charset.h"
 #include "screen/screen_writer.h"
 #include "text/address.h"
-#include "text/address_kludges.h"
 #include "text/base_kind.h"
 
 namespace msgscan {
@@ -29,48 +28,17 @@ struct RecordFacts {
   std::optional<std::string_view> number;
   // The columns as written: sender, addressee, date, subject.
   std::span<const RecordColumn> columns;
-  // The numeric header fields as stored (26 bytes, fewer in a short file).
-  std::string_view numbers;
   const CharsetKludges* charset = nullptr;
-  const AddressKludges* addresses = nullptr;
-  bool personal = false;
-  std::optional<bool> is_new;  // none when new messages are not tracked
-  // The message is netmail whatever its text says: it is in the node's
-  // netmail area.
-  bool netmail = false;
-};
-
-// The ISO 8601 form of a FidoNet date, in either of its forms ("01 Jan 86
-// 02:34:56", and SEAdog's "Mon  1 Jan 86 02:34"): its two-digit year takes
-// the century that puts the date at most one year after `today`, and with
-// `offset_minutes` (a TZUTC kludge's) the offset follows ("+03:00"). None
-// when it does not parse or names no day that exists.
-std::optional<std::string> IsoDate(std::string_view date,
-                                   const CivilTime& today,
-                                   std::optional<int> offset_minutes = {});
-
-// The same date as a civil time; none when it is no date.
-std::optional<CivilTime> FidoDate(std::string_view date,
-                                  const CivilTime& today);
-
-// Who a message is from and to. Echomail is from the address of its last
-// Origin line, else of its MSGID, and to no one address. Netmail is from
-// and to the header's nets and nodes (`numbers`), with the zones of INTL
-// and the points of FMPT and TOPT. The header's four words after the nets
-// are never read as zones or points: writers keep their own things there
-// (date stamps). A message of the node's netmail (`netmail`), or with
-// INTL, FMPT or TOPT, is netmail even with an Origin line, as editors
-// write them. A net and a node of 0 are no address.
-struct MessageAddresses {
+  // The date as a full time, and the writer's offset from UTC.
+  std::optional<CivilTime> written;
+  std::optional<int> utc_offset;
   std::optional<Address> orig;
   std::optional<Address> dest;
+  std::string_view msgid;
+  uint16_t flags = 0;  // the attribute flags, in a stored message's bits
+  bool personal = false;
+  std::optional<bool> is_new;  // none when new messages are not tracked
 };
-MessageAddresses AddressesOf(std::string_view numbers,
-                             const AddressKludges& kludges, bool netmail);
-
-// The minutes east of UTC that a TZUTC kludge's value says ("0300",
-// "+0300", "-0500"); none when it is malformed.
-std::optional<int> TzOffsetMinutes(std::string_view tzutc);
 
 // The names of the attribute word's flags, in bit order.
 std::vector<std::string_view> AttributeNames(uint16_t attribute);
@@ -103,8 +71,6 @@ class JsonLines {
   void Write(const RecordFacts& record);
   // Sends what is held and waits until the console has written it.
   void Flush();
-  // The day of the run, which two-digit years are read against.
-  void SetToday(const CivilTime& today) { today_ = today; }
 
  private:
   // Hands what is held to the console.
@@ -120,7 +86,6 @@ class JsonLines {
   std::u32string chars_;
   std::string utf8_;
   std::vector<std::string_view> fields_;
-  CivilTime today_;
 };
 
 }  // namespace msgscan

@@ -3,7 +3,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+
+#include "text/address.h"
+#include "text/civil_time.h"
 
 namespace msgscan {
 
@@ -16,8 +20,37 @@ struct MessageDamage {
   const char* why = nullptr;
 };
 
-// One message on its way from where it is stored to its report line. The
-// views stay valid until the source's next call.
+// The attribute flags of a message, by name. A stored message's attribute
+// word holds them in these bits; a base's are made into them.
+enum MessageFlag : uint16_t {
+  kFlagPrivate = 1 << 0,
+  kFlagCrash = 1 << 1,
+  kFlagReceived = 1 << 2,
+  kFlagSent = 1 << 3,
+  kFlagFileAttached = 1 << 4,
+  kFlagInTransit = 1 << 5,
+  kFlagOrphan = 1 << 6,
+  kFlagKillSent = 1 << 7,
+  kFlagLocal = 1 << 8,
+  kFlagHold = 1 << 9,
+  kFlagFileRequest = 1 << 11,
+  kFlagReturnReceiptRequest = 1 << 12,
+  kFlagIsReturnReceipt = 1 << 13,
+  kFlagAuditRequest = 1 << 14,
+  kFlagFileUpdateRequest = 1 << 15,
+};
+
+// A kludge that a base keeps apart from the text: its line as a text's
+// kludge line would hold it, without the 0x01 and the line end ("MSGID:
+// 2:5020/1 1a2b3c4d").
+struct Kludge {
+  std::string_view line;
+};
+
+// One message on its way from where it is stored to its report line,
+// decoded once: what its source holds, in the source's own terms, and what
+// the record loop reads of its text (the full date, the addresses, the
+// MSGID). The views stay valid until the source's next call.
 struct Message {
   // Where it comes from: the stored message's file, where the source can
   // tell (empty otherwise), or a base's message number.
@@ -28,6 +61,8 @@ struct Message {
   std::string_view from;
   std::string_view to;
   std::string_view subject;
+  // The date column's text: a stored message's date text as it stands, or
+  // a base's date as a stored message writes it.
   std::string_view date;
   // How many of those the message holds, in the order stored (from, to,
   // subject, date): fewer only in a stored message cut short.
@@ -50,6 +85,22 @@ struct Message {
   bool may_be_mark = false;
   // A damaged message has its number and no fields or text.
   MessageDamage damage;
+
+  // A base's own: the addresses as it stores them (`addressed`), its date
+  // as a full time, its attributes and its kludges. For a stored message
+  // the record loop fills the date and the addresses once its text is read
+  // (ReadRecordText), and the flags are its attribute word's.
+  bool addressed = false;
+  std::optional<Address> orig;
+  std::optional<Address> dest;
+  std::optional<CivilTime> written;
+  uint16_t flags = 0;
+  std::span<const Kludge> kludges;
+
+  // What the record loop read of the text: the writer's offset from UTC in
+  // minutes (TZUTC), the MSGID, and whether the text is echomail.
+  std::optional<int> utc_offset;
+  std::string_view msgid;
 };
 
 // Takes a message's text as it is read, in pieces of any size.

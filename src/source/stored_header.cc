@@ -97,4 +97,12 @@ bool CutStoredHeader(std::string_view header, Message& message) {
   return true;
 }
 
+uint16_t StoredAttribute(std::string_view numbers) {
+  const size_t at = NumberOffset(kAttribute);
+  if (numbers.size() < at + 2) return 0;
+  return static_cast<uint16_t>(static_cast<unsigned char>(numbers[at]) |
+                               static_cast<unsigned char>(numbers[at + 1])
+                                   << 8);
+}
+
 }  // namespace msgscan

@@ -15,6 +15,10 @@ namespace msgscan {
 // `header`. Returns false for no bytes at all: no message.
 bool CutStoredHeader(std::string_view header, Message& message);
 
+// The attribute word of a stored message's numeric fields (`numbers`, fewer
+// than all in one cut short: 0), which holds its flags (MessageFlag).
+uint16_t StoredAttribute(std::string_view numbers);
+
 }  // namespace msgscan
 
 #endif  // MSGSCAN_SOURCE_STORED_HEADER_H_

@@ -15,43 +15,6 @@ bool Earlier(const CivilTime& a, const CivilTime& b) {
 
 }  // namespace
 
-// Howard Hinnant's days_from_civil.
-int64_t DayNumber(int year, int month, int day) {
-  const int64_t y = static_cast<int64_t>(year) - (month <= 2 ? 1 : 0);
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-std::string IsoDay(int64_t number) {
-  // civil_from_days, the other way.
-  const int64_t z = number + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[80];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld",
-                static_cast<long long>(year), static_cast<long long>(month),
-                static_cast<long long>(day));
-  return text;
-}
-
-std::string IsoDay(const CivilTime& t) {
-  return IsoDay(DayNumber(t.year, t.month, t.day));
-}
-
-int WeekdayOf(int64_t number) {
-  // 1970-01-01 was a Thursday.
-  return static_cast<int>(((number + 3) % 7 + 7) % 7);
-}
-
 void AreaStats::Counted::Spelled(const std::string& spelling, int64_t times) {
   for (auto& [known, count] : spellings) {
     if (known == spelling) {

@@ -14,14 +14,6 @@
 
 namespace msgscan {
 
-// A day as a number: days since 1970-01-01 (negative before).
-int64_t DayNumber(int year, int month, int day);
-// The day `number` as ISO 8601, "2026-12-22".
-std::string IsoDay(int64_t number);
-// The same of the day of `t`.
-std::string IsoDay(const CivilTime& t);
-// The weekday of day `number`: 0 for Monday to 6 for Sunday.
-int WeekdayOf(int64_t number);
 // The weekdays' short names, Monday first.
 inline constexpr const char* kWeekdayNames[] = {"Mon", "Tue", "Wed", "Thu",
                                                 "Fri", "Sat", "Sun"};

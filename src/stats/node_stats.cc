@@ -8,10 +8,10 @@
 namespace msgscan {
 
 NodeStats::NodeStats(Charsets& charsets, const std::string& default_charset,
-                     const CivilTime& today, StatsPeriod period, StatsLook look)
+                     StatsPeriod period, StatsLook look)
     : period_(period),
       look_(look),
-      reader_(charsets, default_charset, today),
+      reader_(charsets, default_charset),
       area_(period),
       all_(period) {}
 

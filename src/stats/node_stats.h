@@ -21,14 +21,13 @@ namespace msgscan {
 class NodeStats {
  public:
   NodeStats(Charsets& charsets, const std::string& default_charset,
-            const CivilTime& today, StatsPeriod period, StatsLook look);
+            StatsPeriod period, StatsLook look);
 
   // The reader of each message's text; Begin starts a text.
   TextFactsReader& text() { return text_; }
   // Counts the message whose text was read last.
-  void Add(const Message& message, const CharsetKludges& kludges,
-           const AddressKludges& addresses, bool netmail) {
-    area_.Add(reader_.Read(message, kludges, addresses, text_.End(), netmail));
+  void Add(const Message& message, const CharsetKludges& kludges) {
+    area_.Add(reader_.Read(message, kludges, text_.End()));
   }
 
   // Starts the next area afresh.

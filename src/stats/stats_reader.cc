@@ -53,11 +53,8 @@ std::u32string WithoutReplies(const std::u32string& subject) {
   return subject.substr(PastReplies(subject));
 }
 
-StatsReader::StatsReader(Charsets& charsets, const std::string& default_charset,
-                         const CivilTime& today)
-    : charsets_(charsets),
-      message_charsets_(charsets, default_charset),
-      today_(today) {}
+StatsReader::StatsReader(Charsets& charsets, const std::string& default_charset)
+    : charsets_(charsets), message_charsets_(charsets, default_charset) {}
 
 void StatsReader::Decode(const std::string& charset, std::string_view field,
                          std::string& shown, std::string& key, bool subject) {
@@ -85,21 +82,19 @@ void StatsReader::Decode(const std::string& charset, std::string_view field,
 
 const StatsMessage& StatsReader::Read(const Message& m,
                                       const CharsetKludges& kludges,
-                                      const AddressKludges& addresses,
-                                      const TextFacts& facts, bool netmail) {
+                                      const TextFacts& facts) {
   fields_.assign({m.from, m.to, m.subject, m.date});
   const std::string& charset = message_charsets_.Choose(kludges, fields_);
   StatsMessage& s = message_;
   Decode(charset, m.from, s.from, s.from_key, false);
   Decode(charset, m.to, s.to, s.to_key, false);
   Decode(charset, m.subject, s.subject, s.subject_key, true);
-  s.date = FidoDate(m.date, today_);
+  s.date = m.written;
   s.net.clear();
-  const MessageAddresses a = AddressesOf(m.numbers, addresses, netmail);
-  if (a.orig && a.orig->zone) {
-    s.net = std::to_string(*a.orig->zone) + ":" + std::to_string(a.orig->net);
-  } else if (a.orig) {
-    s.net = std::to_string(a.orig->net);
+  if (m.orig && m.orig->zone) {
+    s.net = std::to_string(*m.orig->zone) + ":" + std::to_string(m.orig->net);
+  } else if (m.orig) {
+    s.net = std::to_string(m.orig->net);
   }
   s.text = facts;
   return s;

@@ -11,7 +11,6 @@
 #include "source/message.h"
 #include "stats/area_stats.h"
 #include "stats/text_facts.h"
-#include "text/address_kludges.h"
 
 namespace msgscan {
 
@@ -21,19 +20,18 @@ std::u32string WithoutReplies(const std::u32string& subject);
 
 // Makes a message, as the record loop read it, into what the statistics
 // take: its fields decoded in its own character set (as the screen decodes
-// them), their keys case-folded with blanks collapsed, its date read
-// against `today`, and its origin's net.
+// them), their keys case-folded with blanks collapsed, its date and
+// its origin's net.
 class StatsReader {
  public:
-  StatsReader(Charsets& charsets, const std::string& default_charset,
-              const CivilTime& today);
+  StatsReader(Charsets& charsets, const std::string& default_charset);
 
-  // `kludges` and `addresses` are what its text said, `facts` what it
-  // holds; `netmail`: it is in the node's netmail area.
+  // `message` as the record loop decoded it, its date and addresses
+  // included; `kludges` are what its text said of its charset, `facts`
+  // what it holds.
   const StatsMessage& Read(const Message& message,
                            const CharsetKludges& kludges,
-                           const AddressKludges& addresses,
-                           const TextFacts& facts, bool netmail);
+                           const TextFacts& facts);
 
  private:
   // `field` decoded in `charset` into `shown`, its key into `key`.
@@ -42,7 +40,6 @@ class StatsReader {
 
   Charsets& charsets_;
   MessageCharsets message_charsets_;
-  CivilTime today_;
   StatsMessage message_;
   std::vector<std::string_view> fields_;
   std::u32string chars_;

@@ -36,7 +36,7 @@ TEST(StatsReaderTest, ReplyPrefixesGo) {
 // One name however it is written: in CP866 with its kludge or in UTF-8,
 // in any case, with blanks collapsed; shown in its most frequent spelling.
 TEST(StatsReaderTest, NamesInTwoCharsetsAreOne) {
-  StatsReader reader(SystemCharsets(), "", CivilTime{2027, 1, 3});
+  StatsReader reader(SystemCharsets(), "");
   AreaStats stats;
   const std::string utf8 = "Иван Петров";
   const std::string cp866 = "\x88\xa2\xa0\xad  \x8f\xa5\xe2\xe0\xae\xa2";
@@ -45,7 +45,6 @@ TEST(StatsReaderTest, NamesInTwoCharsetsAreOne) {
   named.identifier = "CP866";
   named.has_identifier = true;
   const CharsetKludges none;
-  const AddressKludges addresses;
   const TextFacts facts;
   const struct {
     std::string from;
@@ -58,7 +57,8 @@ TEST(StatsReaderTest, NamesInTwoCharsetsAreOne) {
     m.to = "All";
     m.subject = "Re: Test";
     m.date = "22 Dec 26  10:00:00";
-    stats.Add(reader.Read(m, *each.kludges, addresses, facts, false));
+    m.written = CivilTime{2026, 12, 22, 10, 0, 0};
+    stats.Add(reader.Read(m, *each.kludges, facts));
   }
   const std::vector<StatsEntry> senders = stats.Senders(10);
   ASSERT_EQ(senders.size(), 1u);

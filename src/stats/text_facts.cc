@@ -102,6 +102,10 @@ void TextFactsReader::EndLine() {
   in_line_ = false;
 }
 
+void TextFactsReader::ReadKludge(std::string_view line) {
+  if (StartsWith(line, "PID:")) pid_ = SoftwareName(line.substr(4));
+}
+
 void TextFactsReader::Judge(std::string_view line, int64_t bytes, bool first) {
   if (line[0] == '\x01') {
     if (StartsWith(line, "\x01PID:")) pid_ = SoftwareName(line.substr(5));

@@ -30,6 +30,8 @@ class TextFactsReader {
  public:
   void Begin();
   void Feed(std::string_view bytes);
+  // A kludge kept apart from the text (a base's): its line after the 0x01.
+  void ReadKludge(std::string_view line);
   // The text has ended; the facts are final.
   const TextFacts& End();
   const TextFacts& facts() const { return facts_; }

@@ -1,6 +1,8 @@
 #ifndef MSGSCAN_TEXT_ASCII_H_
 #define MSGSCAN_TEXT_ASCII_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +37,26 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // Whether `text` holds `part` anywhere, letters in any case.
 bool ContainsIgnoringCase(std::string_view text, std::string_view part);
+
+// Up to `N` words of `text`, split at blanks, into `words`; how many there
+// are (more than N when there are more).
+template <size_t N>
+size_t SplitWords(std::string_view text,
+                  std::array<std::string_view, N>& words) {
+  size_t count = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && IsBlank(text[at])) ++at;
+    size_t end = at;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    if (end > at) {
+      if (count < N) words[count] = text.substr(at, end - at);
+      ++count;
+    }
+    at = end;
+  }
+  return count;
+}
 
 // The value of `text` when it is 1 to 5 decimal digits and nothing else.
 std::optional<int32_t> ParseNumber(std::string_view text);

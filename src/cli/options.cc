@@ -5,6 +5,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -244,6 +245,18 @@ bool IsReaderName(std::string_view name) {
              "uvwxyz0123456789-_") == std::string_view::npos;
 }
 
+// The names of the built-in readers' states, which --new=NAME would share
+// without a word, and "new", which names the report state's temporary file.
+constexpr std::string_view kReservedReaderNames[] = {"json", "to-me",
+                                                     "json-to-me", "stats",
+                                                     "new"};
+
+bool IsReservedReaderName(std::string_view name) {
+  return std::find(std::begin(kReservedReaderNames),
+                   std::end(kReservedReaderNames),
+                   name) != std::end(kReservedReaderNames);
+}
+
 // One command line being read, an option at a time.
 class Parser {
  public:
@@ -319,6 +332,12 @@ class Parser {
           "--new=NAME takes a NAME of letters, digits, '-' and '_', "
           "at most " +
           std::to_string(kLongestReaderName) + " of them");
+    }
+    if (value && IsReservedReaderName(value)) {
+      return Refused(std::string("--new=") + value +
+                     ": the name is reserved (json, to-me, json-to-me and "
+                     "stats are the built-in readers', new names the "
+                     "report's temporary state); choose another");
     }
     if (value) line_.run.reader = value;
     return std::nullopt;

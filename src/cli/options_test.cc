@@ -110,6 +110,13 @@ TEST(OptionsTest, Readers) {
       {{"--new=../x"}, nullptr, false},
       {{"--new=a.b"}, nullptr, false},
       {{"--new=" + std::string(33, 'a')}, nullptr, false},
+      // The built-in readers' names, and the report's temporary state's.
+      {{"--new=json"}, nullptr, false},
+      {{"--new=to-me"}, nullptr, false},
+      {{"--new=json-to-me"}, nullptr, false},
+      {{"--new=stats", "--stats"}, nullptr, false},
+      {{"--new=new"}, nullptr, false},
+      {{"--new=Json"}, "Json", false},
       {{"--reset"}, nullptr, false},
   };
   for (const auto& row : table) {

@@ -143,7 +143,15 @@ TEST(BaseEndToEnd, JsonLinesOfABase) {
     }
     BaseMessage gone = Message("Gone", 7);
     gone.deleted = true;
-    WriteBase(dir, kind, {gone, net, echo});
+    // Echomail written at a point, in 2030: its zone and its century are
+    // the base's own.
+    BaseMessage far =
+        Message("Far Point", 8, "Hi\r * Origin: P (2:5030/1997.3)\r");
+    far.orig = "2:5030/1997.3";
+    far.seconds = 1906934400;                 // 2030-06-06 00:00:00
+    far.dos_date = (50 << 9) | (6 << 5) | 6;  // the same day
+    far.dos_time = 0;
+    WriteBase(dir, kind, {gone, net, echo, far});
     const std::string before = ReadBase(dir, kind);
     RunOptions options;
     options.dir = dir.path();
@@ -156,7 +164,7 @@ TEST(BaseEndToEnd, JsonLinesOfABase) {
     for (std::string line; std::getline(lines, line);) {
       objects.push_back(nlohmann::json::parse(line));
     }
-    ASSERT_EQ(objects.size(), 2u) << run.out;
+    ASSERT_EQ(objects.size(), 3u) << run.out;
     const nlohmann::json& a = objects[0];
     EXPECT_EQ(a["base"], Name(kind));
     // JAM numbers every index entry; Squish's index holds no deleted one.
@@ -174,6 +182,11 @@ TEST(BaseEndToEnd, JsonLinesOfABase) {
     EXPECT_EQ(b["orig"], "2:5020/7");
     EXPECT_TRUE(b["dest"].is_null());
     EXPECT_FALSE(b.contains("file"));
+    const nlohmann::json& c = objects[2];
+    EXPECT_EQ(c["date"], "06 Jun 30  00:00:00");
+    EXPECT_EQ(c["date_iso"], "2030-06-06T00:00:00");
+    EXPECT_EQ(c["orig"], "2:5030/1997.3");
+    EXPECT_TRUE(c["dest"].is_null());
     EXPECT_EQ(ReadBase(dir, kind), before);
   }
 }

@@ -234,5 +234,64 @@ TEST(StatsEndToEnd, HtmlPageStandsAlone) {
   EXPECT_FALSE(areas.dir.Exists("stats.html.new"));
 }
 
+// Every message is counted by its own date and in its own set, whatever
+// its century and whatever its source: a date text of 1969 on its Sunday,
+// a JAM base's of 2031 in 2031, and a tearline in CP866 decoded, in the
+// text, the JSON and a page that stays valid UTF-8.
+TEST(StatsEndToEnd, DatesOfAnyCenturyAndWordsInTheirOwnSet) {
+  TempDir dir;
+  ::mkdir(dir.Path("old").c_str(), 0755);
+  const std::string golded =
+      "\x8e\xe7\xa5\xad\xec \xaa\xe0\xe3\xe2\xae\xa9 GoldED";
+  dir.Write("old/1.msg",
+            msgwrite::WriteMessage(msgwrite::MakeMessage(
+                "Neil", "All", "One small step", "20 Jul 69  20:17:40",
+                "AREA:MOON\r\x01"
+                "CHRS: CP866 2\rHello\r--- " +
+                    golded + " 1.1.5\r * Origin: Base (2:5020/1)\r")));
+  msgwrite::BaseMessage m;
+  m.from = "Eve";
+  m.to = "All";
+  m.subject = "Later";
+  m.orig = "2:5030/1997.3";
+  m.seconds = 1938470400 + 22 * 3600;  // 2031-06-06 22:00, a Friday
+  m.text = "Hi\r * Origin: A point (2:5030/1997.3)\r";
+  const msgwrite::JamFiles jam = msgwrite::WriteJam({m});
+  dir.Write("jam.jhr", jam.jhr);
+  dir.Write("jam.jdt", jam.jdt);
+  dir.Write("jam.jdx", jam.jdx);
+  RunOptions options;
+  options.dir = dir.path();
+  options.env = {{"LANG", "C.UTF-8"}};
+  options.args = {"--stats", "--json", "old", "jam"};
+  const RunResult json = RunProgram(options);
+  ASSERT_EQ(json.status, 0) << json.err;
+  const std::vector<nlohmann::json> lines = JsonLines(json.out);
+  ASSERT_EQ(lines.size(), 3u) << json.out;
+  const nlohmann::json& old = lines[0];
+  EXPECT_EQ(old["first"], "1969-07-20");
+  EXPECT_EQ(old["weekday"], nlohmann::json::parse("[0,0,0,0,0,0,1]"));
+  EXPECT_EQ(old["hour"][20], 1);
+  EXPECT_EQ(old["software"][0]["name"], "Очень крутой GoldED");
+  const nlohmann::json& later = lines[1];
+  EXPECT_EQ(later["first"], "2031-06-06");
+  EXPECT_EQ(later["weekday"], nlohmann::json::parse("[0,0,0,0,1,0,0]"));
+  EXPECT_EQ(later["hour"][22], 1);
+  EXPECT_EQ(later["nets"][0]["net"], "2:5030");
+  EXPECT_EQ(lines[2]["first"], "1969-07-20");
+  EXPECT_EQ(lines[2]["last"], "2031-06-06");
+
+  options.args = {"--stats", "--html=" + dir.Path("page.html"), "old", "jam"};
+  const RunResult text = RunProgram(options);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("1969-07-20 to 1969-07-20"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("Очень крутой GoldED"), std::string::npos);
+  const std::string page = dir.Read("page.html");
+  EXPECT_NE(page.find("Очень крутой GoldED"), std::string::npos);
+  // Invalid UTF-8 cannot be written as JSON.
+  EXPECT_NO_THROW(nlohmann::json(page).dump());
+}
+
 }  // namespace
 }  // namespace msgscan::testing

@@ -22,41 +22,15 @@ bool FieldsArePrintable(const Message& message) {
          IsPrintableAscii(message.date) && IsPrintableAscii(message.subject);
 }
 
-LineWriter::LineWriter(Screen& screen, LogWriter* log, Charsets* charsets,
-                       const std::string& default_charset)
+LineWriter::LineWriter(Screen& screen, LogWriter* log, Charsets* charsets)
     : screen_(screen), log_(log) {
-  if (charsets) {
-    charsets_.emplace(*charsets, default_charset);
-    cells_.emplace(*charsets);
-  }
+  if (charsets) cells_.emplace(*charsets);
 }
 
-namespace {
-
-// Whether the first byte from 0x80 on among `fields` begins a character of
-// UTF-8 of more bytes: text in an 8-bit set fails at once, almost always.
-bool FirstHighByteBeginsUtf8(std::span<const std::string_view> fields) {
-  for (std::string_view field : fields) {
-    for (size_t i = 0; i < field.size(); ++i) {
-      if (static_cast<unsigned char>(field[i]) < 0x80) continue;
-      char32_t c;
-      return NextUtf8Character(field.substr(i), c) > 1;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-bool LineWriter::FitsInCells(const Message& message,
-                             const CharsetKludges& kludges) {
-  if (!charsets_) return false;
+bool LineWriter::FitsInCells(const Message& message) const {
+  if (!cells_ || message.charset != kUtf8) return false;
   const std::array<std::string_view, 4> fields = InColumnOrder(message);
-  if (!FirstHighByteBeginsUtf8(fields) || !PiecesAreUtf8(fields)) {
-    return false;
-  }
-  fields_.assign(fields.begin(), fields.end());
-  return charsets_->Choose(kludges, fields_) == kUtf8;
+  return FirstHighByteBeginsUtf8(fields) && PiecesAreUtf8(fields);
 }
 
 std::span<const RecordColumn> LineWriter::Columns(const Message& message) {
@@ -150,24 +124,23 @@ void LineWriter::LogColumns(size_t count, bool end) {
   if (end) log_->EndLine();
 }
 
-void LineWriter::Show(size_t count, bool end, const CharsetKludges& kludges,
+void LineWriter::Show(size_t count, bool end, std::string_view charset,
                       bool bold, bool as_is) {
   if (as_is) {
     screen_.WriteLineAsIs(std::string_view(line_.data(), line_.size()));
     return;
   }
-  screen_.WriteRecord(std::span(columns_.data(), count), kludges, bold);
+  screen_.WriteRecord(std::span(columns_.data(), count), charset, bold);
   if (end) screen_.EndLine();
 }
 
-void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
-                       LineTargets targets) {
+void LineWriter::Write(const Message& message, LineTargets targets) {
   // The line ends under the date's step, as the columns leave it.
   MarkStep(kStepDate);
   // Fitted whole when no kept byte is a control byte and the columns are
   // fitted in bytes. Fields of ASCII are fitted alike in bytes and in
   // cells: most are, and need no look at their character set.
-  in_cells_ = !message.ascii && FitsInCells(message, kludges);
+  in_cells_ = !message.ascii && FitsInCells(message);
   const bool whole = !in_cells_ && FitRecordLine(message, line_);
   // Shown as the log has it where the screen shows the log's bytes, or the
   // fields are printable ASCII, which reads the same in every character
@@ -193,7 +166,7 @@ void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
       if (targets.screen) {
         if (!fitted_) Fit(message);
         Show(std::min(written_ + 1, columns_.size()),
-             written_ == columns_.size(), kludges, targets.bold, false);
+             written_ == columns_.size(), message.charset, targets.bold, false);
       }
       throw;
     }
@@ -201,14 +174,13 @@ void LineWriter::Write(const Message& message, const CharsetKludges& kludges,
   if (!targets.screen) return;
   const bool at_once = as_is && screen_.MayWriteAsIs(kRecordLineLength);
   if (!at_once && !fitted_) Fit(message);
-  Show(columns_.size(), true, kludges, targets.bold, at_once);
+  Show(columns_.size(), true, message.charset, targets.bold, at_once);
 }
 
-void LineWriter::WriteCut(const Message& message, const CharsetKludges& kludges,
-                          bool log) {
+void LineWriter::WriteCut(const Message& message, bool log) {
   if (message.fields >= 4) {
     try {
-      Write(message, kludges, LineTargets{.log = log});
+      Write(message, LineTargets{.log = log});
     } catch (const RunError&) {
       // The read's failure is the one to report.
     }
@@ -218,7 +190,7 @@ void LineWriter::WriteCut(const Message& message, const CharsetKludges& kludges,
   // the date's: only they can have been written.
   const size_t count = static_cast<size_t>(std::min(message.fields, 2));
   if (count == 0) return;
-  in_cells_ = FitsInCells(message, kludges);
+  in_cells_ = FitsInCells(message);
   Fit(message);
   if (log && log_) {
     try {
@@ -228,7 +200,8 @@ void LineWriter::WriteCut(const Message& message, const CharsetKludges& kludges,
       // The read's failure is the one to report.
     }
   }
-  screen_.WriteRecord(std::span(columns_.data(), count), kludges, false);
+  screen_.WriteRecord(std::span(columns_.data(), count), message.charset,
+                      false);
 }
 
 }  // namespace msgscan

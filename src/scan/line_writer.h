@@ -45,11 +45,9 @@ struct LineTargets {
 class LineWriter {
  public:
   // `log` null: a run that writes no log, whose lines go to the screen
-  // alone. `charsets` choose each message's character set, with
-  // `default_charset` (an iconv name, or empty) for messages that name
-  // none; without them every column is fitted in bytes.
-  LineWriter(Screen& screen, LogWriter* log, Charsets* charsets = nullptr,
-             const std::string& default_charset = "");
+  // alone. `charsets` measure the cells of a message in UTF-8; without them
+  // every column is fitted in bytes.
+  LineWriter(Screen& screen, LogWriter* log, Charsets* charsets = nullptr);
 
   // Shows the header line for `time` and ends it, then appends it to the
   // log. Held back on the screen (a quiet run) or in the log (under --new)
@@ -58,15 +56,14 @@ class LineWriter {
   void WriteHeader(const CivilTime& time, bool hold_on_screen,
                    bool hold_in_log);
 
-  // Writes the record line of `message` to `targets`.
-  void Write(const Message& message, const CharsetKludges& kludges,
-             LineTargets targets);
+  // Writes the record line of `message` to `targets`, in the character set
+  // chosen for it (Message::charset).
+  void Write(const Message& message, LineTargets targets);
   // Writes what was read of a message whose reading failed: with all four
   // fields read, its whole line; else the columns of the sender and the
   // addressee that were read, without a line end. A write that fails here
   // is passed over: the read's failure is the one to report.
-  void WriteCut(const Message& message, const CharsetKludges& kludges,
-                bool log);
+  void WriteCut(const Message& message, bool log);
 
   // The columns of `message`, fitted (for the JSON lines and the sysop's
   // names); valid until the next call.
@@ -78,7 +75,7 @@ class LineWriter {
   // Whether the log has the columns of `message` fitted in cells: its
   // fields are UTF-8 beyond ASCII, and so is the character set chosen for
   // it.
-  bool FitsInCells(const Message& message, const CharsetKludges& kludges);
+  bool FitsInCells(const Message& message) const;
   // Writes the header held for the log, if one is.
   void LogHeader();
   // The log's bytes of the first `count` columns (and the line end when
@@ -89,14 +86,12 @@ class LineWriter {
   void LogLine();
   // Shows the first `count` columns, and the line end when `end`; with
   // `as_is`, the whole line fitted in `line_`, as it stands.
-  void Show(size_t count, bool end, const CharsetKludges& kludges, bool bold,
+  void Show(size_t count, bool end, std::string_view charset, bool bold,
             bool as_is);
 
   Screen& screen_;
   LogWriter* const log_;
-  std::optional<MessageCharsets> charsets_;
   std::optional<CellColumns> cells_;
-  std::vector<std::string_view> fields_;
   bool in_cells_ = false;  // the line being written is fitted in cells
   std::string log_header_;
   RecordLine line_{};

@@ -37,7 +37,7 @@ std::string Report(bool terminal, bool utf8,
   auto log = OpenLog(files, "echolog");
   LineWriter lines(screen, log.get());
   if (header) lines.WriteHeader(*header, false, false);
-  lines.Write(message, CharsetKludges(), LineTargets());
+  lines.Write(message, LineTargets());
   log->Close();
   screen.Flush();
   return console.output;
@@ -84,14 +84,18 @@ TEST(LineWriterTest, LogOfAMessageInUtf8ReadsAsTheScreenShowedIt) {
   };
   // The screen's bytes, redirected under a UTF-8 locale or not, and the
   // log's, of a run that writes the line of `message`.
-  auto report = [](const Message& message, const CharsetKludges& kludges,
-                   bool utf8, std::string& logged) {
+  auto report = [](Message message, const CharsetKludges& kludges, bool utf8,
+                   std::string& logged) {
     FakeFileSystem files;
     FakeConsole console(false);
     Screen screen(console, utf8, SystemCharsets(), "");
     auto log = OpenLog(files, "echolog");
-    LineWriter lines(screen, log.get(), &SystemCharsets(), "");
-    lines.Write(message, kludges, LineTargets());
+    LineWriter lines(screen, log.get(), &SystemCharsets());
+    // Its character set, as the record loop chooses it.
+    MessageCharsets charsets(SystemCharsets(), "");
+    message.charset = charsets.Choose(
+        kludges, {message.from, message.to, message.date, message.subject});
+    lines.Write(message, LineTargets());
     log->Close();
     screen.Flush();
     logged = files["echolog"].bytes;
@@ -171,7 +175,7 @@ TEST(LineWriterTest, CutLines) {
     LineWriter lines(screen, log.get());
     Message m = Fields("Ann", "Bob", "Subject", "01 Feb 26  08:00:00");
     m.fields = fields;
-    lines.WriteCut(m, CharsetKludges(), true);
+    lines.WriteCut(m, true);
     log->Close();
     screen.Flush();
     const std::string line =
@@ -200,8 +204,7 @@ TEST(LineWriterTest, FailedLogWriteShowsTheColumnsUpToIt) {
   // fills it.
   log->Write(std::string(kLogBufferSize - 32, 'y'));
   try {
-    lines.Write(Fields("Ann", "Bob", "s", "d"), CharsetKludges(),
-                LineTargets());
+    lines.Write(Fields("Ann", "Bob", "s", "d"), LineTargets());
     ADD_FAILURE() << "no failure";
   } catch (const RunError& error) {
     EXPECT_EQ(error.code, kDiskFull);

@@ -72,11 +72,8 @@ void PersonalMail::Fold(std::u32string& text) {
 }
 
 bool PersonalMail::IsPersonal(std::span<const RecordColumn> columns,
-                              const CharsetKludges& kludges) {
+                              std::string_view charset) {
   if (names_.empty() || columns.size() <= kAddresseeColumn) return false;
-  fields_.clear();
-  for (const RecordColumn& column : columns) fields_.push_back(column.field);
-  const std::string& charset = message_charsets_.Choose(kludges, fields_);
   to_.clear();
   message_charsets_.Decode(charset, columns[kAddresseeColumn].field, to_);
   Fold(to_);

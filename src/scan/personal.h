@@ -36,9 +36,10 @@ class PersonalMail {
 
   bool empty() const { return names_.empty(); }
   // Whether the record of `columns` (sender, addressee, date, subject as
-  // they are written), whose text said `kludges`, is to one of the names.
+  // they are written), in the character set `charset` (chosen for it), is
+  // to one of the names.
   bool IsPersonal(std::span<const RecordColumn> columns,
-                  const CharsetKludges& kludges);
+                  std::string_view charset);
 
  private:
   // `text` trimmed of blanks and in lower case, in place.
@@ -47,7 +48,6 @@ class PersonalMail {
   Charsets& charsets_;
   MessageCharsets message_charsets_;
   std::vector<std::u32string> names_;
-  std::vector<std::string_view> fields_;  // reused for every record
   std::u32string to_;
 };
 

@@ -16,6 +16,16 @@ std::vector<RecordColumn> Record(const std::string& to) {
           RecordColumn{"Subject", "", 23}};
 }
 
+// The character set the record loop chooses for `record` with `kludges`.
+std::string Chosen(const std::vector<RecordColumn>& record,
+                   const CharsetKludges& kludges,
+                   const std::string& setting = kDefaultCharset) {
+  MessageCharsets charsets(SystemCharsets(), setting);
+  std::vector<std::string_view> fields;
+  for (const RecordColumn& column : record) fields.push_back(column.field);
+  return charsets.Choose(kludges, fields);
+}
+
 TEST(PersonalMailTest, ToOneOfTheNamesInAnyCase) {
   const CharsetKludges none;
   const CharsetKludges cp866 = testing::Chrs("CP866", 2);
@@ -52,7 +62,9 @@ TEST(PersonalMailTest, ToOneOfTheNamesInAnyCase) {
   };
   for (const auto& row : table) {
     PersonalMail mail(row.names, SystemCharsets(), kDefaultCharset);
-    EXPECT_EQ(mail.IsPersonal(Record(row.to), row.kludges), row.personal)
+    EXPECT_EQ(
+        mail.IsPersonal(Record(row.to), Chosen(Record(row.to), row.kludges)),
+        row.personal)
         << row.to;
   }
 }
@@ -61,15 +73,13 @@ TEST(PersonalMailTest, ToOneOfTheNamesInAnyCase) {
 // read in its own character set, and matches the mail in any other; a name
 // that no rule can read is told, and matches nothing.
 TEST(PersonalMailTest, NamesInTheConfigsCharset) {
-  const CharsetKludges cp866 = testing::Chrs("CP866", 2);
-  const CharsetKludges koi8 = testing::Chrs("KOI8-R", 2);
   const std::string ivan_cp866 = "\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2";
   const std::string ivan_koi8 = "\xe9\xd7\xc1\xce \xf0\xc5\xd4\xd2\xcf\xd7";
   for (const std::string& name : {ivan_cp866, ivan_koi8}) {
     PersonalMail mail({name}, SystemCharsets(), "");
-    EXPECT_TRUE(mail.IsPersonal(Record(ivan_cp866), cp866));
-    EXPECT_TRUE(mail.IsPersonal(Record(ivan_koi8), koi8));
-    EXPECT_FALSE(mail.IsPersonal(Record("All"), cp866));
+    EXPECT_TRUE(mail.IsPersonal(Record(ivan_cp866), "CP866"));
+    EXPECT_TRUE(mail.IsPersonal(Record(ivan_koi8), "KOI8-R"));
+    EXPECT_FALSE(mail.IsPersonal(Record("All"), "CP866"));
     EXPECT_TRUE(UndecodableNames({name}, SystemCharsets(), "").empty());
   }
   EXPECT_EQ(

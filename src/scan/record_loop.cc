@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "screen/utf8.h"
 #include "seen/identity.h"
 #include "source/addresses.h"
 #include "source/high_water.h"
@@ -61,6 +62,9 @@ class RecordLoop {
   // What the text said of the message read: its full date, its addresses,
   // its MSGID and offset from UTC, and its flags, into the record.
   void Decode();
+  // Chooses the character set of the message read, once, for everything
+  // that shows or reads its fields.
+  void ChooseCharset();
   void WriteJson(bool to_you);
   // Counts the damaged message read, and says so.
   void SayDamaged();
@@ -73,6 +77,7 @@ class RecordLoop {
   Message message_;
   std::optional<IdentityHasher> identity_;  // under --new
   bool identity_takes_text_ = true;
+  std::vector<std::string_view> fields_;  // reused for every message
 };
 
 bool RecordLoop::Read() {
@@ -85,8 +90,10 @@ bool RecordLoop::Read() {
     text_begun = true;
     ReadText();
   } catch (...) {
-    lines_.WriteCut(message_, text_begun ? kludges_.found() : CharsetKludges(),
-                    !message_.may_be_mark && !identity_);
+    // In the set that what was read of it says.
+    if (!text_begun) kludges_.Begin();
+    ChooseCharset();
+    lines_.WriteCut(message_, !message_.may_be_mark && !identity_);
     throw;
   }
   return true;
@@ -117,6 +124,27 @@ void RecordLoop::ReadText() {
   source_.ReadText(read_kludges || identity || facts ? &readers : nullptr);
   kludges_.End();
   Decode();
+  ChooseCharset();
+}
+
+void RecordLoop::ChooseCharset() {
+  Message& m = message_;
+  m.charset = {};
+  m.charset_from = MessageCharsets::From::kDefault;
+  if (!options_.charsets) return;
+  // Printable ASCII reads the same in every set: only the JSON, which names
+  // the set, and the statistics, which decode the text's words, need one.
+  // Where the screen shows the log's bytes, only a set of UTF-8 changes how
+  // the log fits the columns.
+  const bool anyway = options_.json || options_.stats;
+  fields_.assign({m.from, m.to, m.date, m.subject});
+  if (!anyway && FieldsArePrintable(m)) return;
+  if (!anyway && !options_.personal && options_.kludges == KludgeUse::kNever &&
+      !FirstHighByteBeginsUtf8(fields_)) {
+    return;
+  }
+  m.charset = options_.charsets->Choose(kludges_.found(), fields_);
+  m.charset_from = options_.charsets->from();
 }
 
 void RecordLoop::Decode() {
@@ -152,20 +180,18 @@ void RecordLoop::DecideAndWrite() {
     return;
   }
   if (options_.stats) {
-    options_.stats->Add(m, kludges_.found());
+    options_.stats->Add(m);
     ++counts_.messages;
     if (identity_) ++counts_.fresh;
     return;
   }
-  const bool to_you =
-      options_.personal &&
-      options_.personal->IsPersonal(lines_.Columns(m), kludges_.found());
+  const bool to_you = options_.personal && options_.personal->IsPersonal(
+                                               lines_.Columns(m), m.charset);
   // Under --to-me the others are logged, not shown.
   const bool shown = !options_.to_me || to_you;
   lines_.Write(
-      m, kludges_.found(),
-      LineTargets{
-          .log = true, .screen = shown && !options_.json, .bold = to_you});
+      m, LineTargets{
+             .log = true, .screen = shown && !options_.json, .bold = to_you});
   ++counts_.messages;
   if (identity_) ++counts_.fresh;
   if (to_you) ++counts_.to_you;
@@ -205,7 +231,8 @@ void RecordLoop::WriteJson(bool to_you) {
     facts.file = m.file;
   }
   facts.columns = lines_.Columns(m);
-  facts.charset = &kludges_.found();
+  facts.charset = m.charset;
+  facts.charset_from = m.charset_from;
   facts.written = m.written;
   facts.utc_offset = m.utc_offset;
   facts.orig = m.orig;

@@ -54,6 +54,9 @@ struct LoopOptions {
   // The day of the run, which a date text's two-digit year is read
   // against.
   CivilTime today;
+  // Choose each message's character set, once; null: none is chosen, and
+  // every column is fitted and shown in bytes.
+  MessageCharsets* charsets = nullptr;
 };
 
 // What the record loop counts.

@@ -252,7 +252,8 @@ void ReportAll(RunParts& run, MessageSource& source) {
   Platform& platform = run.platform;
   Screen& screen = run.screen();
   LogWriter* log = run.report_log();
-  LineWriter lines(screen, log, &platform.charsets, run.output.charset().name);
+  LineWriter lines(screen, log, &platform.charsets);
+  MessageCharsets charsets(platform.charsets, run.output.charset().name);
   // A quiet run shows the header only above a line; under --new an area
   // with nothing new logs none. The statistics have no header.
   const CivilTime now = RoundedLocalTime(platform.clock.Now());
@@ -284,6 +285,7 @@ void ReportAll(RunParts& run, MessageSource& source) {
       .called = run.area ? std::string_view(run.area->Called()) : "",
       .stats = run.output.stats(),
       .today = now,
+      .charsets = &charsets,
   };
   if (!log) {
     ReportMessages(source, lines, run.kludges, platform.stop, options,
@@ -508,13 +510,13 @@ RunOutput::RunOutput(Platform& platform, const RunOptions& options)
   screen_.AllowMarks(TerminalCanClear(platform.environment.Get("TERM")));
   const CivilTime today = RoundedLocalTime(platform.clock.Now());
   if (options.stats) {
-    stats_.emplace(platform.charsets, charset_.name,
+    stats_.emplace(platform.charsets,
                    PeriodOf(options.days, options.since, options.until, today),
                    StatsLook{.top = options.top,
                              .utf8 = platform.environment.Utf8Locale(),
                              .charsets = &platform.charsets});
   } else if (options.json) {
-    json_.emplace(holding_, platform.charsets, charset_.name);
+    json_.emplace(holding_, platform.charsets);
   }
 }
 

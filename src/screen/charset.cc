@@ -164,11 +164,15 @@ void MessageCharsets::ChooseUnnamed(std::span<const std::string_view> pieces) {
   }
 }
 
-void MessageCharsets::Decode(const std::string& name, std::string_view bytes,
+void MessageCharsets::Decode(std::string_view name, std::string_view bytes,
                              std::u32string& out) {
   if (name == kUtf8) return DecodeUtf8(bytes, out);
   if (!last_ || name != last_name_) {
     auto found = decoders_.find(name);
+    // Chosen elsewhere: its converter is opened here the first time.
+    if (found == decoders_.end() && Usable(std::string(name))) {
+      found = decoders_.find(name);
+    }
     last_ = found != decoders_.end() && found->second.converter ? &found->second
                                                                 : nullptr;
     last_name_ = name;

@@ -96,8 +96,9 @@ class MessageCharsets {
   From from() const { return from_; }
 
   // Appends the code points of `bytes` in the character set `name` (one that
-  // Choose gave, or the default) to `out`.
-  void Decode(const std::string& name, std::string_view bytes,
+  // Choose gave, here or in another MessageCharsets, or the default) to
+  // `out`; code page 437 for a name that cannot be decoded.
+  void Decode(std::string_view name, std::string_view bytes,
               std::u32string& out);
 
  private:
@@ -120,7 +121,7 @@ class MessageCharsets {
     std::unique_ptr<Converter> converter;
     std::u32string table;  // 256 code points, or empty
   };
-  std::map<std::string, Decoder> decoders_;
+  std::map<std::string, Decoder, std::less<>> decoders_;
   // The last one asked for, found without a look-up.
   std::string last_name_;
   const Decoder* last_ = nullptr;

@@ -129,11 +129,10 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-JsonLines::JsonLines(Console& console, Charsets& charsets,
-                     const std::string& default_charset)
-    : console_(console), charsets_(charsets, default_charset) {}
+JsonLines::JsonLines(Console& console, Charsets& charsets)
+    : console_(console), charsets_(charsets, "") {}
 
-void JsonLines::AppendDecoded(std::string& out, const std::string& charset,
+void JsonLines::AppendDecoded(std::string& out, std::string_view charset,
                               std::string_view bytes) {
   // Printable ASCII reads the same in every charset the program shows.
   if (IsPrintableAscii(bytes)) return AppendJsonString(out, bytes);
@@ -183,14 +182,7 @@ void AppendIsoDate(std::string& line, const RecordFacts& record) {
 }  // namespace
 
 void JsonLines::AppendLine(const RecordFacts& record, std::string& line) {
-  static const CharsetKludges kNoCharset;
-  const CharsetKludges& charset_kludges =
-      record.charset ? *record.charset : kNoCharset;
-  fields_.clear();
-  for (const RecordColumn& column : record.columns) {
-    fields_.push_back(column.field);
-  }
-  const std::string& charset = charsets_.Choose(charset_kludges, fields_);
+  const std::string_view charset = record.charset;
   auto field = [&](size_t i) -> std::string_view {
     return i < record.columns.size() ? std::string_view(record.columns[i].field)
                                      : std::string_view();
@@ -225,7 +217,7 @@ void JsonLines::AppendLine(const RecordFacts& record, std::string& line) {
   line += "],\"charset\":";
   AppendJsonString(line, charset);
   line += ",\"charset_from\":";
-  AppendJsonString(line, CharsetRule(charsets_.from()));
+  AppendJsonString(line, CharsetRule(record.charset_from));
   line += ",\"new\":";
   line += record.is_new ? (*record.is_new ? "true" : "false") : "null";
   line += ",\"personal\":";

@@ -28,7 +28,9 @@ struct RecordFacts {
   std::optional<std::string_view> number;
   // The columns as written: sender, addressee, date, subject.
   std::span<const RecordColumn> columns;
-  const CharsetKludges* charset = nullptr;
+  // The character set chosen for it, and by which rule.
+  std::string_view charset = kDefaultCharset;
+  MessageCharsets::From charset_from = MessageCharsets::From::kDefault;
   // The date as a full time, and the writer's offset from UTC.
   std::optional<CivilTime> written;
   std::optional<int> utc_offset;
@@ -59,8 +61,8 @@ void AppendJsonTextOrNull(std::string& out, std::string_view text);
 // whether it is new and personal.
 class JsonLines {
  public:
-  JsonLines(Console& console, Charsets& charsets,
-            const std::string& default_charset);
+  // `charsets` decode the fields in the character set chosen for each.
+  JsonLines(Console& console, Charsets& charsets);
   ~JsonLines() { Flush(); }
   JsonLines(const JsonLines&) = delete;
   JsonLines& operator=(const JsonLines&) = delete;
@@ -77,7 +79,7 @@ class JsonLines {
   void Send();
   void AppendLine(const RecordFacts& record, std::string& line);
   // Appends `bytes`, decoded in `charset`, to `out` as a JSON string.
-  void AppendDecoded(std::string& out, const std::string& charset,
+  void AppendDecoded(std::string& out, std::string_view charset,
                      std::string_view bytes);
 
   Console& console_;
@@ -85,7 +87,6 @@ class JsonLines {
   std::string pending_;
   std::u32string chars_;
   std::string utf8_;
-  std::vector<std::string_view> fields_;
 };
 
 }  // namespace msgscan

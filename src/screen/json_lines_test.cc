@@ -32,9 +32,9 @@ json Parse(JsonLines& lines, const RecordFacts& facts) {
 
 TEST(JsonLinesTest, EveryLineParsesAndSaysTheRecord) {
   const std::string hostile = std::string("a\"b\\c\x01\x1b[2J\r\n\x7f", 13);
-  const CharsetKludges none;
-  const CharsetKludges cp866 = testing::Chrs("CP866", 2);
-  const CharsetKludges utf8 = testing::Chrs("UTF-8", 4);
+  const char* const none = "CP437";
+  const char* const cp866 = "CP866";
+  const char* const utf8 = "UTF-8";
   using Time = std::optional<CivilTime>;
   using Place = std::optional<Address>;
   const struct {
@@ -45,8 +45,8 @@ TEST(JsonLinesTest, EveryLineParsesAndSaysTheRecord) {
     Place orig, dest;
     const char* msgid;
     uint16_t flags;
-    const CharsetKludges& charset;
-    json expect;  // the fields that the line must hold, as they must be
+    const char* charset;  // chosen for it
+    json expect;          // the fields that the line must hold, as they must be
   } table[] = {
       {"hostile bytes in every field",
        Columns(hostile, hostile, hostile, hostile),
@@ -86,8 +86,7 @@ TEST(JsonLinesTest, EveryLineParsesAndSaysTheRecord) {
           "orphan", "kill/sent", "local", "hold", "file request",
           "return receipt request", "is return receipt", "audit request",
           "file update request"}},
-        {"charset", "CP866"},
-        {"charset_from", "kludge"}}},
+        {"charset", "CP866"}}},
       {"dates of any century, invalid UTF-8",
        Columns("\xff\xfe", "To", "06 Jun 30  12:00:00", "S"),
        CivilTime{2030, 6, 6, 12, 0, 0},
@@ -118,7 +117,7 @@ TEST(JsonLinesTest, EveryLineParsesAndSaysTheRecord) {
         {"attributes", json::array()}}},
   };
   testing::FakeConsole console;
-  JsonLines lines(console, SystemCharsets(), kDefaultCharset);
+  JsonLines lines(console, SystemCharsets());
   for (const auto& row : table) {
     for (bool personal : {false, true}) {
       RecordFacts facts;
@@ -126,7 +125,7 @@ TEST(JsonLinesTest, EveryLineParsesAndSaysTheRecord) {
       facts.folder = "/srv/fido/ru.test";
       facts.file = "1.msg";
       facts.columns = row.columns;
-      facts.charset = &row.charset;
+      facts.charset = row.charset;
       facts.written = row.written;
       facts.utc_offset = row.offset;
       facts.orig = row.orig;
@@ -147,8 +146,9 @@ TEST(JsonLinesTest, EveryLineParsesAndSaysTheRecord) {
   }
 }
 
-// Which rule gave a message its character set: its kludge, UTF-8, the
-// sysop's setting, a guess from its bytes, or the default.
+// Which rule gave a message its character set, as the record loop chose
+// it: its kludge, UTF-8, the sysop's setting, a guess from its bytes, or
+// the default.
 TEST(JsonLinesTest, CharsetRules) {
   const std::string ivan = "\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2";
   const std::string sample =
@@ -189,12 +189,14 @@ TEST(JsonLinesTest, CharsetRules) {
   };
   testing::FakeConsole console;
   for (const auto& row : table) {
-    JsonLines lines(console, SystemCharsets(), row.setting);
+    JsonLines lines(console, SystemCharsets());
+    MessageCharsets charsets(SystemCharsets(), row.setting);
     const std::vector<RecordColumn> columns = Columns(row.from, "All", "", "C");
     RecordFacts facts;
     facts.folder = ".";
     facts.columns = columns;
-    facts.charset = &row.kludges;
+    facts.charset = charsets.Choose(row.kludges, {row.from, "All", "", "C"});
+    facts.charset_from = charsets.from();
     json parsed = Parse(lines, facts);
     EXPECT_EQ(parsed["charset"], row.charset) << row.what;
     EXPECT_EQ(parsed["charset_from"], row.rule) << row.what;
@@ -204,7 +206,7 @@ TEST(JsonLinesTest, CharsetRules) {
 
 TEST(JsonLinesTest, NoAreaAndNoFile) {
   testing::FakeConsole console;
-  JsonLines lines(console, SystemCharsets(), kDefaultCharset);
+  JsonLines lines(console, SystemCharsets());
   const std::vector<RecordColumn> columns = Columns("A", "B", "", "C");
   RecordFacts facts;
   facts.folder = ".";

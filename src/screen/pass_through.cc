@@ -46,7 +46,7 @@ void PassThrough::Write(std::string_view item, bool plain, int columns) {
 }
 
 void PassThrough::WriteRecord(std::span<const RecordColumn> columns,
-                              const CharsetKludges&, bool) {
+                              std::string_view, bool) {
   for (const RecordColumn& column : columns) {
     Write(column.fitted, column.plain, column.width);
   }

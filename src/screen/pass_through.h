@@ -16,14 +16,11 @@ class PassThrough : public ScreenWriter {
 
   void Write(std::string_view item) override;
   bool DrawsFields() const override { return false; }
-  void WriteFitted(std::string_view fitted, bool plain) override {
-    Write(fitted, plain, static_cast<int>(fitted.size()));
-  }
   void WriteName(std::string_view name) override { Write(name); }
   // The fitted bytes of each column, as the log has them.
   // Nothing marks a line in a file or a pipe.
   void WriteRecord(std::span<const RecordColumn> columns,
-                   const CharsetKludges& kludges, bool bold) override;
+                   std::string_view charset, bool bold) override;
   // Only the column: a file gets no escape sequence.
   void Clear() override { column_ = 1; }
 

@@ -67,32 +67,25 @@ class Screen {
   // The columns of a record line, shown in the character set that
   // `kludges` and the fields name (on a terminal).
   void WriteRecord(std::span<const RecordColumn> columns,
-                   const CharsetKludges& kludges, bool bold = false) {
+                   std::string_view charset, bool bold = false) {
     ShowHeldBack();
-    writer_->WriteRecord(columns, kludges, bold);
+    writer_->WriteRecord(columns, charset, bold);
   }
   // Whether a terminal may be sent the escapes that mark a line.
   void AllowMarks(bool allowed) { writer_->AllowMarks(allowed); }
   // Whether WriteRecord draws the fields themselves, or only the columns
   // as the log has them (the pass-through writer).
   bool DrawsFields() const { return writer_->DrawsFields(); }
-  // One column of a record line as the log has it, where the fields are
-  // not drawn (see ScreenWriter::WriteFitted).
-  void WriteFitted(std::string_view fitted, bool plain) {
-    ShowHeldBack();
-    writer_->WriteFitted(fitted, plain);
-  }
   void EndLine() {
     ShowHeldBack();
     writer_->EndLine();
   }
-  // A record line as the log has it, in pieces (see ScreenWriter::MayWriteAsIs
-  // and WriteAsIs). What is held back goes first.
+  // A record line as the log has it, whole (see ScreenWriter::MayWriteAsIs
+  // and WriteLineAsIs). What is held back goes first.
   bool MayWriteAsIs(size_t length) {
     ShowHeldBack();
     return writer_->MayWriteAsIs(length);
   }
-  void WriteAsIs(std::string_view bytes) { writer_->WriteAsIs(bytes); }
   void WriteLineAsIs(std::string_view line) { writer_->WriteLineAsIs(line); }
   // Sends what is held back. Output to a file or pipe is collected in large
   // blocks, and so is a terminal's, which gets them at least every 50 ms.

@@ -161,7 +161,8 @@ TEST(ScreenTest, TerminalGetsEveryItemAtOnceAndWrapsAtEighty) {
 }
 
 // A record line on a UTF-8 terminal, or redirected under a UTF-8 locale,
-// drawn in the message's character set.
+// drawn in the message's character set, chosen as the record loop chooses
+// it.
 std::string ShownRecord(bool terminal, const std::string& from,
                         const std::string& subject,
                         const CharsetKludges& kludges,
@@ -183,7 +184,10 @@ std::string ShownRecord(bool terminal, const std::string& from,
     fitted.resize(width, ' ');
     columns.push_back({column.field, fitted, column.width, false});
   }
-  screen.WriteRecord(columns, kludges);
+  MessageCharsets chooser(SystemCharsets(), default_charset);
+  std::vector<std::string_view> in_order;
+  for (const RecordColumn& column : columns) in_order.push_back(column.field);
+  screen.WriteRecord(columns, chooser.Choose(kludges, in_order));
   screen.EndLine();
   screen.Flush();
   return console.output;
@@ -274,15 +278,14 @@ TEST(ScreenTest, TheSameBytesShowAsEachRecordsCharsetSays) {
   FakeConsole console(true);
   Screen screen(console, true, SystemCharsets(), kDefaultCharset);
   const std::string test = "\x92\xa5\xe1\xe2";
-  for (const CharsetKludges& kludges :
-       {Chrs("CP866"), Chrs(nullptr), Chrs("CP866"), Chrs("KOI8-R")}) {
+  for (std::string_view charset : {"CP866", "CP437", "CP866", "KOI8-R"}) {
     std::vector<RecordColumn> columns;
     for (int32_t width : {18, 18, 20, 23}) {
       std::string fitted = test;
       fitted.resize(static_cast<size_t>(width), ' ');
       columns.push_back({test, fitted, width, false});
     }
-    screen.WriteRecord(columns, kludges);
+    screen.WriteRecord(columns, charset);
     screen.EndLine();
   }
   screen.Flush();
@@ -305,7 +308,7 @@ TEST(ScreenTest, RecordRedirectedIsTheLogsBytes) {
   FakeConsole console(false);
   Screen screen(console, false);
   const RecordColumn sender{"Sysop", "Sysop            ", 18, false};
-  screen.WriteRecord(std::span(&sender, 1), Chrs("CP866"));
+  screen.WriteRecord(std::span(&sender, 1), "CP866");
   screen.Write(Text(" 61 "));
   screen.Flush();
   EXPECT_EQ(console.output, "Sysop             61 ");

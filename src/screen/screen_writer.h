@@ -48,10 +48,11 @@ class ScreenWriter {
   virtual void Write(std::string_view item) = 0;
   // A file name (UTF-8 where its bytes are).
   virtual void WriteName(std::string_view name) = 0;
-  // The columns of one record line, whose text had the kludges `kludges`;
-  // in bold where the output can show it, when `bold`.
+  // The columns of one record line, whose fields are in the character set
+  // `charset` (the one chosen for the message; empty where its fields are
+  // printable ASCII); in bold where the output can show it, when `bold`.
   virtual void WriteRecord(std::span<const RecordColumn> columns,
-                           const CharsetKludges& kludges, bool bold) = 0;
+                           std::string_view charset, bool bold) = 0;
   // Clears the screen and puts the cursor at the top left.
   virtual void Clear() = 0;
   // A line of the program's own (UTF-8) on a line of its own, never broken
@@ -64,32 +65,17 @@ class ScreenWriter {
   // Whether WriteRecord draws the columns' fields, not only their fitted
   // bytes.
   virtual bool DrawsFields() const { return true; }
-  // One column of a record line, for a writer that does not draw the
-  // fields: its bytes as the log has them, `plain` when they hold no
-  // control byte.
-  virtual void WriteFitted(std::string_view fitted, bool plain) {
-    RecordColumn column;
-    column.fitted = fitted;
-    column.width = static_cast<int32_t>(fitted.size());
-    column.plain = plain;
-    WriteRecord(std::span(&column, 1), CharsetKludges(), false);
-  }
-
-  // Whether a line of `length` bytes may go out through WriteAsIs: the
+  // Whether a line of `length` bytes may go out through WriteLineAsIs: the
   // cursor is in column 1, the line is shorter than the screen is wide, and
   // no block is due until it has ended.
   bool MayWriteAsIs(size_t length) const {
     return column_ == 1 && length < static_cast<size_t>(kScreenWidth) &&
            pending_.size() + length + kReportLineEnd.size() < block_;
   }
-  // Part of a record line that MayWriteAsIs allowed, whose columns show as the
-  // log has them (no control byte; printable ASCII, where the writer draws
-  // the fields): the same bytes as WriteRecord.
-  void WriteAsIs(std::string_view bytes) {
-    pending_.append(bytes);
-    column_ += static_cast<int>(bytes.size());
-  }
-  // The same, for a whole line with its end: WriteAsIs, then EndLine.
+  // A whole record line with its end that MayWriteAsIs allowed, whose
+  // columns show as the log has them (no control byte; printable ASCII,
+  // where the writer draws the fields): the same bytes as WriteRecord and
+  // EndLine.
   void WriteLineAsIs(std::string_view line) {
     pending_.append(line);
     column_ = 1;

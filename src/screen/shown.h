@@ -50,7 +50,7 @@ class ShownText {
     return chars_;
   }
   // Decodes `bytes` in the character set `name` onto the buffer.
-  void Decode(const std::string& name, std::string_view bytes) {
+  void Decode(std::string_view name, std::string_view bytes) {
     message_charsets_.Decode(name, bytes, chars_);
   }
   // The buffer made shown (ToShown), in place.

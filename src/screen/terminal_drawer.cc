@@ -77,31 +77,25 @@ void TerminalDrawer::WriteRow(std::string_view row) {
 }
 
 void TerminalDrawer::WriteRecord(std::span<const RecordColumn> columns,
-                                 const CharsetKludges& kludges, bool bold) {
+                                 std::string_view charset, bool bold) {
   // Only a terminal is marked; a file or a pipe reads as the log does.
   bold = bold && terminal_ && marks_;
   if (bold) pending_.append(kBold);
   // Printable ASCII reads the same in every character set, a byte a cell:
   // such a column shows as the log has it fitted. The others are decoded in
-  // the character set that the record's kludges and fields say.
-  const std::string* charset = nullptr;
+  // the character set chosen for the message.
   for (const RecordColumn& column : columns) {
     if (IsPrintableAscii(column.field)) {
       DrawAscii(column.fitted);
       continue;
     }
-    if (!charset) {
-      fields_.clear();
-      for (const RecordColumn& each : columns) fields_.push_back(each.field);
-      charset = &shown_.message_charsets().Choose(kludges, fields_);
-    }
-    DrawColumn(ShowColumn(*charset, column.field, column.width), column.width);
+    DrawColumn(ShowColumn(charset, column.field, column.width), column.width);
   }
   if (bold) pending_.append(kPlain);
 }
 
 const TerminalDrawer::ShownField& TerminalDrawer::ShowColumn(
-    const std::string& charset, std::string_view field, int32_t width) {
+    std::string_view charset, std::string_view field, int32_t width) {
   const size_t at = SlotOf(field, width) % kShownFields;
   ShownField& kept = shown_fields_[at];
   if (kept.width != width || kept.field != field || kept.charset != charset) {

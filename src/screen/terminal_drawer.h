@@ -37,7 +37,7 @@ class TerminalDrawer : public ScreenWriter {
   // fields name, fitted to its width in cells.
   // On a terminal, `bold` draws the line in bold (the same cells).
   void WriteRecord(std::span<const RecordColumn> columns,
-                   const CharsetKludges& kludges, bool bold) override;
+                   std::string_view charset, bool bold) override;
   void Clear() override;
 
  private:
@@ -62,15 +62,14 @@ class TerminalDrawer : public ScreenWriter {
   static constexpr size_t kShownFields = 64;
 
   // The column of `field` in `charset` fitted to `width`, as shown.
-  const ShownField& ShowColumn(const std::string& charset,
-                               std::string_view field, int32_t width);
+  const ShownField& ShowColumn(std::string_view charset, std::string_view field,
+                               int32_t width);
   // Draws `column` (`width` cells) as Draw does: at once where it fits on
   // the line.
   void DrawColumn(const ShownField& column, int width);
 
   const bool terminal_;
   ShownText shown_;
-  std::vector<std::string_view> fields_;  // reused for every record
   std::array<ShownField, kShownFields> shown_fields_;
 };
 

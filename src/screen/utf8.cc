@@ -139,4 +139,15 @@ size_t CutCharacterAtEnd(std::string_view bytes) {
   return 0;
 }
 
+bool FirstHighByteBeginsUtf8(std::span<const std::string_view> pieces) {
+  for (std::string_view piece : pieces) {
+    for (size_t i = 0; i < piece.size(); ++i) {
+      if (static_cast<unsigned char>(piece[i]) < 0x80) continue;
+      char32_t c;
+      return NextUtf8Character(piece.substr(i), c) > 1;
+    }
+  }
+  return false;
+}
+
 }  // namespace msgscan

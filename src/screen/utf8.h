@@ -30,6 +30,10 @@ bool IsMultibyteUtf8(std::string_view bytes);
 // holds a character beyond ASCII.
 bool PiecesAreUtf8(std::span<const std::string_view> pieces);
 
+// Whether the first byte from 0x80 on among `pieces` begins a character of
+// UTF-8 of more bytes: text in an 8-bit set fails at once, almost always.
+bool FirstHighByteBeginsUtf8(std::span<const std::string_view> pieces);
+
 // The count of bytes at the end of `bytes` that begin a character of more
 // bytes than are left, as when a cut fell inside it; 0 when there are none.
 size_t CutCharacterAtEnd(std::string_view bytes);

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "screen/charset.h"
 #include "text/address.h"
 #include "text/civil_time.h"
 
@@ -101,6 +102,11 @@ struct Message {
   // minutes (TZUTC), the MSGID, and whether the text is echomail.
   std::optional<int> utc_offset;
   std::string_view msgid;
+  // The character set chosen for it, once (see MessageCharsets::Choose),
+  // and by which rule; empty where nothing that reads it needs one (its
+  // fields are printable ASCII, which read the same in every set).
+  std::string_view charset;
+  MessageCharsets::From charset_from = MessageCharsets::From::kDefault;
 };
 
 // Takes a message's text as it is read, in pieces of any size.

@@ -7,11 +7,10 @@
 
 namespace msgscan {
 
-NodeStats::NodeStats(Charsets& charsets, const std::string& default_charset,
-                     StatsPeriod period, StatsLook look)
+NodeStats::NodeStats(Charsets& charsets, StatsPeriod period, StatsLook look)
     : period_(period),
       look_(look),
-      reader_(charsets, default_charset),
+      reader_(charsets),
       area_(period),
       all_(period) {}
 

@@ -20,14 +20,13 @@ namespace msgscan {
 // area's figures are kept when it ends (EndArea) and added to those of all.
 class NodeStats {
  public:
-  NodeStats(Charsets& charsets, const std::string& default_charset,
-            StatsPeriod period, StatsLook look);
+  NodeStats(Charsets& charsets, StatsPeriod period, StatsLook look);
 
   // The reader of each message's text; Begin starts a text.
   TextFactsReader& text() { return text_; }
   // Counts the message whose text was read last.
-  void Add(const Message& message, const CharsetKludges& kludges) {
-    area_.Add(reader_.Read(message, kludges, text_.End()));
+  void Add(const Message& message) {
+    area_.Add(reader_.Read(message, text_.End()));
   }
 
   // Starts the next area afresh.

@@ -2,6 +2,7 @@
 
 #include "screen/json_lines.h"
 #include "screen/utf8.h"
+#include "text/ascii.h"
 
 namespace msgscan {
 
@@ -53,10 +54,10 @@ std::u32string WithoutReplies(const std::u32string& subject) {
   return subject.substr(PastReplies(subject));
 }
 
-StatsReader::StatsReader(Charsets& charsets, const std::string& default_charset)
-    : charsets_(charsets), message_charsets_(charsets, default_charset) {}
+StatsReader::StatsReader(Charsets& charsets)
+    : charsets_(charsets), message_charsets_(charsets, "") {}
 
-void StatsReader::Decode(const std::string& charset, std::string_view field,
+void StatsReader::Decode(std::string_view charset, std::string_view field,
                          std::string& shown, std::string& key, bool subject) {
   chars_.clear();
   message_charsets_.Decode(charset, field, chars_);
@@ -81,10 +82,8 @@ void StatsReader::Decode(const std::string& charset, std::string_view field,
 }
 
 const StatsMessage& StatsReader::Read(const Message& m,
-                                      const CharsetKludges& kludges,
                                       const TextFacts& facts) {
-  fields_.assign({m.from, m.to, m.subject, m.date});
-  const std::string& charset = message_charsets_.Choose(kludges, fields_);
+  const std::string_view charset = m.charset;
   StatsMessage& s = message_;
   Decode(charset, m.from, s.from, s.from_key, false);
   Decode(charset, m.to, s.to, s.to_key, false);
@@ -97,6 +96,13 @@ const StatsMessage& StatsReader::Read(const Message& m,
     s.net = std::to_string(m.orig->net);
   }
   s.text = facts;
+  // The tearline's and the PID's words are the writer's, in its set.
+  if (!IsAscii(facts.software)) {
+    chars_.clear();
+    message_charsets_.Decode(charset, facts.software, chars_);
+    s.text.software.clear();
+    for (char32_t c : chars_) AppendUtf8(c, s.text.software);
+  }
   return s;
 }
 

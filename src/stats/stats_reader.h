@@ -24,24 +24,20 @@ std::u32string WithoutReplies(const std::u32string& subject);
 // its origin's net.
 class StatsReader {
  public:
-  StatsReader(Charsets& charsets, const std::string& default_charset);
+  explicit StatsReader(Charsets& charsets);
 
-  // `message` as the record loop decoded it, its date and addresses
-  // included; `kludges` are what its text said of its charset, `facts`
-  // what it holds.
-  const StatsMessage& Read(const Message& message,
-                           const CharsetKludges& kludges,
-                           const TextFacts& facts);
+  // `message` as the record loop decoded it (its character set, date and
+  // addresses included); `facts` are what its text holds.
+  const StatsMessage& Read(const Message& message, const TextFacts& facts);
 
  private:
   // `field` decoded in `charset` into `shown`, its key into `key`.
-  void Decode(const std::string& charset, std::string_view field,
+  void Decode(std::string_view charset, std::string_view field,
               std::string& shown, std::string& key, bool subject);
 
   Charsets& charsets_;
   MessageCharsets message_charsets_;
   StatsMessage message_;
-  std::vector<std::string_view> fields_;
   std::u32string chars_;
 };
 

@@ -36,21 +36,17 @@ TEST(StatsReaderTest, ReplyPrefixesGo) {
 // One name however it is written: in CP866 with its kludge or in UTF-8,
 // in any case, with blanks collapsed; shown in its most frequent spelling.
 TEST(StatsReaderTest, NamesInTwoCharsetsAreOne) {
-  StatsReader reader(SystemCharsets(), "");
+  StatsReader reader(SystemCharsets());
   AreaStats stats;
   const std::string utf8 = "Иван Петров";
   const std::string cp866 = "\x88\xa2\xa0\xad  \x8f\xa5\xe2\xe0\xae\xa2";
   const std::string upper = "ИВАН ПЕТРОВ";
-  CharsetKludges named;
-  named.identifier = "CP866";
-  named.has_identifier = true;
-  const CharsetKludges none;
   const TextFacts facts;
   const struct {
     std::string from;
-    const CharsetKludges* kludges;
+    const char* charset;  // chosen for it
   } messages[] = {
-      {utf8, &none}, {cp866, &named}, {upper, &none}, {utf8, &none}};
+      {utf8, "UTF-8"}, {cp866, "CP866"}, {upper, "UTF-8"}, {utf8, "UTF-8"}};
   for (const auto& each : messages) {
     Message m;
     m.from = each.from;
@@ -58,7 +54,8 @@ TEST(StatsReaderTest, NamesInTwoCharsetsAreOne) {
     m.subject = "Re: Test";
     m.date = "22 Dec 26  10:00:00";
     m.written = CivilTime{2026, 12, 22, 10, 0, 0};
-    stats.Add(reader.Read(m, *each.kludges, facts));
+    m.charset = each.charset;
+    stats.Add(reader.Read(m, facts));
   }
   const std::vector<StatsEntry> senders = stats.Senders(10);
   ASSERT_EQ(senders.size(), 1u);

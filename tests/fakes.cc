@@ -96,6 +96,7 @@ class FakeFile : public File {
     files_.CountChange();
     if (data_.fail_sync) Fault(data_, data_.fail_sync, name_);
     ++data_.syncs;
+    files_.NoteSynced(name_, data_);
   }
 
   void Close() override {
@@ -310,6 +311,57 @@ void FakeFileSystem::SyncDirectory() {
     RaiseErrno(fail_sync_directory);
   }
   ++directory_syncs;
+  durable_names_.clear();
+  for (const auto& [name, data] : files_) durable_names_[name] = &data;
+}
+
+void FakeFileSystem::NoteSynced(const std::string& name, FakeFileData& data) {
+  data.synced = data.bytes;
+  // The name the file has now: a rename since its open moved it.
+  for (const auto& [live, each] : files_) {
+    if (&each == &data) {
+      durable_names_[live] = &data;
+      return;
+    }
+  }
+  durable_names_[name] = &data;
+}
+
+void FakeFileSystem::MarkDurable() {
+  std::lock_guard guard(*lock);
+  durable_names_.clear();
+  for (auto& [name, data] : files_) {
+    data.synced = data.bytes;
+    durable_names_[name] = &data;
+  }
+}
+
+void FakeFileSystem::PowerCut() {
+  std::lock_guard guard(*lock);
+  // Each file keeps its data where it is (its inode), under the name the
+  // disk has for it.
+  std::vector<std::map<std::string, FakeFileData>::node_type> all =
+      std::move(gone_);
+  gone_.clear();
+  while (!files_.empty()) all.push_back(files_.extract(files_.begin()));
+  for (const auto& [name, durable] : durable_names_) {
+    for (auto& node : all) {
+      if (node.empty() || &node.mapped() != durable) continue;
+      node.key() = name;
+      node.mapped().bytes = node.mapped().synced;
+      node.mapped().open = false;
+      files_.insert(std::move(node));
+      break;
+    }
+  }
+  // What the disk lost stays, for the files still open.
+  for (auto& node : all) {
+    if (!node.empty()) gone_.push_back(std::move(node));
+  }
+  durable_names_.clear();
+  for (const auto& [name, data] : files_) durable_names_[name] = &data;
+  locked = false;
+  descriptors = 0;
 }
 
 std::vector<std::string> FakeFileSystem::Names() const {

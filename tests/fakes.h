@@ -30,6 +30,9 @@ struct TextCollector : TextSink {
 
 struct FakeFileData {
   std::string bytes;
+  // The bytes as the disk has them: as they were at the file's last sync
+  // (see FakeFileSystem::PowerCut).
+  std::string synced;
   // What the directory's listing says it is. A file of another type cannot
   // be opened where a regular file is needed.
   EntryType type = EntryType::kRegular;
@@ -116,6 +119,17 @@ class FakeFileSystem : public FileSystem {
   // `fail_change_at`.
   void CountChange();
 
+  // The disk's own: everything as it stands now is on the disk, the files'
+  // bytes and their names.
+  void MarkDurable();
+  // The power goes, and comes back: each file has the bytes of its last
+  // sync, and the folder the names of its last sync, where a file's sync
+  // keeps its own name too (as ext4 and XFS do); a file whose name was
+  // never synced is gone, and a rename or a removal that no sync of the
+  // folder followed is undone. For the test's own thread, once the run is
+  // over.
+  void PowerCut();
+
   // errno for renames, removals and syncs of the directory; 0 for none.
   int fail_rename = 0;
   int fail_remove = 0;
@@ -168,6 +182,13 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, FakeFileData> files_;
   // Files renamed over or removed, kept for those still open.
   std::vector<std::map<std::string, FakeFileData>::node_type> gone_;
+  // The names the disk has, and the files they lead to.
+  std::map<std::string, const FakeFileData*> durable_names_;
+
+ public:
+  // A sync of the file `data`, now named `name`: its bytes and its name are
+  // on the disk. Under `lock`.
+  void NoteSynced(const std::string& name, FakeFileData& data);
 };
 
 class FakeConsole : public Console {

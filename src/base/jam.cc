@@ -305,9 +305,9 @@ void JamBase::CheckUnchanged() {
   if (BaseFile* file = FirstReplaced({&*jhr_, &*jdx_, &*jdt_})) {
     throw BaseChanged(file->name());
   }
+  // Counter() read the headers' file afresh; the index is read afresh too.
   if (Counter() == counter_) return;
   jdx_->Forget();
-  jhr_->Forget();
   for (size_t i = 0; i < offsets_.size(); ++i) {
     const int64_t entry = static_cast<int64_t>(i) * kIndexEntrySize;
     if (Word32(jdx_->At(entry + 4, 4, kTornIndex), 0) != offsets_[i]) {

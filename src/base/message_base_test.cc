@@ -507,6 +507,43 @@ TEST(MessageBaseTest, AMessageChangedWhileReadFailsTheRun) {
   }
 }
 
+// An index rewritten while the base was read (a message's header moved,
+// the counter moved) fails the end check, which reads the index afresh:
+// what the run read of it before is no proof.
+TEST(MessageBaseTest, AnIndexRewrittenWhileReadFailsTheRun) {
+  for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
+    SCOPED_TRACE(BaseKindName(kind));
+    FakeFileSystem fs;
+    std::vector<BaseMessage> messages(3, Netmail());
+    if (kind == BaseKind::kJam) {
+      PutJam(fs, msgwrite::WriteJam(messages));
+    } else {
+      PutSquish(fs, msgwrite::WriteSquish(messages));
+    }
+    auto base = OpenMessageBase(kind, fs, "area");
+    ReadAll(*base);
+    // The first entry now leads where the second does.
+    if (kind == BaseKind::kJam) {
+      std::string& jdx = fs["area.jdx"].bytes;
+      jdx.replace(4, 4, jdx.substr(12, 4));
+      fs["area.jhr"].bytes[8] = 1;
+    } else {
+      std::string& sqi = fs["area.sqi"].bytes;
+      sqi.replace(0, 4, sqi.substr(12, 4));
+      fs["area.sqd"].bytes[20] = 9;
+    }
+    try {
+      base->CheckUnchanged();
+      FAIL() << "no failure";
+    } catch (const RunError& error) {
+      EXPECT_STREQ(error.words, kBaseChanging);
+      EXPECT_NE(error.name.find(kind == BaseKind::kJam ? ".jdx" : ".sqi"),
+                std::string::npos)
+          << error.name;
+    }
+  }
+}
+
 // The base's files as `kind` has them, by name.
 std::map<std::string, std::string> FilesOf(
     BaseKind kind, const std::vector<BaseMessage>& messages) {

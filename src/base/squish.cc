@@ -278,9 +278,9 @@ void SquishBase::CheckUnchanged() {
   if (BaseFile* file = FirstReplaced({&*sqd_, &*sqi_})) {
     throw BaseChanged(file->name());
   }
+  // Header() read the data file afresh; the index is read afresh too.
   if (Header() == header_) return;
   sqi_->Forget();
-  sqd_->Forget();
   for (size_t i = 0; i < offsets_.size(); ++i) {
     const int64_t entry = static_cast<int64_t>(i) * kIndexEntrySize;
     if (Word32(sqi_->At(entry, 4, kTornIndex), 0) != offsets_[i]) {

@@ -287,8 +287,9 @@ class CommitFaultTest : public ::testing::Test {
   }
 
   // The run that fails or is killed: false when it ran to its end.
+  // With `power_cut`, what was not synced when it ended is lost.
   template <typename Break>
-  bool BrokenThenClean(FakePlatform& fakes, Break arm) {
+  bool BrokenThenClean(FakePlatform& fakes, Break arm, bool power_cut = false) {
     SetFolder(fakes.files, {{1, old_[0]}, {2, old_[1]}, {3, old_[2]}});
     EXPECT_EQ(RunNew(fakes), 0);
     std::vector<std::pair<int, StoredMessage>> now{{1, old_[1]}, {2, old_[2]}};
@@ -296,6 +297,7 @@ class CommitFaultTest : public ::testing::Test {
       now.push_back({static_cast<int>(i) + 3, arriving_[i]});
     }
     SetFolder(fakes.files, now);
+    fakes.files.MarkDurable();
     fakes.files.changes = 0;
     arm(fakes.files);
     bool broken = false;
@@ -304,6 +306,7 @@ class CommitFaultTest : public ::testing::Test {
     } catch (const testing::FakeKill&) {
       broken = true;
     }
+    if (power_cut) fakes.files.PowerCut();
     fakes.files.kill_at = 0;
     fakes.files.fail_change_at = 0;
     EXPECT_EQ(RunNew(fakes), 0) << fakes.console.errors;
@@ -338,6 +341,18 @@ TEST_F(CommitFaultTest, KillAtAnyChange) {
         fakes, [at](FakeFileSystem& files) { files.kill_at = at; });
     ExpectEachOnce(fakes, "killed at change " + std::to_string(at));
     if (!killed) break;
+  }
+}
+
+// The power goes at any change: the disk keeps only what was synced, and
+// still every message is logged once.
+TEST_F(CommitFaultTest, PowerCutAtAnyChange) {
+  for (int at = 1;; ++at) {
+    FakePlatform fakes;
+    const bool cut = BrokenThenClean(
+        fakes, [at](FakeFileSystem& files) { files.kill_at = at; }, true);
+    ExpectEachOnce(fakes, "power cut at change " + std::to_string(at));
+    if (!cut) break;
   }
 }
 

@@ -592,6 +592,22 @@ TEST_F(RunScanTest, AHeldLockIsWaitedForABoundedTime) {
   files_.lock_busy_for = 1;
   EXPECT_EQ(Run(), kPermissionDenied);
   EXPECT_TRUE(clock_.pauses.empty());
+  // Where someone watches, the wait is said once as it starts, and once as
+  // it gives up: not at each look.
+  console_ = testing::FakeConsole(true);
+  clock_.pauses.clear();
+  files_.lock_busy_for = 100;
+  EXPECT_EQ(RunScanWith(platform, RunOptions{.lock_wait_ms = 2000}),
+            kPermissionDenied);
+  EXPECT_EQ(clock_.pauses, std::vector<int>(8, 250));
+  const std::string waiting =
+      "msgscan: another run has it; waiting up to 2 s for it to end\n";
+  EXPECT_EQ(console_.errors.find(waiting), console_.errors.rfind(waiting))
+      << console_.errors;
+  EXPECT_NE(console_.errors.find(waiting), std::string::npos);
+  EXPECT_NE(console_.errors.find(
+                "msgscan: another run has it; waited 2 s for it to end\n"),
+            std::string::npos);
 }
 
 // A stop asked for while a file is copied ends the run after that file,

@@ -41,17 +41,27 @@ TEST(CellColumnsTest, FitsInCellsKeepingEachCharacterWhole) {
 // no such line.
 TEST(CellColumnsTest, SplitsOnlyALineOfItsColumns) {
   CellColumns cells(SystemCharsets());
-  const char* fields[] = {"Дмитрий Васильевич", "日本語のテキストです",
-                          "22 Dec 26  10:00:00", "Re: Cafe\u0301 и чай"};
+  std::array<std::string_view, 4> split;
+  // The second line's sender fills its 18 cells and ends in a zero-width
+  // mark, which is its column's, not the next one's.
+  const char* lines[][4] = {
+      {"Дмитрий Васильевич", "日本語のテキストです", "22 Dec 26  10:00:00",
+       "Re: Cafe\u0301 и чай"},
+      {"Anne-Marie Duverne\u0301", "Jose\u0301", "22 Dec 26  10:00:00", "x"},
+  };
   std::string line;
   std::string columns[4];
-  for (size_t i = 0; i < 4; ++i) {
-    cells.FitInto(fields[i], kColumnWidths[i], columns[i]);
-    line += columns[i];
+  for (const auto& fields : lines) {
+    line.clear();
+    for (size_t i = 0; i < 4; ++i) {
+      cells.FitInto(fields[i], kColumnWidths[i], columns[i]);
+      line += columns[i];
+    }
+    ASSERT_TRUE(cells.Split(line, split)) << fields[0];
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(split[i], columns[i]) << fields[0] << " " << i;
+    }
   }
-  std::array<std::string_view, 4> split;
-  ASSERT_TRUE(cells.Split(line, split));
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(split[i], columns[i]) << i;
 
   const std::string wide_across =
       std::string(17, 'a') + "日" + std::string(17, 'b') +

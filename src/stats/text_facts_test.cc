@@ -26,6 +26,8 @@ TEST(TextFactsTest, WhatIsCounted) {
       {"quotes in each style: a > within a line's first six characters",
        "JV> one\r > two\rJV>> three\r>four\rAB CD> five\rtext then > x\r",
        7 + 6 + 10 + 5 + 11 + 13, 6, 5, 7 + 6 + 10 + 5 + 11, ""},
+      {"the sixth character is the last that quotes", "12345>a\r123456>b\r", 15,
+       2, 1, 7, ""},
       {"the tearline names the software",
        "Hi\r--- GoldED+/LNX 1.1.5-b20240101\r * Origin: x (1:2/3)\r", 2, 1, 0,
        0, "GoldED+/LNX"},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+
 namespace msgscan {
 
 void MessageBuilder::Begin(uint32_t number) {
@@ -25,7 +27,7 @@ void MessageBuilder::Begin(uint32_t number) {
 void MessageBuilder::Set(Field& field, std::string_view bytes) {
   if (field.set) return;
   field.set = true;
-  field.bytes.assign(bytes.substr(0, bytes.find('\0')));
+  field.bytes.assign(UpToZero(bytes));
 }
 
 void MessageBuilder::SetFrom(std::string_view from) { Set(from_, from); }

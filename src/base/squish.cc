@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/base_file.h"
+#include "text/ascii.h"
 
 namespace msgscan {
 
@@ -32,10 +33,6 @@ constexpr char kFramePastEnd[] =
     "is damaged: a frame's message runs past its frame or the file";
 constexpr char kMessageShort[] =
     "is damaged: a message is shorter than its header and control info";
-
-std::string_view UpToZero(std::string_view bytes) {
-  return bytes.substr(0, bytes.find('\0'));
-}
 
 Address AddressAt(std::string_view header, size_t at) {
   const uint16_t zone = Word16(header, at);

@@ -8,6 +8,7 @@
 #include "shell/listing.h"
 #include "source/high_water.h"
 #include "source/stored_header.h"
+#include "text/ascii.h"
 #include "text/layout.h"
 
 namespace msgscan {
@@ -16,10 +17,6 @@ namespace {
 
 // A large file's text is read in pieces of this size.
 constexpr size_t kTextPiece = 64 * 1024;
-
-std::string_view UpToZero(std::string_view bytes) {
-  return bytes.substr(0, bytes.find('\0'));
-}
 
 }  // namespace
 

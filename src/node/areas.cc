@@ -1,7 +1,5 @@
 #include "node/areas.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 
 #include "base/message_base.h"
@@ -14,10 +12,6 @@ namespace {
 constexpr const char* kConfigPlaces[] = {"/etc/fido/config",
                                          "/usr/local/etc/fido/config"};
 
-bool Matches(const std::string& glob, const std::string& name) {
-  return ::fnmatch(glob.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
-}
-
 // A "!GLOB" leaves the areas it matches out.
 bool Excludes(const std::string& glob) { return glob.starts_with("!"); }
 
@@ -28,14 +22,14 @@ bool Selected(const std::string& name, const std::vector<std::string>& globs) {
   bool chosen = true;
   for (const std::string& glob : globs) {
     if (Excludes(glob)) {
-      if (Matches(glob.substr(1), name)) return false;
+      if (MatchesGlob(glob.substr(1), name)) return false;
     } else if (chosen) {
       chosen = false;  // patterns to match: one must
     }
   }
   if (chosen) return true;
   for (const std::string& glob : globs) {
-    if (!Excludes(glob) && Matches(glob, name)) return true;
+    if (!Excludes(glob) && MatchesGlob(glob, name)) return true;
   }
   return false;
 }
@@ -83,7 +77,7 @@ std::vector<std::string> UnmatchedGlobs(const NodeConfig& config,
     if (Excludes(glob)) continue;
     const bool matched = std::any_of(
         config.areas.begin(), config.areas.end(),
-        [&](const ConfigArea& area) { return Matches(glob, area.name); });
+        [&](const ConfigArea& area) { return MatchesGlob(glob, area.name); });
     if (!matched) unmatched.push_back(glob);
   }
   return unmatched;
@@ -94,7 +88,7 @@ std::optional<std::string> OnlySkippedBy(const NodeConfig& config,
   if (Excludes(glob)) return std::nullopt;
   std::string skipped;
   for (const ConfigArea& area : config.areas) {
-    if (!Matches(glob, area.name)) continue;
+    if (!MatchesGlob(glob, area.name)) continue;
     const std::string why = WhySkipped(area);
     if (why.empty()) return std::nullopt;  // one is scanned
     if (!skipped.empty()) skipped += ", ";

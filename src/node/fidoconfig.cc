@@ -5,8 +5,6 @@
 // tosser and are passed over.
 #include "node/fidoconfig.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <string_view>
 
@@ -236,8 +234,7 @@ class Reader {
       if (o == "==" || o == "!=") {
         return EqualsIgnoringCase(left, right) == (o == "==");
       }
-      const bool match =
-          ::fnmatch(right.c_str(), left.c_str(), FNM_CASEFOLD) == 0;
+      const bool match = MatchesGlob(right, left);
       return match == (o == "=~");
     }
     const std::string value = Upper(Trim(condition));

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "text/ascii.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -45,11 +46,6 @@ void RefillBuffer(ScanState& state, File& stream) {
 }
 
 namespace {
-
-// The bytes of a slot before its first zero byte.
-std::string_view UpToZero(std::string_view slot) {
-  return slot.substr(0, slot.find('\0'));
-}
 
 size_t FindByte(std::string_view bytes, char byte) {
   const void* at = std::memchr(bytes.data(), byte, bytes.size());

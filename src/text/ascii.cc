@@ -1,5 +1,7 @@
 #include "text/ascii.h"
 
+#include <fnmatch.h>
+
 #include <charconv>
 #include <cstring>
 
@@ -117,6 +119,10 @@ void AppendPrintable(std::string& out, std::string_view text, size_t most) {
     }
   }
   if (cut) out += "...";
+}
+
+bool MatchesGlob(const std::string& glob, const std::string& name) {
+  return ::fnmatch(glob.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
 
 }  // namespace msgscan

@@ -32,6 +32,16 @@ bool IsAscii(std::string_view bytes);
 // 0x7E).
 bool IsPrintableAscii(std::string_view bytes);
 
+// The bytes of `bytes` before its first zero byte (all of them without
+// one): a C string in a fixed field.
+constexpr std::string_view UpToZero(std::string_view bytes) {
+  return bytes.substr(0, bytes.find('\0'));
+}
+
+// Whether `name` matches the shell pattern `glob`, letters in any case
+// (a config's area masks and conditions).
+bool MatchesGlob(const std::string& glob, const std::string& name);
+
 // Whether `a` and `b` are the same but for the case of their letters.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 

@@ -46,7 +46,7 @@ void FolderSource::Release() {
 
 bool FolderSource::Next(Message& message) {
   Release();
-  message = Message();
+  message.ResetStored();
   while (next_ < names_.size()) {
     const size_t i = next_++;
     const std::string_view name = names_[i];

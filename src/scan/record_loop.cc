@@ -4,6 +4,7 @@
 // sysop) and write (its line to the log and the screen, or as JSON), once.
 #include "scan/record_loop.h"
 
+#include <array>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -137,23 +138,31 @@ void RecordLoop::ChooseCharset() {
   // Where the screen shows the log's bytes, only a set of UTF-8 changes how
   // the log fits the columns.
   const bool anyway = options_.json || options_.stats;
-  fields_.assign({m.from, m.to, m.date, m.subject});
-  if (!anyway && FieldsArePrintable(m)) return;
-  if (!anyway && !options_.personal && options_.kludges == KludgeUse::kNever &&
-      !FirstHighByteBeginsUtf8(fields_)) {
+  const std::array<std::string_view, 4> fields = {m.from, m.to, m.date,
+                                                  m.subject};
+  if (!anyway && !options_.personal && options_.kludges == KludgeUse::kNever) {
+    if (m.ascii || !FirstHighByteBeginsUtf8(fields)) return;
+  } else if (!anyway && FieldsArePrintable(m)) {
     return;
   }
+  fields_.assign(fields.begin(), fields.end());
   m.charset = options_.charsets->Choose(kludges_.found(), fields_);
   m.charset_from = options_.charsets->from();
 }
 
 void RecordLoop::Decode() {
+  // Only the JSON and the statistics read more than the columns: the
+  // report of a million small messages does not parse their dates.
   Message& m = message_;
-  if (m.damage.why) return;
-  if (!m.addressed) m.flags = StoredAttribute(m.numbers);
-  if (!m.written && !m.date.empty())
+  if (m.damage.why || (!options_.json && !options_.stats)) return;
+  if (!m.addressed) {
+    m.flags = StoredAttribute(m.numbers);
+    m.written.reset();
+  }
+  // A base that keeps only a date text has its time read from it too.
+  if (!m.written && !m.date.empty()) {
     m.written = FidoDate(m.date, options_.today);
-  if (!options_.json && !options_.stats) return;
+  }
   const AddressKludges& kludges = kludges_.addresses();
   const MessageAddresses a = AddressesOf(m, kludges, options_.netmail);
   m.orig = a.orig;

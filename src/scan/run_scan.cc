@@ -42,9 +42,24 @@ constexpr size_t kMostHeldOfAnArea = 16 << 20;
 // The longest name of a file in a directory (NAME_MAX on Linux).
 constexpr size_t kLongestFileName = 255;
 
-// One area's run: what it is asked, what it shows and writes, and what it
-// has open, each part owned here and closed here.
-struct RunParts final : OpenFiles {
+// Where the area's messages come from: the gathered stream, the folder read
+// in place, or the base (in `run`); and what reading them missed.
+struct AreaSource {
+  Gathered gathered;
+  std::optional<StreamSource> stream;
+  std::optional<FolderSource> folder;
+  MessageSource* messages = nullptr;
+  // Under --new, which files the folder's names led to before it was read:
+  // a run under which they changed (a folder renumbered while it was read)
+  // may have missed a message that moved to a name already read.
+  std::optional<uint64_t> listed;
+};
+
+// One area's run as one object: what it is asked, what it shows and
+// writes, and what it has open, each part owned here and closed here; its
+// steps, in their order, are its methods. Every failure leaves a step
+// through an exception with the files still open, for the trap.
+struct AreaRun final : OpenFiles {
   Platform& platform;
   RunOutput& output;
   const RunOptions& options;
@@ -80,8 +95,8 @@ struct RunParts final : OpenFiles {
   std::unique_ptr<LogWriter> pending = {};
   bool committed = false;
 
-  RunParts(Platform& platform, RunOutput& output, const RunOptions& options,
-           const Area* area)
+  AreaRun(Platform& platform, RunOutput& output, const RunOptions& options,
+          const Area* area)
       : platform(platform), output(output), options(options), area(area) {}
 
   Screen& screen() { return output.screen(); }
@@ -126,268 +141,260 @@ struct RunParts final : OpenFiles {
           ErrorReason(*unsynced) + "\n");
     }
   }
+
+  // The steps.
+  // Start-up, the record loop and shutdown; every failure leaves through an
+  // exception with the files still open in `run`.
+  int Steps(const GatherCommands& commands);
+  // Clears the screen of the run alone, titles an area's, locks the folder
+  // and reads what the last --new run saw.
+  void StartUp();
+  // Takes the lock that keeps another run of the same reader out: the
+  // report's is the folder's (a base's, its log's), another reader's its own
+  // state's, which no report run waits for. A reader without --new keeps no
+  // state and takes none. A lock that another run holds is waited for, a
+  // bounded time: the daily and the hourly cron lines start at one minute.
+  void TakeLock();
+  void OpenSource(const GatherCommands& commands, AreaSource& from);
+  // Opens the log of the report (under --new, the commit with its lines),
+  // or the commit of another reader's state.
+  void OpenReport();
+  // The record loop over `source`, its log written in runs.
+  void Report(MessageSource& source);
+  // After the report: whether it met every message the area holds, for the
+  // commit. A message that could not be gathered was not met, but may still
+  // be there (under another name, for one renamed since the listing); so may
+  // one of a folder whose names changed meanwhile.
+  bool MetEvery(AreaSource& from);
+  // The trap's end of the run: the report, and the key wait of the run alone.
+  int Trap(const RunError& error);
+  // The end of a run that was asked to stop, at a safe point: the log gets
+  // what its buffer holds (whole lines), under --new with the state of what
+  // the run met, the files are closed, and the status is the signal's. A
+  // failure while closing is reported as any other.
+  int EndStopped(int signal);
+  // "msgscan: AREA: another run has it; `done` 30 s for it to end".
+  std::string WaitLine(const char* done) const;
+  // The failure to take the lock, in the reader's words, said after the
+  // `waited` milliseconds of a wait.
+  RunError ForReader(RunError error, int waited) const;
 };
 
 // How often a run looks again at a lock that another run holds.
 constexpr int kLockPoll = 250;
 
-// "msgscan: AREA: another run has it; `done` 30 s for it to end".
-std::string WaitLine(const RunParts& run, const char* done) {
+std::string AreaRun::WaitLine(const char* done) const {
   std::string line = "msgscan: ";
-  if (run.area) line += Printable(run.area->Called()) + ": ";
+  if (area) line += Printable(area->Called()) + ": ";
   // The wait is set in whole seconds (MSGSCAN_LOCK_WAIT).
   return line + "another run has it; " + done + " " +
-         std::to_string(run.options.lock_wait_ms / 1000) + " s for it to end\n";
+         std::to_string(options.lock_wait_ms / 1000) + " s for it to end\n";
 }
 
-// The failure to take the lock, in the reader's words, said after the
-// `waited` milliseconds of a wait.
-RunError ForReader(const RunParts& run, RunError error, int waited) {
+RunError AreaRun::ForReader(RunError error, int waited) const {
   if (error.words != kAnotherRun) return error;
-  if (waited > 0) run.platform.console.WriteError(WaitLine(run, "waited"));
-  error.words = !run.writes_log              ? kAnotherReader
-                : run.kind != BaseKind::kMsg ? kAnotherRunOnBase
-                                             : kAnotherRun;
+  if (waited > 0) platform.console.WriteError(WaitLine("waited"));
+  error.words = !writes_log              ? kAnotherReader
+                : kind != BaseKind::kMsg ? kAnotherRunOnBase
+                                         : kAnotherRun;
   return error;
 }
 
-// Takes the lock that keeps another run of the same reader out: the
-// report's is the folder's (a base's, its log's), another reader's its own
-// state's, which no report run waits for. A reader without --new keeps no
-// state and takes none. A lock that another run holds is waited for, a
-// bounded time: the daily and the hourly cron lines start at one minute.
-void LockForReader(RunParts& run) {
-  Platform& platform = run.platform;
-  if (!run.writes_log && !run.options.new_only) return;
+void AreaRun::TakeLock() {
+  if (!writes_log && !options.new_only) return;
   FileSystem& files = platform.files;
   const auto take = [&] {
-    if (!run.writes_log) return files.LockFile(run.state_names.lock);
-    return run.kind == BaseKind::kMsg ? files.LockDirectory()
-                                      : files.LockFile(run.log_name);
+    if (!writes_log) return files.LockFile(state_names.lock);
+    return kind == BaseKind::kMsg ? files.LockDirectory()
+                                  : files.LockFile(log_name);
   };
-  for (int waited = 0; !run.lock; waited += kLockPoll) {
+  for (int waited = 0; !lock; waited += kLockPoll) {
     try {
-      run.lock = take();
+      lock = take();
     } catch (RunError& error) {
-      if (error.words != kAnotherRun || waited >= run.options.lock_wait_ms) {
-        throw ForReader(run, error, waited);
+      if (error.words != kAnotherRun || waited >= options.lock_wait_ms) {
+        throw ForReader(error, waited);
       }
       // Said where someone waits for the run; cron hears only a failure.
       if (waited == 0 && platform.console.IsTerminal()) {
-        platform.console.WriteError(WaitLine(run, "waiting up to"));
+        platform.console.WriteError(WaitLine("waiting up to"));
       }
       platform.clock.Pause(kLockPoll);
     }
   }
-  if (!run.lock->held()) {
+  if (!lock->held()) {
     platform.console.WriteError(
         "msgscan: the folder cannot be locked here; another run in it at "
         "the same time would not be kept out\n");
   }
 }
 
-// Clears the screen of the run alone, titles an area's, locks the folder
-// and reads what the last --new run saw.
-void StartUp(RunParts& run) {
-  Platform& platform = run.platform;
-  Screen& screen = run.screen();
+void AreaRun::StartUp() {
+  Screen& screen = output.screen();
   MarkStep(kStepStartUp);
-  if (!run.area) {
+  if (!area) {
     if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
     // Warnings come after the clear, so that they stay on the screen.
-    if (run.output.charset().unknown_setting) {
-      platform.console.WriteError(UnknownCharsetWarning(run.output.charset()));
+    if (output.charset().unknown_setting) {
+      platform.console.WriteError(UnknownCharsetWarning(output.charset()));
     }
-  } else if (run.options.quiet) {
+  } else if (options.quiet) {
     // A quiet run shows an area only when it has something to show.
-    screen.HoldBack(run.area->TitleLine(), true);
+    screen.HoldBack(area->TitleLine(), true);
   } else {
     // A title is never broken, however long its folder's path.
-    screen.WriteRow(run.area->TitleLine());
+    screen.WriteRow(area->TitleLine());
   }
-  if (run.kind != BaseKind::kMsg) {
+  if (kind != BaseKind::kMsg) {
     // A base whose name leaves no room for its own files' names fails
     // here, with or without --new, and not once a state is to be written.
-    for (const std::string& name :
-         {run.state_names.temp, run.state_names.lock}) {
+    for (const std::string& name : {state_names.temp, state_names.lock}) {
       if (name.size() > kLongestFileName) RaiseErrno(ENAMETOOLONG, name);
     }
     // Nothing of ours is made beside a base that is not there.
-    const std::string first = BaseFileName(run.kind, run.base_name);
-    if (run.base_name.empty() || !platform.files.Exists(first)) {
+    const std::string first = BaseFileName(kind, base_name);
+    if (base_name.empty() || !platform.files.Exists(first)) {
       RaiseErrno(ENOENT, first);
     }
   }
   // Two runs in one directory would rebuild the stream under each other;
   // a base's run shares its directory with the other bases' runs.
-  LockForReader(run);
-  if (run.options.new_only) {
-    CheckStatePlaces(platform.files, run.state_names);
-    if (run.options.reset) {
-      DropUnfinishedCommit(platform.files, run.state_names);
-      run.seen.emplace();
+  TakeLock();
+  if (options.new_only) {
+    CheckStatePlaces(platform.files, state_names);
+    if (options.reset) {
+      DropUnfinishedCommit(platform.files, state_names);
+      seen.emplace();
     } else {
-      run.seen.emplace(LoadSeenState(
-          platform.files, run.writes_log ? run.log_name : "", run.state_names));
+      seen.emplace(LoadSeenState(platform.files, writes_log ? log_name : "",
+                                 state_names));
     }
   }
 }
 
-// Opens the log of the report (under --new, the commit with its lines),
-// or the commit of another reader's state.
-void OpenReport(RunParts& run) {
-  Platform& platform = run.platform;
-  if (run.writes_log) run.log = OpenLog(platform.files, run.log_name);
-  if (run.seen) {
-    run.commit = std::make_unique<SeenCommit>(platform.files, run.state_names);
+void AreaRun::OpenReport() {
+  if (writes_log) log = OpenLog(platform.files, log_name);
+  if (seen) {
+    commit = std::make_unique<SeenCommit>(platform.files, state_names);
     // The lines wait in the temporary state until the commit.
-    if (run.log) {
-      run.pending = std::make_unique<LogWriter>(run.commit->TakePending());
+    if (log) {
+      pending = std::make_unique<LogWriter>(commit->TakePending());
     }
   }
 }
 
-// The record loop over `source`, its log written in runs.
-void ReportAll(RunParts& run, MessageSource& source) {
-  Platform& platform = run.platform;
-  Screen& screen = run.screen();
-  LogWriter* log = run.report_log();
-  LineWriter lines(screen, log, &platform.charsets);
-  MessageCharsets charsets(platform.charsets, run.output.charset().name);
+void AreaRun::Report(MessageSource& source) {
+  Screen& screen = output.screen();
+  LogWriter* const written = report_log();
+  LineWriter lines(screen, written, &platform.charsets);
+  MessageCharsets charsets(platform.charsets, output.charset().name);
   // A quiet run shows the header only above a line; under --new an area
   // with nothing new logs none. The statistics have no header.
   const CivilTime now = RoundedLocalTime(platform.clock.Now());
-  if (!run.output.stats()) {
-    lines.WriteHeader(now, run.options.quiet, run.options.new_only);
+  if (!output.stats()) {
+    lines.WriteHeader(now, options.quiet, options.new_only);
   }
 
   std::optional<PersonalMail> personal;
-  if (!run.options.names.empty()) {
-    personal.emplace(run.options.names, platform.charsets,
-                     run.output.charset().name);
+  if (!options.names.empty()) {
+    personal.emplace(options.names, platform.charsets, output.charset().name);
   }
-  LoopOptions options{
+  const LoopOptions loop{
       .personal = personal ? &*personal : nullptr,
-      .json = run.output.json(),
-      .area = run.area ? std::string_view(run.area->name) : "",
-      .folder = run.area ? std::string_view(run.area->path) : ".",
-      .base = run.kind,
-      .seen = run.seen ? &*run.seen : nullptr,
+      .json = output.json(),
+      .area = area ? std::string_view(area->name) : "",
+      .folder = area ? std::string_view(area->path) : ".",
+      .base = kind,
+      .seen = seen ? &*seen : nullptr,
       // Only a screen that decodes them, the JSON lines and the sysop's
       // names look at the fields themselves, and at what the kludges say.
-      .kludges = run.options.json || run.options.stats || personal
-                     ? KludgeUse::kAlways
+      .kludges = options.json || options.stats || personal ? KludgeUse::kAlways
                  : screen.DrawsFields() ? KludgeUse::kToDecode
                                         : KludgeUse::kNever,
-      .to_me = run.options.to_me && personal,
-      .netmail = run.area && run.area->netmail,
+      .to_me = options.to_me && personal,
+      .netmail = area && area->netmail,
       .errors = &platform.console,
-      .called = run.area ? std::string_view(run.area->Called()) : "",
-      .stats = run.output.stats(),
+      .called = area ? std::string_view(area->Called()) : "",
+      .stats = output.stats(),
       .today = now,
       .charsets = &charsets,
   };
-  if (!log) {
-    ReportMessages(source, lines, run.kludges, platform.stop, options,
-                   run.counts);
+  if (!written) {
+    ReportMessages(source, lines, kludges, platform.stop, loop, counts);
     return;
   }
   // The log's full buffers are written in runs while the messages are
   // read; a failed write is met where a run goes out, at the latest here.
-  log->WriteInRuns(&run.counts.messages);
+  written->WriteInRuns(&counts.messages);
   try {
-    ReportMessages(source, lines, run.kludges, platform.stop, options,
-                   run.counts);
+    ReportMessages(source, lines, kludges, platform.stop, loop, counts);
   } catch (...) {
     // A failed log write that came first is the one to report.
-    log->EndRuns();
+    written->EndRuns();
     throw;
   }
-  log->EndRuns();
+  written->EndRuns();
 }
 
-// Where the area's messages come from: the gathered stream, the folder read
-// in place, or the base (in `run`); and what reading them missed.
-struct AreaSource {
-  Gathered gathered;
-  std::optional<StreamSource> stream;
-  std::optional<FolderSource> folder;
-  MessageSource* messages = nullptr;
-  // Under --new, which files the folder's names led to before it was read:
-  // a run under which they changed (a folder renumbered while it was read)
-  // may have missed a message that moved to a name already read.
-  std::optional<uint64_t> listed;
-};
-
-void OpenSource(const GatherCommands& commands, RunParts& run,
-                AreaSource& area) {
-  Platform& platform = run.platform;
-  const bool json = run.output.json() != nullptr;
-  if (run.seen && run.kind == BaseKind::kMsg) {
-    area.listed =
+void AreaRun::OpenSource(const GatherCommands& commands, AreaSource& from) {
+  const bool json = output.json() != nullptr;
+  if (seen && kind == BaseKind::kMsg) {
+    from.listed =
         shell::ListingStamp(*platform.files.OpenDirectory(), kMessagePattern);
   }
-  if (run.kind != BaseKind::kMsg) {
-    run.base = OpenMessageBase(run.kind, platform.files, run.base_name,
-                               &platform.clock);
-    area.messages = run.base.get();
-  } else if (run.gathers) {
-    area.gathered = GatherMessages(commands, platform, run.screen(),
-                                   run.options.quiet || json, json);
-    run.stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
+  if (kind != BaseKind::kMsg) {
+    base = OpenMessageBase(kind, platform.files, base_name, &platform.clock);
+    from.messages = base.get();
+  } else if (gathers) {
+    from.gathered = GatherMessages(commands, platform, screen(),
+                                   options.quiet || json, json);
+    stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
     // The stream's length is taken here, once.
-    area.messages = &area.stream.emplace(*run.stream, area.gathered.bounds);
+    from.messages = &from.stream.emplace(*stream, from.gathered.bounds);
   } else {
-    area.messages = &area.folder.emplace(
+    from.messages = &from.folder.emplace(
         platform.files, &platform.threads,
         shell::ReadAhead::ThreadsFor(platform.environment.Processors()),
-        &platform.console, run.area ? run.area->Called() : std::string());
+        &platform.console, area ? area->Called() : std::string());
   }
 }
 
-// After the report: whether it met every message the area holds, for the
-// commit. A message that could not be gathered was not met, but may still
-// be there (under another name, for one renamed since the listing); so may
-// one of a folder whose names changed meanwhile.
-bool MetEvery(RunParts& run, AreaSource& area) {
-  if (area.folder) {
-    area.gathered.failed_copy = area.folder->first_failure();
-    area.gathered.missed_file =
-        !area.folder->whole() && !area.gathered.failed_copy;
+bool AreaRun::MetEvery(AreaSource& from) {
+  if (from.folder) {
+    from.gathered.failed_copy = from.folder->first_failure();
+    from.gathered.missed_file =
+        !from.folder->whole() && !from.gathered.failed_copy;
   }
-  return area.gathered.whole() &&
-         (!area.listed ||
-          *area.listed ==
-              shell::ListingStamp(*run.platform.files.OpenDirectory(),
-                                  kMessagePattern));
+  return from.gathered.whole() &&
+         (!from.listed ||
+          *from.listed == shell::ListingStamp(*platform.files.OpenDirectory(),
+                                              kMessagePattern));
 }
 
-// Start-up, the record loop and shutdown; every failure leaves through an
-// exception with the files still open in `run`.
-int RunSteps(const GatherCommands& commands, RunParts& run) {
-  StartUp(run);
-  AreaSource area;
-  OpenSource(commands, run, area);
-  OpenReport(run);
-  ReportAll(run, *area.messages);
+int AreaRun::Steps(const GatherCommands& commands) {
+  StartUp();
+  AreaSource from;
+  OpenSource(commands, from);
+  OpenReport();
+  Report(*from.messages);
 
   MarkStep(kStepPassOver);
   // A base changed under the run in a way that may mix two of its states
   // is not committed: the next run reads it again.
-  if (run.base) run.base->CheckUnchanged();
-  run.Commit(MetEvery(run, area));
-  run.CloseAll();
-  run.screen().Flush();
-  if (run.output.json()) run.output.json()->Flush();
+  if (base) base->CheckUnchanged();
+  Commit(MetEvery(from));
+  CloseAll();
+  screen().Flush();
+  if (output.json()) output.json()->Flush();
   // Output that did not reach its file (a full disk) is a failure; a
   // reader that went away (a closed pipe) is not.
-  if (const int error = run.platform.console.TakeOutputError()) {
+  if (const int error = platform.console.TakeOutputError()) {
     throw ErrnoError(error, "standard output");
   }
   // A file that could not be gathered is missing from the report: its own
   // line said why, and the status says that something is missing.
-  run.failed_copy = area.gathered.failed_copy;
-  return run.failed_copy ? run.failed_copy->code : 0;
+  failed_copy = from.gathered.failed_copy;
+  return failed_copy ? failed_copy->code : 0;
 }
 
 const char* SignalName(int signal) {
@@ -402,27 +409,22 @@ const char* SignalName(int signal) {
   return "a signal";
 }
 
-// The trap's end of the run: the report, and the key wait of the run alone.
-int Trap(const RunError& error, RunParts& run) {
-  const bool wait = !run.area && !run.options.json;
-  return TrapError(error, run.screen(), run.platform.console, run, wait,
-                   run.area ? run.area->Called() : std::string_view());
+int AreaRun::Trap(const RunError& error) {
+  const bool wait = !area && !options.json;
+  return TrapError(error, screen(), platform.console, *this, wait,
+                   area ? area->Called() : std::string_view());
 }
 
-// The end of a run that was asked to stop, at a safe point: the log gets
-// what its buffer holds (whole lines), under --new with the state of what
-// the run met, the files are closed, and the status is the signal's. A
-// failure while closing is reported as any other.
-int EndStoppedRun(int signal, RunParts& run) {
+int AreaRun::EndStopped(int signal) {
   MarkStep(kStepPassOver);
-  Console& console = run.platform.console;
+  Console& console = platform.console;
   try {
-    run.Commit(false);
-    run.CloseAll();
+    Commit(false);
+    CloseAll();
   } catch (const RunError& error) {
-    return Trap(error, run);
+    return Trap(error);
   }
-  run.screen().Flush();
+  screen().Flush();
   console.WriteError(std::string("msgscan: stopped by ") + SignalName(signal) +
                      "\n");
   return 128 + signal;
@@ -458,7 +460,7 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
   MarkStep(kStepTrap);
   CatchNoMemorySteps();
   const GatherCommands commands;
-  RunParts run(platform, output, options, area);
+  AreaRun run(platform, output, options, area);
   if (area && area->kind != BaseKind::kMsg) {
     // A base's own files lie beside its files, named after it.
     run.kind = area->kind;
@@ -474,20 +476,20 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
   // The trap: from here on every failure ends in TrapError, after the record
   // line it interrupted.
   try {
-    result.status = RunSteps(commands, run);
+    result.status = run.Steps(commands);
     if (run.failed_copy) {
       result.outcome = run.gathers ? "a file not copied" : "a file not read";
     }
   } catch (const RunStopped& stopped) {
-    result.status = EndStoppedRun(stopped.signal, run);
+    result.status = run.EndStopped(stopped.signal);
     result.outcome = "stopped";
   } catch (const RunError& error) {
-    result.status = Trap(error, run);
+    result.status = run.Trap(error);
     result.outcome = OutcomeOf(error);
   } catch (const std::bad_alloc&) {
     RunError error(kOutOfStringSpace, TakeNoMemoryStep());
     error.words = "out of memory";
-    result.status = Trap(error, run);
+    result.status = run.Trap(error);
     result.outcome = OutcomeOf(error);
   }
   // What a quiet run held back and did not show goes with the area.

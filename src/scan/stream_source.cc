@@ -19,7 +19,7 @@ StreamSource::StreamSource(File& stream, StreamBounds& bounds)
 }
 
 bool StreamSource::Next(Message& message) {
-  message = Message();
+  message.ResetStored();
   while (true) {
     if (state_.endOfData) return false;
     // Each gathered file is one message. When the stream does not tell

@@ -87,6 +87,21 @@ struct Message {
   // A damaged message has its number and no fields or text.
   MessageDamage damage;
 
+  // Empties what a stored message's source sets, the fields above, for
+  // the next message of that source. The rest is a base's (whose source
+  // makes each record anew) or the record loop's, which sets it afresh for
+  // each message it decodes: the report of a million small messages makes
+  // no whole new record for each.
+  void ResetStored() {
+    file = {};
+    number.reset();
+    from = to = subject = date = {};
+    fields = 0;
+    numbers = header = {};
+    plain = ascii = may_be_mark = false;
+    damage = {};
+  }
+
   // A base's own: the addresses as it stores them (`addressed`), its date
   // as a full time, its attributes and its kludges. For a stored message
   // the record loop fills the date and the addresses once its text is read

@@ -34,38 +34,86 @@ bool LineWriter::FitsInCells(const Message& message) const {
 }
 
 std::span<const RecordColumn> LineWriter::Columns(const Message& message) {
-  in_cells_ = false;
-  return Fit(message);
-}
-
-std::span<const RecordColumn> LineWriter::Fit(const Message& message) {
   const std::array<std::string_view, 4> fields = InColumnOrder(message);
   for (size_t i = 0; i < fields.size(); ++i) {
-    RecordColumn& column = columns_[i];
+    fields_[i] = RecordColumn{.field = fields[i],
+                              .fitted = {},
+                              .width = kColumnWidths[i],
+                              .plain = false};
+  }
+  return fields_;
+}
+
+void LineWriter::Fit(const Message& message) {
+  FittedLine& line = line_;
+  message_ = &message;
+  line.in_cells = !message.ascii && FitsInCells(message);
+  line.whole = !line.in_cells && FitRecordLine(message, whole_);
+  line.spans = false;
+  if (line.whole) {
+    // Its spans are the columns' widths, taken when they are asked for:
+    // most such lines go out whole.
+    line.bytes = std::string_view(whole_.data(), whole_.size());
+    return;
+  }
+  const std::array<std::string_view, 4> fields = InColumnOrder(message);
+  std::array<bool, 4> plain{};
+  std::array<size_t, 4> sizes{};
+  built_.clear();
+  for (size_t i = 0; i < fields.size(); ++i) {
     const std::string_view field = fields[i];
     const int32_t width = kColumnWidths[i];
-    column.field.assign(field);
-    column.width = width;
-    if (in_cells_) {
-      cells_->FitInto(field, width, column.fitted);
-      MaskLineEnds(column.fitted);
-      column.plain = !HasControlByte(column.fitted);
-      continue;
+    if (line.in_cells) {
+      cells_->FitInto(field, width, column_);
+      MaskLineEnds(column_);
+      plain[i] = !HasControlByte(column_);
+    } else {
+      FitColumnInto(field, width, column_);
+      // The fitted column holds the field's bytes that it keeps, and
+      // spaces or "*": those bytes are looked at where they lie.
+      const size_t kept = field.size() > static_cast<size_t>(width)
+                              ? static_cast<size_t>(std::max(width - 1, 0))
+                              : field.size();
+      plain[i] = !HasControlByte(field.substr(0, kept));
+      if (!plain[i]) {
+        MaskLineEnds(column_);
+        plain[i] = !HasControlByte(column_);
+      }
     }
-    FitColumnInto(field, width, column.fitted);
-    // The fitted column holds the field's bytes that it keeps, and spaces
-    // or "*": those bytes are looked at where they lie.
-    const size_t kept = field.size() > static_cast<size_t>(width)
-                            ? static_cast<size_t>(std::max(width - 1, 0))
-                            : field.size();
-    column.plain = !HasControlByte(field.substr(0, kept));
-    if (!column.plain) {
-      MaskLineEnds(column.fitted);
-      column.plain = !HasControlByte(column.fitted);
-    }
+    built_ += column_;
+    sizes[i] = column_.size();
   }
-  fitted_ = true;
-  return columns_;
+  built_ += kReportLineEnd;
+  line.bytes = built_;
+  // The spans are taken once the bytes are all in place.
+  size_t at = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    line.columns[i] = RecordColumn{.field = fields[i],
+                                   .fitted = line.bytes.substr(at, sizes[i]),
+                                   .width = kColumnWidths[i],
+                                   .plain = plain[i]};
+    at += sizes[i];
+  }
+  line.spans = true;
+}
+
+std::span<const RecordColumn> LineWriter::Spans() {
+  FittedLine& line = line_;
+  if (!line.spans) {
+    const std::array<std::string_view, 4> fields = InColumnOrder(*message_);
+    size_t at = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const size_t width = static_cast<size_t>(kColumnWidths[i]);
+      line.columns[i] = RecordColumn{
+          .field = fields[i],
+          .fitted = std::string_view(line.bytes.data() + at, width),
+          .width = kColumnWidths[i],
+          .plain = true};
+      at += width;
+    }
+    line.spans = true;
+  }
+  return line.columns;
 }
 
 void LineWriter::WriteHeader(const CivilTime& time, bool hold_on_screen,
@@ -95,29 +143,27 @@ void LineWriter::LogHeader() {
 }
 
 void LineWriter::LogLine() {
-  const std::string_view line(line_.data(), line_.size());
-  if (!log_->WouldWrite(line.size())) {
-    log_->Write(line);
-    written_ = columns_.size();
+  // A line that fills no buffer goes in at once: no write can fail in it.
+  if (!log_->WouldWrite(line_.bytes.size())) {
+    log_->Write(line_.bytes);
+    written_ = line_.columns.size();
     return;
   }
-  size_t at = 0;
-  {
-    StepScope step(kStepWriteColumn);
-    for (int32_t width : kColumnWidths) {
-      log_->Write(line.substr(at, static_cast<size_t>(width)));
-      at += static_cast<size_t>(width);
-      ++written_;
-    }
-  }
-  log_->EndLine();
+  LogColumns(line_.columns.size(), true);
 }
 
 void LineWriter::LogColumns(size_t count, bool end) {
   {
     StepScope step(kStepWriteColumn);
+    // A line fitted whole has columns of their widths.
+    const char* at = line_.bytes.data();
     for (size_t i = 0; i < count; ++i) {
-      log_->Write(columns_[i].fitted);
+      const std::string_view fitted =
+          line_.spans
+              ? line_.columns[i].fitted
+              : std::string_view(at, static_cast<size_t>(kColumnWidths[i]));
+      log_->Write(fitted);
+      at += fitted.size();
       ++written_;
     }
   }
@@ -127,54 +173,41 @@ void LineWriter::LogColumns(size_t count, bool end) {
 void LineWriter::Show(size_t count, bool end, std::string_view charset,
                       bool bold, bool as_is) {
   if (as_is) {
-    screen_.WriteLineAsIs(std::string_view(line_.data(), line_.size()));
+    screen_.WriteLineAsIs(line_.bytes);
     return;
   }
-  screen_.WriteRecord(std::span(columns_.data(), count), charset, bold);
+  screen_.WriteRecord(Spans().first(count), charset, bold);
   if (end) screen_.EndLine();
 }
 
 void LineWriter::Write(const Message& message, LineTargets targets) {
   // The line ends under the date's step, as the columns leave it.
   MarkStep(kStepDate);
-  // Fitted whole when no kept byte is a control byte and the columns are
-  // fitted in bytes. Fields of ASCII are fitted alike in bytes and in
-  // cells: most are, and need no look at their character set.
-  in_cells_ = !message.ascii && FitsInCells(message);
-  const bool whole = !in_cells_ && FitRecordLine(message, line_);
+  Fit(message);
   // Shown as the log has it where the screen shows the log's bytes, or the
   // fields are printable ASCII, which reads the same in every character
   // set.
-  const bool as_is = whole && !targets.bold &&
+  const bool as_is = line_.whole && !targets.bold &&
                      (!screen_.DrawsFields() || FieldsArePrintable(message));
-  fitted_ = false;
-  // The log's bytes come from the columns where the line is not fitted
-  // whole; the screen's, where it is not shown as it stands.
-  if (!whole) Fit(message);
+  const size_t columns = line_.columns.size();
   written_ = 0;
   if (targets.log && log_) {
     try {
       LogHeader();
-      if (whole) {
-        LogLine();
-      } else {
-        LogColumns(columns_.size(), true);
-      }
+      LogLine();
     } catch (...) {
       // What the screen showed when the write failed: the columns up to
       // the failed one, the line end once the columns were all written.
       if (targets.screen) {
-        if (!fitted_) Fit(message);
-        Show(std::min(written_ + 1, columns_.size()),
-             written_ == columns_.size(), message.charset, targets.bold, false);
+        Show(std::min(written_ + 1, columns), written_ == columns,
+             message.charset, targets.bold, false);
       }
       throw;
     }
   }
   if (!targets.screen) return;
   const bool at_once = as_is && screen_.MayWriteAsIs(kRecordLineLength);
-  if (!at_once && !fitted_) Fit(message);
-  Show(columns_.size(), true, message.charset, targets.bold, at_once);
+  Show(columns, true, message.charset, targets.bold, at_once);
 }
 
 void LineWriter::WriteCut(const Message& message, bool log) {
@@ -190,7 +223,6 @@ void LineWriter::WriteCut(const Message& message, bool log) {
   // the date's: only they can have been written.
   const size_t count = static_cast<size_t>(std::min(message.fields, 2));
   if (count == 0) return;
-  in_cells_ = FitsInCells(message);
   Fit(message);
   if (log && log_) {
     try {
@@ -200,8 +232,7 @@ void LineWriter::WriteCut(const Message& message, bool log) {
       // The read's failure is the one to report.
     }
   }
-  screen_.WriteRecord(std::span(columns_.data(), count), message.charset,
-                      false);
+  screen_.WriteRecord(Spans().first(count), message.charset, false);
 }
 
 }  // namespace msgscan

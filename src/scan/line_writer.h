@@ -29,13 +29,24 @@ struct LineTargets {
   bool bold = false;   // in bold, where the screen can show it
 };
 
+// One record line, fitted once: its bytes as the log has them (the four
+// columns, then the line end) and its columns, each field with its fitted
+// span of those bytes, which the log and the screen both take. A message in
+// UTF-8 is fitted in cells (CellColumns), any other in bytes.
+struct FittedLine {
+  std::string_view bytes;
+  std::array<RecordColumn, 4> columns;
+  bool in_cells = false;
+  // Fitted in bytes with no control byte: it may go out in one piece.
+  bool whole = false;
+  bool spans = false;  // `columns` are taken (LineWriter::Spans)
+};
+
 // The one writer of record lines: the columns of a message's four fields
-// (sender, addressee, date, subject), fitted as the log has them, to the
-// log and to the screen, which shows each in the character set its kludges
-// and fields say. The log has the columns of a message in UTF-8 fitted in
-// cells (CellColumns), of any other in bytes. A line whose columns hold no
-// control byte (and, for a screen that draws the fields, only printable ASCII)
-// goes out in one piece; the others column by column.
+// (sender, addressee, date, subject), fitted once (FittedLine), to the log
+// and to the screen, which shows each in the character set chosen for the
+// message. A line fitted whole (and, for a screen that draws the fields,
+// of printable ASCII) goes out in one piece; the others column by column.
 //
 // The log's bytes are written column by column, each under the step of
 // writing a column, and the line end under the date's, wherever its buffer
@@ -65,39 +76,45 @@ class LineWriter {
   // is passed over: the read's failure is the one to report.
   void WriteCut(const Message& message, bool log);
 
-  // The columns of `message`, fitted (for the JSON lines and the sysop's
-  // names); valid until the next call.
+  // The columns of `message` with their fields alone (for the JSON lines
+  // and the sysop's names); valid until the next call.
   std::span<const RecordColumn> Columns(const Message& message);
 
  private:
-  // The columns of `message`, fitted in cells when `in_cells_`.
-  std::span<const RecordColumn> Fit(const Message& message);
+  // Fits the line of `message` into `line_`.
+  void Fit(const Message& message);
+  // The columns of the line fitted, their spans taken the first time.
+  std::span<const RecordColumn> Spans();
   // Whether the log has the columns of `message` fitted in cells: its
   // fields are UTF-8 beyond ASCII, and so is the character set chosen for
   // it.
   bool FitsInCells(const Message& message) const;
   // Writes the header held for the log, if one is.
   void LogHeader();
-  // The log's bytes of the first `count` columns (and the line end when
-  // `end`), from `columns_`; the number of columns written when a write
-  // fails is in `written_`.
+  // The log's bytes of the first `count` columns of `line_`, and the line
+  // end when `end`; the number of columns written when a write fails is in
+  // `written_`.
   void LogColumns(size_t count, bool end);
-  // The same from the line fitted whole.
+  // The same of the whole line.
   void LogLine();
   // Shows the first `count` columns, and the line end when `end`; with
-  // `as_is`, the whole line fitted in `line_`, as it stands.
+  // `as_is`, the whole line, as it stands.
   void Show(size_t count, bool end, std::string_view charset, bool bold,
             bool as_is);
 
   Screen& screen_;
   LogWriter* const log_;
   std::optional<CellColumns> cells_;
-  bool in_cells_ = false;  // the line being written is fitted in cells
   std::string log_header_;
-  RecordLine line_{};
-  std::array<RecordColumn, 4> columns_;
-  bool fitted_ = false;  // columns_ hold the line being written
-  size_t written_ = 0;   // columns whose log bytes are written
+  FittedLine line_;
+  const Message* message_ = nullptr;    // whose line is fitted
+  std::array<RecordColumn, 4> fields_;  // Columns(): the fields alone
+  // What the fitted line's bytes lie in: a line fitted whole, or one built
+  // column by column.
+  RecordLine whole_{};
+  std::string built_;
+  std::string column_;  // one column as it is fitted
+  size_t written_ = 0;  // columns whose log bytes are written
 };
 
 }  // namespace msgscan

@@ -10,7 +10,8 @@
 namespace msgscan {
 namespace {
 
-std::vector<RecordColumn> Record(const std::string& to) {
+// The columns of a record to `to`, which must outlive them.
+std::vector<RecordColumn> Record(std::string_view to) {
   return {RecordColumn{"Someone", "", 18}, RecordColumn{to, "", 18},
           RecordColumn{"01 Feb 26  08:00:00", "", 20},
           RecordColumn{"Subject", "", 23}};

@@ -48,7 +48,13 @@ class RecordLoop {
         lines_(lines),
         kludges_(kludges),
         options_(options),
-        counts_(counts) {
+        counts_(counts),
+        decodes_(options.json || options.stats),
+        choice_(!options.charsets ? Choice::kNone
+                : decodes_        ? Choice::kEvery
+                : !options.personal && options.kludges == KludgeUse::kNever
+                    ? Choice::kUtf8
+                    : Choice::kBeyondAscii) {
     if (options.seen) identity_.emplace();
   }
 
@@ -78,6 +84,14 @@ class RecordLoop {
   Message message_;
   std::optional<IdentityHasher> identity_;  // under --new
   bool identity_takes_text_ = true;
+  // Only the JSON and the statistics read the date and the addresses.
+  const bool decodes_;
+  // Which messages need a character set: every one (the JSON names it, the
+  // statistics decode the text's words); or, where the screen shows the
+  // log's bytes, only those that may be UTF-8, which the log fits in cells;
+  // or those beyond printable ASCII, which reads the same in every set.
+  enum class Choice { kNone, kEvery, kUtf8, kBeyondAscii };
+  const Choice choice_;
   std::vector<std::string_view> fields_;  // reused for every message
 };
 
@@ -132,20 +146,16 @@ void RecordLoop::ChooseCharset() {
   Message& m = message_;
   m.charset = {};
   m.charset_from = MessageCharsets::From::kDefault;
-  if (!options_.charsets) return;
-  // Printable ASCII reads the same in every set: only the JSON, which names
-  // the set, and the statistics, which decode the text's words, need one.
-  // Where the screen shows the log's bytes, only a set of UTF-8 changes how
-  // the log fits the columns.
-  const bool anyway = options_.json || options_.stats;
-  const std::array<std::string_view, 4> fields = {m.from, m.to, m.date,
-                                                  m.subject};
-  if (!anyway && !options_.personal && options_.kludges == KludgeUse::kNever) {
-    if (m.ascii || !FirstHighByteBeginsUtf8(fields)) return;
-  } else if (!anyway && FieldsArePrintable(m)) {
+  if (choice_ == Choice::kNone) return;
+  if (choice_ == Choice::kUtf8) {
+    if (m.ascii) return;
+    const std::array<std::string_view, 4> fields = {m.from, m.to, m.date,
+                                                    m.subject};
+    if (!FirstHighByteBeginsUtf8(fields)) return;
+  } else if (choice_ == Choice::kBeyondAscii && FieldsArePrintable(m)) {
     return;
   }
-  fields_.assign(fields.begin(), fields.end());
+  fields_.assign({m.from, m.to, m.date, m.subject});
   m.charset = options_.charsets->Choose(kludges_.found(), fields_);
   m.charset_from = options_.charsets->from();
 }
@@ -154,7 +164,7 @@ void RecordLoop::Decode() {
   // Only the JSON and the statistics read more than the columns: the
   // report of a million small messages does not parse their dates.
   Message& m = message_;
-  if (m.damage.why || (!options_.json && !options_.stats)) return;
+  if (m.damage.why || !decodes_) return;
   if (!m.addressed) {
     m.flags = StoredAttribute(m.numbers);
     m.written.reset();

@@ -13,10 +13,10 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<RecordColumn> Columns(const std::string& from,
-                                  const std::string& to,
-                                  const std::string& date,
-                                  const std::string& subject) {
+// The columns of these fields, which must outlive them.
+std::vector<RecordColumn> Columns(std::string_view from, std::string_view to,
+                                  std::string_view date,
+                                  std::string_view subject) {
   return {RecordColumn{from, "", 18}, RecordColumn{to, "", 18},
           RecordColumn{date, "", 20}, RecordColumn{subject, "", 23}};
 }

@@ -175,14 +175,16 @@ std::string ShownRecord(bool terminal, const std::string& from,
   } fields[] = {
       {from, 18}, {"All", 18}, {"22 Dec 26  10:00:00", 20}, {subject, 23}};
   std::vector<RecordColumn> columns;
-  for (const auto& column : fields) {
+  std::string fitted[4];  // the columns' bytes, which they point into
+  for (size_t i = 0; i < 4; ++i) {
     // The column as the log has it: the raw bytes, padded or cut.
+    const auto& column = fields[i];
     const size_t width = static_cast<size_t>(column.width);
-    std::string fitted = column.field.size() > width
-                             ? column.field.substr(0, width - 1) + "*"
-                             : column.field;
-    fitted.resize(width, ' ');
-    columns.push_back({column.field, fitted, column.width, false});
+    fitted[i] = column.field.size() > width
+                    ? column.field.substr(0, width - 1) + "*"
+                    : column.field;
+    fitted[i].resize(width, ' ');
+    columns.push_back({column.field, fitted[i], column.width, false});
   }
   MessageCharsets chooser(SystemCharsets(), default_charset);
   std::vector<std::string_view> in_order;
@@ -280,10 +282,11 @@ TEST(ScreenTest, TheSameBytesShowAsEachRecordsCharsetSays) {
   const std::string test = "\x92\xa5\xe1\xe2";
   for (std::string_view charset : {"CP866", "CP437", "CP866", "KOI8-R"}) {
     std::vector<RecordColumn> columns;
-    for (int32_t width : {18, 18, 20, 23}) {
-      std::string fitted = test;
-      fitted.resize(static_cast<size_t>(width), ' ');
-      columns.push_back({test, fitted, width, false});
+    std::string fitted[4];  // the columns' bytes, which they point into
+    for (size_t i = 0; i < 4; ++i) {
+      fitted[i] = test;
+      fitted[i].resize(static_cast<size_t>(kColumnWidths[i]), ' ');
+      columns.push_back({test, fitted[i], kColumnWidths[i], false});
     }
     screen.WriteRecord(columns, charset);
     screen.EndLine();

@@ -21,10 +21,11 @@ inline constexpr size_t kRedirectedBlock = 64 * 1024;
 inline constexpr size_t kLineRoom = 4096;
 
 // One column of a record line: the field's own bytes, the same fitted to
-// `width` bytes as the log has them, and the width.
+// its `width` as the log has them, and the width; views into the message
+// and its fitted line, valid while the line is written.
 struct RecordColumn {
-  std::string field;
-  std::string fitted;
+  std::string_view field;
+  std::string_view fitted;
   int32_t width = 0;
   bool plain = false;  // `fitted` holds no control byte
 };

@@ -293,5 +293,41 @@ TEST(StatsEndToEnd, DatesOfAnyCenturyAndWordsInTheirOwnSet) {
   EXPECT_NO_THROW(nlohmann::json(page).dump());
 }
 
+// The page is made as a new file of the program's own: a FILE.new that
+// someone planted is left as it is, with what it holds, and the page is
+// readable by all; a FILE that is a link or no regular file is not
+// replaced (status 2, said).
+TEST(StatsEndToEnd, ThePageIsNobodyElses) {
+  Areas areas;
+  const std::string page = areas.dir.Path("stats.html");
+  areas.dir.Write("stats.html.new", "<script>planted</script>");
+  ::chmod(areas.dir.Path("stats.html.new").c_str(), 0666);
+  const RunResult run = areas.Run({"--stats", "--html=" + page, "ru.test"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(areas.dir.Read("stats.html.new"), "<script>planted</script>");
+  const std::string written = areas.dir.Read("stats.html");
+  EXPECT_EQ(written.find("planted"), std::string::npos);
+  EXPECT_NE(written.find("<svg"), std::string::npos);
+  EXPECT_FALSE(areas.dir.Exists("stats.html.new.1"));
+  struct stat st {};
+  ASSERT_EQ(::stat(page.c_str(), &st), 0);
+  // Readable by all, writable by its owner alone (less the umask).
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
+  EXPECT_EQ(st.st_mode & 0777, 0644u & ~umask);
+
+  // A link in FILE's place is not followed, nor replaced.
+  const std::string link = areas.dir.Path("link.html");
+  ASSERT_EQ(::symlink(areas.dir.Path("elsewhere").c_str(), link.c_str()), 0);
+  const RunResult refused = areas.Run({"--stats", "--html=" + link, "ru.test"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("not a regular file"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(areas.dir.Exists("elsewhere"));
+  struct stat lst {};
+  ASSERT_EQ(::lstat(link.c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+}
+
 }  // namespace
 }  // namespace msgscan::testing

@@ -234,6 +234,7 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& name,
   const bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadOwn &&
                        mode != OpenMode::kReadMessage;
   if (!creates && !Has(name)) RaiseErrno(ENOENT, name);
+  if (mode == OpenMode::kCreateNew && Has(name)) RaiseErrno(EEXIST, name);
   FakeFileData* found = &files_[name];
   if (found->fail_open) Fault(*found, found->fail_open, name);
   if (found->link && mode == OpenMode::kReadMessage) {

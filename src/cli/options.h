@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scan/run_options.h"
+#include "text/run_error.h"
 
 namespace msgscan {
 
@@ -47,8 +48,6 @@ std::string HelpText(std::string_view program = "msgscan");
 std::string VersionText();
 std::string UsageLine();
 
-// Exit status of a command line the program does not take.
-inline constexpr int kUsageStatus = 2;
 
 }  // namespace msgscan
 

@@ -85,6 +85,10 @@ enum class OpenMode {
   kReadAppendCreate,
   // Appending; a missing file is created.
   kAppendCreate,
+  // Writing a new file, which nothing may have the name of (EEXIST, and a
+  // symbolic link is not followed), readable by all (0644 less the umask):
+  // a file that someone else can have planted first is never written.
+  kCreateNew,
 };
 
 // An exclusive lock held until the object goes.

@@ -204,6 +204,8 @@ int OpenFlags(OpenMode mode) {
       return kAlways | O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW;
     case OpenMode::kAppendCreate:
       return kAlways | O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW;
+    case OpenMode::kCreateNew:
+      return kAlways | O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW;
   }
   return kAlways | O_RDONLY;
 }
@@ -237,8 +239,10 @@ class PosixFileSystemImpl : public FileSystem {
   }
 
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode) override {
-    int fd = RetryOnInterrupt(
-        [&] { return ::openat(dir_fd_, name.c_str(), OpenFlags(mode), 0666); });
+    const mode_t permissions = mode == OpenMode::kCreateNew ? 0644 : 0666;
+    int fd = RetryOnInterrupt([&] {
+      return ::openat(dir_fd_, name.c_str(), OpenFlags(mode), permissions);
+    });
     if (fd < 0 && errno == ELOOP && mode == OpenMode::kReadMessage) {
       fd = OpenLinkInFolder(name);
     }

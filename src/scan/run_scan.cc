@@ -219,7 +219,11 @@ void AreaRun::TakeLock() {
       if (waited == 0 && platform.console.IsTerminal()) {
         platform.console.WriteError(WaitLine("waiting up to"));
       }
+      // A signal ends the wait at once (it cuts the pause short): nothing
+      // is open yet, so nothing is committed.
+      platform.stop.StopIfRequested();
       platform.clock.Pause(kLockPoll);
+      platform.stop.StopIfRequested();
     }
   }
   if (!lock->held()) {
@@ -524,19 +528,41 @@ RunOutput::RunOutput(Platform& platform, const RunOptions& options)
 
 namespace {
 
-// The page of --html=FILE, through a file beside it that is renamed over
-// it, so that a web server never serves half a page.
+// The temporary names a page is tried under before it is renamed over
+// FILE: FILE.new, then FILE.new.1 and on.
+constexpr int kPageTemporaries = 100;
+
+// The page of --html=FILE, through a new file beside it that is renamed
+// over it, so that a web server never serves half a page. The file is made
+// anew (a name someone else holds, a link among them, is passed over and
+// left as it is).
 void WriteStatsPage(Platform& platform, NodeStats& stats,
                     const std::string& path) {
+  FileSystem& files = platform.files;
   const std::string page = stats.Html();
-  const std::string temp = path + ".new";
-  platform.files.Remove(temp);
-  std::unique_ptr<File> file =
-      platform.files.Open(temp, OpenMode::kAppendCreate);
-  file->Append(page.data(), page.size());
-  file->Sync();
-  file->Close();
-  platform.files.Rename(temp, path);
+  std::string temp;
+  std::unique_ptr<File> file;
+  for (int i = 0; !file; ++i) {
+    temp = path + ".new" + (i == 0 ? "" : "." + std::to_string(i));
+    try {
+      file = files.Open(temp, OpenMode::kCreateNew);
+    } catch (const RunError& error) {
+      if (error.err != EEXIST || i + 1 == kPageTemporaries) throw;
+    }
+  }
+  try {
+    file->Append(page.data(), page.size());
+    file->Sync();
+    file->Close();
+    files.Rename(temp, path);
+  } catch (const RunError&) {
+    // What this run made goes; the failure is the one to report.
+    try {
+      files.Remove(temp);
+    } catch (const RunError&) {
+    }
+    throw;
+  }
 }
 
 }  // namespace
@@ -559,6 +585,15 @@ int EndStats(Platform& platform, NodeStats& stats, const RunOptions& options) {
   }
   platform.console.Flush();
   if (options.html.empty()) return 0;
+  // Only a regular file is replaced: a link, a directory or a device is
+  // none of the page's.
+  const std::string& path = options.html;
+  if (platform.files.Exists(path) && !platform.files.RegularFileSize(path)) {
+    platform.console.WriteError("msgscan: --html=" + Printable(path) +
+                                ": not a regular file, which is not "
+                                "replaced; name a regular file or a new one\n");
+    return kUsageStatus;
+  }
   try {
     WriteStatsPage(platform, stats, options.html);
   } catch (const RunError& error) {

@@ -13,6 +13,7 @@
 #include "msgwrite/message_writer.h"
 #include "scan/log_writer.h"
 #include "scan/personal.h"
+#include "seen/seen_state.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -608,6 +609,25 @@ TEST_F(RunScanTest, AHeldLockIsWaitedForABoundedTime) {
   EXPECT_NE(console_.errors.find(
                 "msgscan: another run has it; waited 2 s for it to end\n"),
             std::string::npos);
+}
+
+// A signal ends a run that waits for another run's lock at once, with the
+// signal's status, nothing written and nothing committed.
+TEST_F(RunScanTest, ASignalEndsTheLockWait) {
+  Files({Message("Ann", "Bob", "s", "01 Feb 26  08:00:00", kEcho)});
+  Platform platform = fakes_.platform();
+  files_.lock_busy_for = 1000;
+  stop_.signal = SIGTERM;
+  EXPECT_EQ(RunScanWith(platform, RunOptions{.new_only = true,
+                                             .lock_wait_ms = 86400000}),
+            128 + SIGTERM);
+  EXPECT_LE(clock_.pauses.size(), 1u);
+  EXPECT_NE(console_.errors.find("msgscan: stopped by SIGTERM\n"),
+            std::string::npos)
+      << console_.errors;
+  EXPECT_FALSE(files_.Has("echolog"));
+  EXPECT_FALSE(files_.Has(kSeenName));
+  EXPECT_FALSE(files_.Has(kSeenTempName));
 }
 
 // A stop asked for while a file is copied ends the run after that file,

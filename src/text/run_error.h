@@ -8,6 +8,10 @@
 
 namespace msgscan {
 
+// Exit status of a command line the program does not take, or of an
+// option's value that cannot be used (a page that would replace a link).
+inline constexpr int kUsageStatus = 2;
+
 // The error codes a run can raise; ErrorMessage gives their texts.
 enum ErrorCode : int32_t {
   kSyntaxError = 2,

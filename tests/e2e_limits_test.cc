@@ -159,7 +159,7 @@ TEST(LimitsEndToEnd, MemoryRunningOutAnywhereIsReported) {
     }
   }
   const std::vector<std::vector<std::string> > runs = {
-      {}, {"--json"}, {"-q", "--new", "a", "b"}};
+      {}, {"--json"}, {"-q", "--new", "a", "b"}, {"--json", "--new", "a", "b"}};
   int reported = 0;  // runs that met the trap's report
   for (const std::vector<std::string>& args : runs) {
     const std::string name = ::testing::PrintToString(args);
@@ -185,6 +185,10 @@ TEST(LimitsEndToEnd, MemoryRunningOutAnywhereIsReported) {
       if (run.status == 127) continue;  // the loader itself found no room
       loads = true;
       ASSERT_TRUE(run.status == 0 || run.status == 14) << at;
+      if (args.size() > 0 && args[0] == "--json") {
+        // The JSON that went out is whole lines.
+        EXPECT_TRUE(run.out.empty() || run.out.back() == '\n') << at;
+      }
       if (run.status == 0) {
         ++whole;
         continue;
@@ -194,7 +198,7 @@ TEST(LimitsEndToEnd, MemoryRunningOutAnywhereIsReported) {
       if (run.out.find(" 14  Out of string space after ") !=
           std::string::npos) {
         ++reported;
-      } else {
+      } else if (args.size() < 2 || args[0] != "--json") {
         EXPECT_EQ(run.err, "msgscan: out of memory\n") << at;
       }
     }

@@ -17,7 +17,15 @@ namespace msgscan {
 class HoldingConsole : public Console {
  public:
   HoldingConsole(Console& real, size_t most) : real_(real), most_(most) {}
-  ~HoldingConsole() override { Release(); }
+  // Sends what is held; a failure here (no memory as the run unwinds) is
+  // passed over: the run's own is the one reported.
+  ~HoldingConsole() override {
+    try {
+      Release();
+    } catch (...) {
+      // Nothing may leave a destructor.
+    }
+  }
 
   void Hold() { holding_ = true; }
   // Sends what is held, and holds nothing more.

@@ -132,6 +132,14 @@ void AppendJsonString(std::string& out, std::string_view text) {
 JsonLines::JsonLines(Console& console, Charsets& charsets)
     : console_(console), charsets_(charsets, "") {}
 
+JsonLines::~JsonLines() {
+  try {
+    Flush();
+  } catch (...) {
+    // Nothing may leave a destructor.
+  }
+}
+
 void JsonLines::AppendDecoded(std::string& out, std::string_view charset,
                               std::string_view bytes) {
   // Printable ASCII reads the same in every charset the program shows.
@@ -232,7 +240,15 @@ std::string JsonLines::Line(const RecordFacts& record) {
 }
 
 void JsonLines::Write(const RecordFacts& record) {
-  AppendLine(record, pending_);
+  // A line is held whole or not at all: one that cannot be made (no
+  // memory) leaves no part of itself.
+  const size_t before = pending_.size();
+  try {
+    AppendLine(record, pending_);
+  } catch (...) {
+    pending_.resize(before);
+    throw;
+  }
   if (pending_.size() >= kJsonBlock) Send();
 }
 

@@ -63,7 +63,9 @@ class JsonLines {
  public:
   // `charsets` decode the fields in the character set chosen for each.
   JsonLines(Console& console, Charsets& charsets);
-  ~JsonLines() { Flush(); }
+  // Sends what is held; a failure here (no memory as the run unwinds) is
+  // passed over: the run's own is the one reported.
+  ~JsonLines();
   JsonLines(const JsonLines&) = delete;
   JsonLines& operator=(const JsonLines&) = delete;
 

@@ -29,7 +29,15 @@ class Screen {
   // name) is what a message is shown in when it says nothing of its own.
   Screen(Console& console, bool utf8, Charsets& charsets = SystemCharsets(),
          const std::string& default_charset = kDefaultCharset);
-  ~Screen() { Flush(); }
+  // Sends what is held; a failure here (no memory as the run unwinds) is
+  // passed over: the run's own is the one reported.
+  ~Screen() {
+    try {
+      Flush();
+    } catch (...) {
+      // Nothing may leave a destructor.
+    }
+  }
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 

@@ -388,8 +388,14 @@ int FakeFileSystem::FreeDescriptors() {
 std::optional<FileId> FakeFileSystem::FileIdOf(const std::string& name) {
   std::lock_guard guard(*lock);
   if (!Has(name)) return std::nullopt;
+  // A link in the folder leads to its file, as the system's does.
+  const FakeFileData& data = files_[name];
+  if (data.link) {
+    if (data.link_to.empty() || !Has(data.link_to)) return std::nullopt;
+    return FileId{1, reinterpret_cast<uintptr_t>(&files_[data.link_to])};
+  }
   // A file's data stays where it is: its place is its inode.
-  return FileId{1, reinterpret_cast<uintptr_t>(&files_[name])};
+  return FileId{1, reinterpret_cast<uintptr_t>(&data)};
 }
 
 std::optional<int64_t> FakeFileSystem::RegularFileSize(

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -27,7 +28,10 @@ inline constexpr char kMessagePattern[] = "*.msg";
 // listed once, here; the files are read ahead on up to `readers` threads of
 // `threads` (none when null). A file that cannot be read is left out, its
 // failure kept and said on `errors` (when given) as the area `area`'s; one
-// gone before it was read is missed.
+// gone before it was read is missed. A file read again under another name,
+// one of its two names no longer leading to it (a tosser renumbering the
+// folder under the run), is one message, met once; a file's two links are
+// two.
 class FolderSource : public MessageSource {
  public:
   FolderSource(FileSystem& files, ThreadStarter* threads, int readers,
@@ -49,6 +53,9 @@ class FolderSource : public MessageSource {
   void Failed(const RunError& failure, std::string_view name);
   // A file too large to hold, read in pieces: its header now.
   bool OpenLarge(std::string_view name, Message& message);
+  // Whether the file `id`, read as file `i`, was met before under another
+  // name, and was renamed meanwhile.
+  bool MetBefore(const FileId& id, size_t i);
 
   FileSystem& files_;
   Console* const errors_;
@@ -63,6 +70,14 @@ class FolderSource : public MessageSource {
   std::string large_header_;
   std::optional<RunError> failure_;
   bool missed_ = false;
+  // Each file met, by its identity, and the first name it was met under.
+  struct FileIdHash {
+    size_t operator()(const FileId& id) const {
+      return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^
+                                   id.device);
+    }
+  };
+  std::unordered_map<FileId, uint32_t, FileIdHash> met_;
 };
 
 }  // namespace msgscan

@@ -147,5 +147,32 @@ TEST(FolderSourceTest, FilesThatCannotBeReadAreLeftOut) {
   EXPECT_FALSE(missed.whole());
 }
 
+// A tosser renames files under the run: a file read under one name and
+// again under another that it was renamed to is one message, met once;
+// two links of one file are two.
+TEST(FolderSourceTest, AFileRenamedUnderTheRunIsMetOnce) {
+  FakeFileSystem files;
+  for (const char* name : {"A", "B", "C", "D"}) {
+    files[std::string(1, static_cast<char>(name[0] - 'A' + '1')) + ".msg"]
+        .bytes = Stored(name, "Text\r");
+  }
+  // Once 1.msg is read, it is renamed over 3.msg.
+  files["2.msg"].on_open = [&files] { files.Rename("1.msg", "3.msg"); };
+  FolderSource source(files, nullptr, 0);
+  std::vector<std::string> senders;
+  for (const Read& read : ReadAll(source)) senders.push_back(read.from);
+  EXPECT_EQ(senders, (std::vector<std::string>{"A", "B", "D"}));
+
+  // The same file under two names that both still lead to it.
+  FakeFileSystem linked;
+  linked["1.msg"].bytes = Stored("A", "Text\r");
+  linked["2.msg"].link = true;
+  linked["2.msg"].link_to = "1.msg";
+  FolderSource both(linked, nullptr, 0);
+  senders.clear();
+  for (const Read& read : ReadAll(both)) senders.push_back(read.from);
+  EXPECT_EQ(senders, (std::vector<std::string>{"A", "A"}));
+}
+
 }  // namespace
 }  // namespace msgscan

@@ -117,7 +117,7 @@ TEST(LimitsEndToEnd, HostileConfigsEndWithAClearError) {
       {"a line of 50 MB", "EchoArea A /" + std::string(50 << 20, 'a') + "\n", 2,
        ":1: a line longer than 64 KB"},
       {"an include of itself by another spelling",
-       "include ./config\nEchoArea A " + dir.path() + "\n", 0, "include loop"},
+       "include ./config\nEchoArea A " + dir.path() + "\n", 2, "include loop"},
       {"an if that is never closed", "if 1\nEchoArea A /a\n", 2,
        ":1: if has no endif"},
       {"a name that is not set", "EchoArea A [NOPE]/a\n", 2,

@@ -257,6 +257,15 @@ TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
   EXPECT_EQ(run.out.find("NETMAIL"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("RU.ONE"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Squish Sender"), std::string::npos) << run.out;
+  // Patterns that together leave out all they take in ask for nothing.
+  options.args = {"-q", "--areas", "--area=RU.*", "--area=!RU.*"};
+  run = RunProgram(options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("msgscan: --area=RU.* --area=!RU.* leave out every "
+                         "area they take in\n"),
+            std::string::npos)
+      << run.err;
 
   // A pattern that matches only areas that are not scanned is a mistake
   // that says why they are not, and nothing is scanned.

@@ -125,8 +125,9 @@ class Reader {
       throw;
     }
     if (std::find(ids_.begin(), ids_.end(), file.id) != ids_.end()) {
-      Warn(*from, from_line,
-           "include loop: " + Printable(path) + " is not read again");
+      // The tosser would not take the config either: a mistake.
+      Mistake(*from, from_line,
+              "include loop: " + Printable(path) + " is not read again");
       return;
     }
     files_.push_back(path);

@@ -97,7 +97,7 @@ TEST(FidoconfigTest, Rules) {
         {"/etc/more", "EchoArea M /m\ninclude /fido/config\n"}},
        {},
        {"EchoArea A /a msg", "EchoArea M /m msg", "EchoArea Z /z msg"},
-       {"/etc/more:2: include loop: /fido/config is not read again"}},
+       {"mistake: /etc/more:2: include loop: /fido/config is not read again"}},
       {"a loop by another spelling, and through a link",
        {{"/fido/config",
          "include ./sub/../config\ninclude areas\nEchoArea Z /z\n"},
@@ -106,9 +106,10 @@ TEST(FidoconfigTest, Rules) {
         {"/fido/areas", "EchoArea A /a\ninclude link\n"}},
        {},
        {"EchoArea A /a msg", "EchoArea Z /z msg"},
-       {"/fido/config:1: include loop: /fido/./sub/../config is not read "
+       {"mistake: /fido/config:1: include loop: /fido/./sub/../config is not "
+        "read "
         "again",
-        "/fido/areas:2: include loop: /fido/link is not read again"}},
+        "mistake: /fido/areas:2: include loop: /fido/link is not read again"}},
       {"commentChar # and ;",
        {{"/fido/config",
          "commentChar #\nEchoArea A /a # no\ncommentChar ;\n"

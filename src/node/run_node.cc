@@ -88,8 +88,20 @@ NodeAreaList NodeAreas(Platform& platform,
       throw error;
     }
   }
-  return NodeAreaList{SelectAreas(node, globs), node.sysop,
-                      !node.mistakes.empty()};
+  NodeAreaList list{SelectAreas(node, globs), node.sysop,
+                    !node.mistakes.empty()};
+  // Patterns that each take in areas, and together leave every one out
+  // (--area='RU.*' --area='!RU.*'), ask for nothing: a mistake too.
+  if (!globs.empty() && list.areas.empty() && !node.areas.empty()) {
+    RunError error(kSyntaxError);
+    for (const std::string& glob : globs) {
+      if (!error.name.empty()) error.name += ' ';
+      error.name += "--area=" + Printable(glob);
+    }
+    error.about = "leave out every area they take in";
+    throw error;
+  }
+  return list;
 }
 
 namespace {

@@ -34,6 +34,11 @@ ConfigFile ReadWhole(FileSystem& files, const std::string& path) {
   return read;
 }
 
+// Raises the mistake of patterns that ask for nothing: one that matches no
+// area or only areas not scanned, or all that leave out what they take in.
+void CheckGlobs(const NodeConfig& node, const std::vector<std::string>& globs,
+                const NodeAreaList& list);
+
 }  // namespace
 
 NodeAreaList NodeAreas(Platform& platform,
@@ -71,6 +76,16 @@ NodeAreaList NodeAreas(Platform& platform,
   for (const std::string& mistake : node.mistakes) {
     platform.console.WriteError("msgscan: " + mistake + "\n");
   }
+  NodeAreaList list{SelectAreas(node, globs), node.sysop,
+                    !node.mistakes.empty()};
+  CheckGlobs(node, globs, list);
+  return list;
+}
+
+namespace {
+
+void CheckGlobs(const NodeConfig& node, const std::vector<std::string>& globs,
+                const NodeAreaList& list) {
   // A pattern that matches nothing, or nothing that is scanned, is a
   // mistake to say, not an empty run.
   for (const std::string& glob : UnmatchedGlobs(node, globs)) {
@@ -88,8 +103,6 @@ NodeAreaList NodeAreas(Platform& platform,
       throw error;
     }
   }
-  NodeAreaList list{SelectAreas(node, globs), node.sysop,
-                    !node.mistakes.empty()};
   // Patterns that each take in areas, and together leave every one out
   // (--area='RU.*' --area='!RU.*'), ask for nothing: a mistake too.
   if (!globs.empty() && list.areas.empty() && !node.areas.empty()) {
@@ -101,10 +114,7 @@ NodeAreaList NodeAreas(Platform& platform,
     error.about = "leave out every area they take in";
     throw error;
   }
-  return list;
 }
-
-namespace {
 
 // The folder that holds the area: its own, or its base's.
 std::string FolderOf(const Area& area) {

@@ -44,9 +44,12 @@ bool HasNews(const AreaSummary& area, const SummaryShape& shape) {
 
 std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
                                       const SummaryShape& shape) {
+  // Under --to-me what is new to the sysop is the mail to him: the count
+  // of every new message would say something else.
+  const bool fresh = shape.fresh && !shape.to_me;
   // The heading and the rows, a cell each column; the numbers right-aligned.
   std::vector<std::string> heading{"area", "messages"};
-  if (shape.fresh) heading.push_back("new");
+  if (fresh) heading.push_back("new");
   if (shape.to_you) heading.push_back("to you");
   heading.push_back("outcome");
   std::vector<std::vector<std::string>> rows{heading};
@@ -60,7 +63,7 @@ std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
     if (area.status != 0) ++failed;
     if (shape.only_news && !HasNews(area, shape)) continue;
     std::vector<std::string> row{area.name, std::to_string(area.messages)};
-    if (shape.fresh) row.push_back(std::to_string(area.fresh));
+    if (fresh) row.push_back(std::to_string(area.fresh));
     if (shape.to_you) row.push_back(std::to_string(area.to_you));
     row.push_back(Outcome(area));
     rows.push_back(std::move(row));
@@ -82,7 +85,7 @@ std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
   std::string last =
       "  " + Count(static_cast<int64_t>(areas.size()), "area", "areas");
   last += ", " + Count(total.messages, "message", "messages");
-  if (shape.fresh) last += ", " + std::to_string(total.fresh) + " new";
+  if (fresh) last += ", " + std::to_string(total.fresh) + " new";
   if (shape.to_you) last += ", " + std::to_string(total.to_you) + " to you";
   if (total.damaged > 0) {
     last += ", " + std::to_string(total.damaged) + " damaged";

@@ -41,8 +41,9 @@ TEST(SummaryTest, Shapes) {
         "  PVT.4500.TEST.WITH.A.LONG.NAME         0    0       0  another "
         "run is scanning it",
         "  3 areas, 1246 messages, 3 new, 1 to you, 1 failed"}},
+      // Under --to-me --new, only the mail to the sysop is counted as new.
       {"to me, news only",
-       {.to_you = true, .only_news = true, .to_me = true},
+       {.fresh = true, .to_you = true, .only_news = true, .to_me = true},
        {"Summary:", "  area     messages  to you  outcome",
         "  RU.TEST        12       1  ok",
         "  2 areas, 1246 messages, 1 to you, 0 failed"}},

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -246,6 +247,45 @@ TEST(LimitsEndToEnd, FullStandardOutputIsAFailure) {
     const bool json = std::string(option) == "--json";
     EXPECT_EQ(Senders(dir.Read("echolog")).size(), json ? 0u : 400u) << option;
   }
+}
+
+// The JSON reader's state keeps only what reached its output: a run into a
+// full disk or a pipe closed early fails, and the messages it could not
+// give are given by the next run; then nothing is new.
+TEST(LimitsEndToEnd, JsonNewCommitsOnlyWhatItGave) {
+  TempDir dir;
+  for (int n = 1; n <= 2000; ++n) {
+    dir.Write(std::to_string(n) + ".msg", Message(n));
+  }
+  RunOptions full;
+  full.stdout_path = "/dev/full";
+  RunResult run = RunIn(dir.path(), {"--json", "--new"}, full);
+  EXPECT_EQ(run.status, 61) << run.err;
+  run = RunIn(dir.path(), {"--json", "--new"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2000);
+  run = RunIn(dir.path(), {"--json", "--new"});
+  EXPECT_EQ(run.out, "");
+
+  // A reader that stops after its first line: not a good run, and what
+  // did not reach the pipe is given again.
+  TempDir piped;
+  for (int n = 1; n <= 2000; ++n) {
+    piped.Write(std::to_string(n) + ".msg", Message(n));
+  }
+  RunOptions head;
+  head.dir = piped.path();
+  head.program = "/bin/bash";
+  head.args = {"-c", std::string("'") + MSGSCAN_BINARY +
+                         "' --json --new | head -n 1 >/dev/null; "
+                         "echo \"${PIPESTATUS[0]}\""};
+  run = RunProgram(head);
+  EXPECT_NE(run.out, "0\n") << run.err;
+  run = RunIn(piped.path(), {"--json", "--new"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_GT(run.out.size(), 0u);
+  run = RunIn(piped.path(), {"--json", "--new"});
+  EXPECT_EQ(run.out, "");
 }
 
 // Names in any bytes still make valid JSON: what is not UTF-8 is U+FFFD.

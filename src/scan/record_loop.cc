@@ -5,10 +5,12 @@
 #include "scan/record_loop.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string>
 
+#include "platform/errno_map.h"
 #include "screen/utf8.h"
 #include "seen/identity.h"
 #include "source/addresses.h"
@@ -56,6 +58,7 @@ class RecordLoop {
                     ? Choice::kUtf8
                     : Choice::kBeyondAscii) {
     if (options.seen) identity_.emplace();
+    if (options.json && options.seen) options.seen->TrackDelivery();
   }
 
   // Reads the next message, header and text; false when none is left. A
@@ -63,6 +66,10 @@ class RecordLoop {
   bool Read();
   // Decides what becomes of the message read, and writes it.
   void DecideAndWrite();
+  // Under --json --new: every message met reached the output once no line
+  // waits to be sent; an output that went away ends the run, which commits
+  // only what reached it.
+  void CheckDelivery();
 
  private:
   void ReadText();
@@ -217,6 +224,16 @@ void RecordLoop::DecideAndWrite() {
   if (shown && options_.json) WriteJson(to_you);
 }
 
+void RecordLoop::CheckDelivery() {
+  if (!options_.json || !options_.seen) return;
+  JsonLines& json = *options_.json;
+  if (json.gone()) {
+    const int error = json.OutputError();
+    throw ErrnoError(error != 0 ? error : EPIPE, "standard output");
+  }
+  if (!json.pending()) options_.seen->Delivered();
+}
+
 void RecordLoop::SayDamaged() {
   const Message& m = message_;
   ++counts_.damaged;
@@ -275,6 +292,7 @@ void ReportMessages(MessageSource& source, LineWriter& lines,
     stop.StopIfRequested();
     if (!loop.Read()) break;
     loop.DecideAndWrite();
+    loop.CheckDelivery();
   }
 }
 

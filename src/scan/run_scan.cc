@@ -142,6 +142,16 @@ struct AreaRun final : OpenFiles {
     }
   }
 
+  // Whether the run's messages reach their reader through its output, which
+  // is written before the state is committed (--json --new).
+  bool DeliversBeforeCommit() const { return seen && output.json(); }
+  // Writes out what the output holds and waits for it; raises its failure.
+  // Every message met has then reached the reader.
+  void Deliver();
+  // After a failure: the state of what reached the reader, committed where
+  // it can be, so that the next run gives none of it again.
+  void CommitDelivered();
+
   // The steps.
   // Start-up, the record loop and shutdown; every failure leaves through an
   // exception with the files still open in `run`.
@@ -386,6 +396,7 @@ int AreaRun::Steps(const GatherCommands& commands) {
   // A base changed under the run in a way that may mix two of its states
   // is not committed: the next run reads it again.
   if (base) base->CheckUnchanged();
+  if (DeliversBeforeCommit()) Deliver();
   Commit(MetEvery(from));
   CloseAll();
   screen().Flush();
@@ -413,7 +424,30 @@ const char* SignalName(int signal) {
   return "a signal";
 }
 
+void AreaRun::Deliver() {
+  JsonLines& json = *output.json();
+  json.Flush();
+  if (json.gone()) {
+    const int error = json.OutputError();
+    throw ErrnoError(error != 0 ? error : EPIPE, "standard output");
+  }
+  seen->Delivered();
+}
+
+void AreaRun::CommitDelivered() {
+  if (!DeliversBeforeCommit() || !commit || committed) return;
+  // What waits to be sent was not given: it is given again.
+  output.json()->Discard();
+  seen->ForgetUndelivered();
+  try {
+    Commit(false);
+  } catch (...) {
+    // The run's own failure is the one to report.
+  }
+}
+
 int AreaRun::Trap(const RunError& error) {
+  CommitDelivered();
   const bool wait = !area && !options.json;
   return TrapError(error, screen(), platform.console, *this, wait,
                    area ? area->Called() : std::string_view());
@@ -423,6 +457,8 @@ int AreaRun::EndStopped(int signal) {
   MarkStep(kStepPassOver);
   Console& console = platform.console;
   try {
+    // What was read is given before its state is committed.
+    if (DeliversBeforeCommit()) Deliver();
     Commit(false);
     CloseAll();
   } catch (const RunError& error) {
@@ -505,7 +541,9 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
 RunOutput::RunOutput(Platform& platform, const RunOptions& options)
     : charset_(RunCharset(platform)),
       holding_(platform.console, kMostHeldOfAnArea),
-      holding_pipe_(platform.console.IsPipe()),
+      // Only the report's lock is one that other runs wait for, while a
+      // reader without a log gives its messages before it commits them.
+      holds_(platform.console.IsPipe() && options.WritesLog()),
       silent_(platform.console),
       screen_(options.json || options.stats ? static_cast<Console&>(silent_)
                                             : holding_,

@@ -56,14 +56,14 @@ class RunOutput {
   // Holds what an area shows, when standard output is a pipe, until
   // ReleaseArea (after its lock is let go; see HoldingConsole).
   void HoldArea() {
-    if (holding_pipe_) holding_.Hold();
+    if (holds_) holding_.Hold();
   }
   void ReleaseArea() { holding_.Release(); }
 
  private:
   const DefaultCharset charset_;
   HoldingConsole holding_;
-  const bool holding_pipe_;
+  const bool holds_;
   SilentConsole silent_;
   Screen screen_;
   std::optional<JsonLines> json_;

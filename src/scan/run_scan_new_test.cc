@@ -371,6 +371,44 @@ TEST_F(CommitFaultTest, FailureAtAnyChange) {
   }
 }
 
+// The JSON reader's messages reach it through its output: an output that
+// fails part way (a closed pipe, a full disk) ends the run with a failure,
+// the state keeps only what was written, and the next run gives the rest,
+// each message once in all.
+TEST(NewRunsTest, JsonGivesEachMessageOnceWhateverItsOutputDoes) {
+  FakePlatform fakes;
+  std::vector<std::pair<int, StoredMessage>> folder;
+  for (int i = 1; i <= 400; ++i) {
+    folder.push_back(
+        {i, Msg("message " + std::to_string(i), "Ann", std::string(200, 'x'))});
+  }
+  SetFolder(fakes.files, folder);
+  const RunOptions json{.json = true, .new_only = true};
+  // The lines go out in blocks of 64 KiB: the second one's write fails.
+  fakes.console.fail_at = 2;
+  Platform platform = fakes.platform();
+  EXPECT_NE(RunScanWith(platform, json), 0);
+  const std::string first = fakes.console.output;
+  fakes.console = testing::FakeConsole(false);
+  EXPECT_EQ(RunScanWith(platform, json), 0) << fakes.console.errors;
+  const std::string second = fakes.console.output;
+  std::map<std::string, int> given;
+  for (const std::string& out : {first, second}) {
+    for (size_t at = 0;
+         (at = out.find("\"subject\":\"", at)) != std::string::npos;) {
+      at += 11;
+      ++given[out.substr(at, out.find('"', at) - at)];
+    }
+  }
+  EXPECT_GT(first.size(), 0u);
+  EXPECT_GT(second.size(), 0u);
+  EXPECT_EQ(given.size(), folder.size());
+  for (const auto& [subject, times] : given) EXPECT_EQ(times, 1) << subject;
+  fakes.console = testing::FakeConsole(false);
+  EXPECT_EQ(RunScanWith(platform, json), 0);
+  EXPECT_EQ(fakes.console.output, "");
+}
+
 // A sync of the folder that fails once the state is in place is a warning:
 // the commit stands, the status is 0, and the next run reports nothing.
 TEST(NewRunsTest, FolderSyncFailingAfterTheCommitIsAWarning) {

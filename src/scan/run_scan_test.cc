@@ -618,8 +618,8 @@ TEST_F(RunScanTest, ASignalEndsTheLockWait) {
   Platform platform = fakes_.platform();
   files_.lock_busy_for = 1000;
   stop_.signal = SIGTERM;
-  EXPECT_EQ(RunScanWith(platform, RunOptions{.new_only = true,
-                                             .lock_wait_ms = 86400000}),
+  EXPECT_EQ(RunScanWith(platform,
+                        RunOptions{.new_only = true, .lock_wait_ms = 86400000}),
             128 + SIGTERM);
   EXPECT_LE(clock_.pauses.size(), 1u);
   EXPECT_NE(console_.errors.find("msgscan: stopped by SIGTERM\n"),

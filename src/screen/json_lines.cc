@@ -254,7 +254,7 @@ void JsonLines::Write(const RecordFacts& record) {
 
 void JsonLines::Send() {
   if (pending_.empty()) return;
-  console_.WriteBlock(pending_);
+  if (!console_.WriteBlock(pending_)) gone_ = true;
   pending_.clear();
   // The console may have taken the storage with the bytes.
   pending_.reserve(kJsonBlock);

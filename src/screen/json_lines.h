@@ -75,6 +75,15 @@ class JsonLines {
   void Write(const RecordFacts& record);
   // Sends what is held and waits until the console has written it.
   void Flush();
+  // Whether lines are held, not sent yet.
+  bool pending() const { return !pending_.empty(); }
+  // Whether the output went away or failed: a line sent was not taken.
+  bool gone() const { return gone_; }
+  // The system's error of the output's failure, if it said one (a closed
+  // pipe says none).
+  int OutputError() { return console_.TakeOutputError(); }
+  // Drops the lines held: they were not given, and are given again.
+  void Discard() { pending_.clear(); }
 
  private:
   // Hands what is held to the console.
@@ -87,6 +96,7 @@ class JsonLines {
   Console& console_;
   MessageCharsets charsets_;
   std::string pending_;
+  bool gone_ = false;
   std::u32string chars_;
   std::string utf8_;
 };

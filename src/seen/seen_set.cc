@@ -36,10 +36,17 @@ SeenEntry* SeenSet::Find(const Identity& identity) {
 
 bool SeenSet::Meet(const Identity& identity) {
   if (SeenEntry* entry = Find(identity)) {
+    if (tracking_) journal_.push_back(entry);
     return ++entry->met > entry->count;
   }
   unknown_.push_back(identity);
   return true;
+}
+
+void SeenSet::ForgetUndelivered() {
+  for (SeenEntry* entry : journal_) --entry->met;
+  journal_.clear();
+  unknown_.resize(unknown_delivered_);
 }
 
 void SeenSet::ForEachNext(

@@ -34,6 +34,23 @@ class SeenSet {
 
   // Meets the next message: whether it is new.
   bool Meet(const Identity& identity);
+
+  // For a reader whose messages reach it through its output: from here on
+  // the messages met since the last Delivered may be forgotten again
+  // (ForgetUndelivered), so that a run whose output failed commits only
+  // what reached it.
+  void TrackDelivery() {
+    tracking_ = true;
+    Delivered();
+  }
+  // Every message met so far has reached the reader.
+  void Delivered() {
+    journal_.clear();
+    unknown_delivered_ = unknown_.size();
+  }
+  // Forgets the messages met since the last Delivered: they are new again
+  // for the next run.
+  void ForgetUndelivered();
   // Says that the next message met has this `high` half: its slot is
   // fetched from memory while the rest of its identity is worked out.
   void Expect(uint64_t high) const {
@@ -62,6 +79,11 @@ class SeenSet {
   size_t next_free_ = 0;
   // Identities met that the last run did not know, one per message.
   std::vector<Identity> unknown_;
+  // Under TrackDelivery: the known entries met since the last Delivered,
+  // one per meeting, and how many unknown identities were met by then.
+  bool tracking_ = false;
+  std::vector<SeenEntry*> journal_;
+  size_t unknown_delivered_ = 0;
 };
 
 }  // namespace msgscan

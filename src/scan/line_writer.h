@@ -76,6 +76,11 @@ class LineWriter {
   // is passed over: the read's failure is the one to report.
   void WriteCut(const Message& message, bool log);
 
+  // The run's count of messages now, for the log's note of what reached it.
+  void NoteCount(int64_t messages) {
+    if (log_) log_->NoteCount(messages);
+  }
+
   // The columns of `message` with their fields alone (for the JSON lines
   // and the sysop's names); valid until the next call.
   std::span<const RecordColumn> Columns(const Message& message);

@@ -74,9 +74,10 @@ LogWriter::LogWriter(std::unique_ptr<File> file)
 
 LogWriter::~LogWriter() = default;
 
-void LogWriter::WriteInRuns(int64_t* messages) {
-  messages_ = messages;
-  noted_messages_ = *messages;
+void LogWriter::WriteInRuns(int64_t messages) {
+  counting_ = true;
+  count_now_ = messages;
+  noted_messages_ = messages;
   in_runs_ = true;
 }
 
@@ -91,7 +92,7 @@ void LogWriter::Fail(const Note& note, const std::exception_ptr& error) {
   in_runs_ = false;
   waiting_ = 0;
   buffer_.clear();
-  if (messages_) *messages_ = note.logged;
+  if (counting_) failed_count_ = note.logged;
   if (!error) throw RunError(kDeviceIoError, note.step);
   try {
     std::rethrow_exception(error);
@@ -138,7 +139,7 @@ void LogWriter::Close() {
 void LogWriter::WriteBuffer() {
   if (!open_) return;
   const Note note{CurrentStep(), noted_messages_};
-  if (messages_) noted_messages_ = *messages_;
+  if (counting_) noted_messages_ = count_now_;
   if (in_runs_) {
     // The buffer takes the storage of one written before.
     run_[waiting_].swap(buffer_);

@@ -60,10 +60,15 @@ class LogWriter final : public CommitLog {
 
   // From now on the full buffers wait, in their order, until
   // kLogBuffersBehind of them are full, and go out together in one write;
-  // each is noted with the step running and `*messages`, the run's count,
-  // as it fills, and a failed write sets `*messages` back to the count of
-  // the lines the log holds.
-  void WriteInRuns(int64_t* messages);
+  // each is noted with the step running and the run's count of messages
+  // as it fills (`messages` now, then as NoteCount says).
+  void WriteInRuns(int64_t messages);
+  // The run's count of messages now, each line of which is in the log's
+  // buffers.
+  void NoteCount(int64_t messages) { count_now_ = messages; }
+  // After a failed write: the count of the messages whose lines reached
+  // the log, in the buffers written before it; none while no write failed.
+  std::optional<int64_t> messages_logged() const { return failed_count_; }
   // Writes the buffers that wait, and each full one at once from now on;
   // raises a failed write's error.
   void EndRuns();
@@ -142,8 +147,10 @@ class LogWriter final : public CommitLog {
   std::array<std::string, kLogBuffersBehind> run_;
   std::array<Note, kLogBuffersBehind> notes_;
   size_t waiting_ = 0;
-  int64_t* messages_ = nullptr;
+  bool counting_ = false;       // the run notes its count (WriteInRuns)
+  int64_t count_now_ = 0;       // the count the run noted last
   int64_t noted_messages_ = 0;  // the count as the last buffer filled
+  std::optional<int64_t> failed_count_;
 };
 
 // Opens `name` for reading and appending, creating it when missing.

@@ -171,7 +171,7 @@ TEST(LogWriterTest, RunsOfBuffersFailAtTheBufferTheyReach) {
     }
     auto log = OpenLog(files, "echolog");
     int64_t messages = 0;
-    log->WriteInRuns(&messages);
+    log->WriteInRuns(messages);
     std::optional<RunError> failed;
     try {
       for (int line = 0; line < kLines; ++line) {
@@ -182,7 +182,7 @@ TEST(LogWriterTest, RunsOfBuffersFailAtTheBufferTheyReach) {
         MarkStep(100 + line);
         log->Write(std::string(kLine - 2, static_cast<char>('a' + line % 26)));
         log->EndLine();
-        ++messages;
+        log->NoteCount(++messages);
       }
       log->EndRuns();
       log->Close();
@@ -198,7 +198,8 @@ TEST(LogWriterTest, RunsOfBuffersFailAtTheBufferTheyReach) {
     ASSERT_TRUE(failed) << fail;
     EXPECT_EQ(failed->code, kDeviceIoError) << fail;
     EXPECT_EQ(failed->checkpoint, 100 + filled_in(fail)) << fail;
-    EXPECT_EQ(messages, fail == 0 ? 0 : filled_in(fail - 1)) << fail;
+    EXPECT_EQ(log->messages_logged(), fail == 0 ? 0 : filled_in(fail - 1))
+        << fail;
     EXPECT_EQ(bytes.size(), fail * kLogBufferSize / kLine * kLine) << fail;
   }
 }

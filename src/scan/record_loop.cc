@@ -292,6 +292,7 @@ void ReportMessages(MessageSource& source, LineWriter& lines,
     stop.StopIfRequested();
     if (!loop.Read()) break;
     loop.DecideAndWrite();
+    lines.NoteCount(counts.messages);
     loop.CheckDelivery();
   }
 }

@@ -339,15 +339,24 @@ void AreaRun::Report(MessageSource& source) {
   }
   // The log's full buffers are written in runs while the messages are
   // read; a failed write is met where a run goes out, at the latest here.
-  written->WriteInRuns(&counts.messages);
+  written->WriteInRuns(counts.messages);
   try {
-    ReportMessages(source, lines, kludges, platform.stop, loop, counts);
-  } catch (...) {
-    // A failed log write that came first is the one to report.
+    try {
+      ReportMessages(source, lines, kludges, platform.stop, loop, counts);
+    } catch (...) {
+      // A failed log write that came first is the one to report.
+      written->EndRuns();
+      throw;
+    }
     written->EndRuns();
+  } catch (...) {
+    // After a failed write, the count is of the messages whose lines
+    // reached the log (the pending lines' writer may be gone by the trap).
+    if (const std::optional<int64_t> logged = written->messages_logged()) {
+      counts.messages = *logged;
+    }
     throw;
   }
-  written->EndRuns();
 }
 
 void AreaRun::OpenSource(const GatherCommands& commands, AreaSource& from) {
@@ -447,6 +456,14 @@ void AreaRun::CommitDelivered() {
 }
 
 int AreaRun::Trap(const RunError& error) {
+  // After a failed log write, wherever it was met, the count is of the
+  // messages whose lines reached the log.
+  for (const LogWriter* written : {log.get(), pending.get()}) {
+    if (!written) continue;
+    if (const std::optional<int64_t> logged = written->messages_logged()) {
+      counts.messages = *logged;
+    }
+  }
   CommitDelivered();
   const bool wait = !area && !options.json;
   return TrapError(error, screen(), platform.console, *this, wait,

@@ -288,6 +288,27 @@ TEST(LimitsEndToEnd, JsonNewCommitsOnlyWhatItGave) {
   EXPECT_EQ(run.out, "");
 }
 
+// A reader under --new that shows its messages writes them out before it
+// commits: an output that fails is the run's failure, and the next run
+// shows them all again.
+TEST(LimitsEndToEnd, ToMeNewCommitsNothingItCouldNotShow) {
+  TempDir dir;
+  for (int n = 1; n <= 400; ++n) {
+    dir.Write(std::to_string(n) + ".msg", Message(n));
+  }
+  RunOptions options;
+  options.env = {{"MSGSCAN_NAMES", "All"}};
+  options.stdout_path = "/dev/full";
+  RunResult run = RunIn(dir.path(), {"--new", "--to-me"}, options);
+  EXPECT_EQ(run.status, 61) << run.err;
+  options.stdout_path.clear();
+  run = RunIn(dir.path(), {"--new", "--to-me"}, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Senders(run.out).size(), 400u);
+  run = RunIn(dir.path(), {"--new", "--to-me"}, options);
+  EXPECT_EQ(Senders(run.out).size(), 0u) << run.out;
+}
+
 // Names in any bytes still make valid JSON: what is not UTF-8 is U+FFFD.
 TEST(LimitsEndToEnd, JsonIsValidUtf8) {
   TempDir dir;

@@ -143,8 +143,12 @@ struct AreaRun final : OpenFiles {
   }
 
   // Whether the run's messages reach their reader through its output, which
-  // is written before the state is committed (--json --new).
-  bool DeliversBeforeCommit() const { return seen && output.json(); }
+  // is written before the state is committed: a reader under --new that
+  // writes no log (the JSON lines, --to-me, a named reader), but for the
+  // statistics, which are shown once the area is done.
+  bool DeliversBeforeCommit() const {
+    return seen && !writes_log && !output.stats();
+  }
   // Writes out what the output holds and waits for it; raises its failure.
   // Every message met has then reached the reader.
   void Deliver();
@@ -434,17 +438,22 @@ const char* SignalName(int signal) {
 }
 
 void AreaRun::Deliver() {
-  JsonLines& json = *output.json();
-  json.Flush();
-  if (json.gone()) {
-    const int error = json.OutputError();
+  JsonLines* json = output.json();
+  screen().Flush();
+  if (json) json->Flush();
+  if ((json && json->gone()) || screen().OutputGone()) {
+    const int error = platform.console.TakeOutputError();
     throw ErrnoError(error != 0 ? error : EPIPE, "standard output");
   }
   seen->Delivered();
 }
 
 void AreaRun::CommitDelivered() {
-  if (!DeliversBeforeCommit() || !commit || committed) return;
+  // Only the JSON lines tell which messages reached the reader; a screen
+  // reader's failed run leaves the old state.
+  if (!DeliversBeforeCommit() || !output.json() || !commit || committed) {
+    return;
+  }
   // What waits to be sent was not given: it is given again.
   output.json()->Discard();
   seen->ForgetUndelivered();

@@ -98,6 +98,9 @@ class Screen {
   // Sends what is held back. Output to a file or pipe is collected in large
   // blocks, and so is a terminal's, which gets them at least every 50 ms.
   void Flush() { writer_->Send(); }
+  // Whether what was sent did not all reach the output (it went away, or
+  // failed).
+  bool OutputGone() const { return writer_->gone(); }
   // Takes the cursor as standing in column 1 (after another program wrote).
   void ResetColumn() { writer_->ResetColumn(); }
 

@@ -11,7 +11,7 @@ void ScreenWriter::Flush() {
   if (pending_.empty()) return;
   // Once the output is gone, the screen stays silent: the log still gets
   // every line.
-  console_.WriteBlock(pending_);
+  if (!console_.WriteBlock(pending_)) gone_ = true;
   pending_.clear();
   // The console may have taken the storage with the bytes; what it gives
   // back has the room it set aside.

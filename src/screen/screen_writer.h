@@ -97,6 +97,8 @@ class ScreenWriter {
   // Whether a terminal may be sent the escapes that mark a line (not a
   // dumb one).
   void AllowMarks(bool allowed) { marks_ = allowed; }
+  // Whether the output went away or failed: a block sent was not taken.
+  bool gone() const { return gone_; }
 
  protected:
   // CR LF, and the cursor in column 1.
@@ -116,6 +118,7 @@ class ScreenWriter {
  private:
   Console& console_;
   const size_t block_;
+  bool gone_ = false;
 };
 
 }  // namespace msgscan

@@ -131,6 +131,9 @@ class JamBase : public MessageBase {
   uint32_t base_number_ = 0;
   std::vector<uint32_t> offsets_;     // of each index entry's header
   std::vector<uint32_t> attributes_;  // of each message read
+  // Each index entry that points outside the headers' file between sound
+  // ones: that message's damage.
+  std::vector<bool> outside_;
   size_t next_ = 0;
   int64_t text_at_ = 0;  // in .jdt, of the message made
   // The SEEN-BY, PATH and Via subfields of the message being made.
@@ -146,19 +149,26 @@ bool JamBase::TakeSnapshot(bool last) {
   const uint32_t active = Word32(header, kActiveAt);
   const int64_t entries = jdx_->length() / kIndexEntrySize;
   offsets_.clear();
+  outside_.clear();
   // Each entry is looked at as it is read, so that an index of more than
-  // its base holds (a hole in a sparse file) fails at its first entry that
-  // leads nowhere, not once all of it is read and held.
+  // its base holds (a hole in a sparse file) fails at its second entry in a
+  // row that leads nowhere, not once all of it is read and held. One such
+  // entry between sound ones is that message's damage.
   for (int64_t i = 0; i < entries; ++i) {
     const uint32_t offset =
         Word32(jdx_->At(i * kIndexEntrySize + 4, 4, kTornIndex), 0);
-    if (offset != kNoMessage && (offset < kBaseHeaderSize ||
-                                 offset > jhr_->length() - kFixedHeaderSize)) {
+    const bool outside =
+        offset != kNoMessage && (offset < kBaseHeaderSize ||
+                                 offset > jhr_->length() - kFixedHeaderSize);
+    if (outside) {
       // Past the headers' end: perhaps a message a writer is still adding.
       if (!last && offset >= kBaseHeaderSize) return false;
-      jdx_->Damaged(i * kIndexEntrySize + 4, kIndexOutside);
+      if (i > 0 && outside_.back()) {
+        jdx_->Damaged((i - 1) * kIndexEntrySize + 4, kIndexOutside);
+      }
     }
     offsets_.push_back(offset);
+    outside_.push_back(outside);
   }
   if (Counter() != counter_) return false;
   // The texts' length is taken after the index: a writer adds a message's
@@ -190,9 +200,10 @@ bool JamBase::TakeSnapshot(bool last) {
 }
 
 bool JamBase::LastMessageWhole() {
-  const auto last = std::find_if(offsets_.rbegin(), offsets_.rend(),
-                                 [](uint32_t at) { return at != kNoMessage; });
-  if (last == offsets_.rend()) return true;
+  size_t i = offsets_.size();
+  while (i > 0 && (offsets_[i - 1] == kNoMessage || outside_[i - 1])) --i;
+  if (i == 0) return true;
+  const auto last = offsets_.begin() + static_cast<std::ptrdiff_t>(i - 1);
   const std::string_view fixed = jhr_->At(*last, kFixedHeaderSize, kBadHeader);
   return fixed.substr(0, 4) == kSignature &&
          int64_t{Word32(fixed, kTextOffsetAt)} + Word32(fixed, kTextLengthAt) <=
@@ -204,8 +215,15 @@ bool JamBase::Make(MessageBuilder& record) {
     const size_t i = next_++;
     const int64_t at = offsets_[i];
     if (offsets_[i] == kNoMessage) continue;
-    const std::string_view fixed = jhr_->At(at, kFixedHeaderSize, kBadHeader);
     const uint32_t number = base_number_ + static_cast<uint32_t>(i);
+    if (outside_[i]) {
+      record.Begin(number);
+      record.SetDamage({jdx_->name(),
+                        static_cast<int64_t>(i) * kIndexEntrySize + 4,
+                        kIndexOutside});
+      return true;
+    }
+    const std::string_view fixed = jhr_->At(at, kFixedHeaderSize, kBadHeader);
     const uint32_t attribute = Word32(fixed, kAttributeAt);
     attributes_[i] = attribute;
     // Damage at one index entry is that message's: the others still read.
@@ -313,7 +331,7 @@ void JamBase::CheckUnchanged() {
     if (Word32(jdx_->At(entry + 4, 4, kTornIndex), 0) != offsets_[i]) {
       throw BaseChanged(name_ + ".jdx");
     }
-    if (offsets_[i] != kNoMessage &&
+    if (offsets_[i] != kNoMessage && !outside_[i] &&
         Word32(jhr_->At(offsets_[i] + kAttributeAt, 4, kBadHeader), 0) !=
             attributes_[i]) {
       throw BaseChanged(name_ + ".jhr");

@@ -274,8 +274,10 @@ const Damage kDamages[] = {
     {BaseKind::kJam, "area.jhr", 0, 0, "area.jhr at byte 0", "signature"},
     {BaseKind::kJam, "area.jhr", 20, 0xFFFFFFFF, "area.jhr at byte 20",
      "past the largest number"},
+    // An index entry that points outside, between sound ones, is that
+    // message's damage.
     {BaseKind::kJam, "area.jdx", 4, 0x7FFFFFF0, "area.jdx at byte 4",
-     "points outside"},
+     "points outside", 1},
     {BaseKind::kJam, "area.jdx", 0, kAppend, "area.jdx at byte 16",
      "inside an index entry"},
     {BaseKind::kJam, "area.jhr", 1024, 0, "area.jhr at byte 1024",
@@ -285,7 +287,9 @@ const Damage kDamages[] = {
     {BaseKind::kSquish, "area.sqd", 0, 100, "area.sqd at byte 0",
      "header's length"},
     {BaseKind::kSquish, "area.sqi", 12, 0x7FFFFFF0, "area.sqi at byte 12",
-     "points outside"},
+     "points outside", 2},
+    {BaseKind::kSquish, "area.sqi", 0, 3, "area.sqi at byte 0",
+     "points outside", 1},
     {BaseKind::kSquish, "area.sqi", 0, kAppend, "area.sqi at byte 24",
      "inside an index entry"},
     {BaseKind::kSquish, "area.sqd", 256, 0, "area.sqd at byte 256", "signature",
@@ -359,6 +363,33 @@ TEST_P(DamageTest, NamesFileAndOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, DamageTest, ::testing::ValuesIn(kDamages));
+
+// Two index entries in a row that point outside are the index's damage,
+// the area's, met at the second: a hole of any size fails at once.
+TEST(MessageBaseTest, TwoEntriesInARowOutsideFailTheArea) {
+  for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
+    SCOPED_TRACE(BaseKindName(kind));
+    FakeFileSystem fs;
+    const std::vector<BaseMessage> messages(3, Netmail());
+    if (kind == BaseKind::kJam) {
+      PutJam(fs, msgwrite::WriteJam(messages));
+      Patch32(fs["area.jdx"].bytes, 4, 0x7FFFFFF0);
+      Patch32(fs["area.jdx"].bytes, 12, 0);
+    } else {
+      PutSquish(fs, msgwrite::WriteSquish(messages));
+      Patch32(fs["area.sqi"].bytes, 0, 0x7FFFFFF0);
+      Patch32(fs["area.sqi"].bytes, 12, 0);
+    }
+    try {
+      ReadAll(*OpenMessageBase(kind, fs, "area"));
+      FAIL() << "no failure";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.code, kDamagedFile);
+      EXPECT_EQ(error.name, kind == BaseKind::kJam ? "area.jdx at byte 4"
+                                                   : "area.sqi at byte 0");
+    }
+  }
+}
 
 // What tossers and gateways write is read as they write it: the index
 // decides which messages a base holds, whatever its header counts (as

@@ -105,6 +105,9 @@ class SquishBase : public MessageBase {
   std::vector<uint32_t> offsets_;     // of each message's frame
   std::vector<uint32_t> attributes_;  // of each message read
   std::vector<bool> damaged_;         // each message found damaged
+  // Each index entry that points outside the data file between sound
+  // ones: that message's damage.
+  std::vector<bool> outside_;
   size_t next_ = 0;
 };
 
@@ -115,21 +118,27 @@ bool SquishBase::TakeSnapshot(bool last) {
   const int64_t entries = sqi_->length() / kIndexEntrySize;
   const uint32_t messages = Word32(header_, kMessagesAt);
   offsets_.clear();
+  outside_.clear();
   // The index decides which messages the base holds; the header's count
   // is a hint. One that outruns the index may be a writer's work in
   // progress, and is looked at again.
   // Each entry is looked at as it is read: an index of more than its base
-  // holds fails at its first entry that leads nowhere.
+  // holds fails at its second entry in a row that leads nowhere. One such
+  // entry between sound ones is that message's damage.
   for (int64_t i = 0; i < entries; ++i) {
     const uint32_t offset =
         Word32(sqi_->At(i * kIndexEntrySize, 4, kTornIndex), 0);
-    if (offset < kBaseHeaderSize ||
-        offset > sqd_->length() - kFrameHeaderSize) {
+    const bool outside =
+        offset < kBaseHeaderSize || offset > sqd_->length() - kFrameHeaderSize;
+    if (outside) {
       // Past the frames' end: perhaps a message a writer is still adding.
       if (!last && offset >= kBaseHeaderSize) return false;
-      sqi_->Damaged(i * kIndexEntrySize, kIndexOutside);
+      if (i > 0 && outside_.back()) {
+        sqi_->Damaged((i - 1) * kIndexEntrySize, kIndexOutside);
+      }
     }
     offsets_.push_back(offset);
+    outside_.push_back(outside);
   }
   if (Header() != header_) return false;
   // The two files are one generation, which a packer's renames would mix.
@@ -150,7 +159,7 @@ bool SquishBase::TakeSnapshot(bool last) {
 }
 
 bool SquishBase::LastFrameWhole() {
-  if (offsets_.empty()) return true;
+  if (offsets_.empty() || outside_.back()) return true;
   const int64_t at = offsets_.back();
   const std::string_view frame = sqd_->At(at, kFrameHeaderSize, kBadFrame);
   return Word32(frame, 0) == kFrameSignature &&
@@ -173,9 +182,13 @@ uint32_t SquishBase::CheckFrame(size_t i, int64_t at, MessageDamage& damage) {
   const uint32_t prev = Word32(frame, kPrevFrameAt);
   const bool last = i + 1 == offsets_.size();
   // The last frame's forward link may lead to a message added since the
-  // snapshot, past the length it took: it is never followed.
-  if (prev != (i > 0 ? offsets_[i - 1] : 0) ||
-      (!last && next != offsets_[i + 1]) ||
+  // snapshot, past the length it took: it is never followed. A link to a
+  // neighbour whose entry points outside the file cannot be checked
+  // against it: that neighbour is the damaged one.
+  const bool prev_known = i == 0 || !outside_[i - 1];
+  const bool next_known = last || !outside_[i + 1];
+  if ((prev_known && prev != (i > 0 ? offsets_[i - 1] : 0)) ||
+      (!last && next_known && next != offsets_[i + 1]) ||
       (last && next != 0 && next < kBaseHeaderSize)) {
     return damaged(at + kNextFrameAt, kChainBroken);
   }
@@ -197,6 +210,13 @@ bool SquishBase::Make(MessageBuilder& record) {
   if (next_ >= offsets_.size()) return false;
   const size_t i = next_++;
   const int64_t at = offsets_[i];
+  if (outside_[i]) {
+    damaged_[i] = true;
+    record.Begin(static_cast<uint32_t>(i + 1));
+    record.SetDamage({sqi_->name(), static_cast<int64_t>(i) * kIndexEntrySize,
+                      kIndexOutside});
+    return true;
+  }
   // Damage in one frame is that message's: the others still read.
   MessageDamage damage;
   const uint32_t message_length = CheckFrame(i, at, damage);

@@ -378,7 +378,7 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
       return result.status;
     }
     if (status == 0) status = result.status;
-    if (NodeStats* stats = output.stats()) {
+    if (NodeStats* stats = output.stats(); stats && !result.stats_shown) {
       ShowAreaStats(platform, *stats, options, area.Title(), area.Called(),
                     result.status);
     }

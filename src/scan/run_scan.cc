@@ -94,6 +94,8 @@ struct AreaRun final : OpenFiles {
   std::unique_ptr<SeenCommit> commit = {};
   std::unique_ptr<LogWriter> pending = {};
   bool committed = false;
+  // Under --stats --new: the area's statistics are shown.
+  bool stats_shown = false;
 
   AreaRun(Platform& platform, RunOutput& output, const RunOptions& options,
           const Area* area)
@@ -410,6 +412,15 @@ int AreaRun::Steps(const GatherCommands& commands) {
   // is not committed: the next run reads it again.
   if (base) base->CheckUnchanged();
   if (DeliversBeforeCommit()) Deliver();
+  // The statistics of what a --new run counted are shown before it is
+  // committed: a run that fails between the two counts it again, never
+  // not at all.
+  if (output.stats() && seen) {
+    ShowAreaStats(platform, *output.stats(), options,
+                  area ? area->Title() : "the current folder",
+                  area ? area->Called() : ".", 0);
+    stats_shown = true;
+  }
   Commit(MetEvery(from));
   CloseAll();
   screen().Flush();
@@ -483,9 +494,10 @@ int AreaRun::EndStopped(int signal) {
   MarkStep(kStepPassOver);
   Console& console = platform.console;
   try {
-    // What was read is given before its state is committed.
+    // What was read is given before its state is committed. The statistics
+    // of a stopped area are not shown: nothing of it is committed.
     if (DeliversBeforeCommit()) Deliver();
-    Commit(false);
+    if (!output.stats()) Commit(false);
     CloseAll();
   } catch (const RunError& error) {
     return Trap(error);
@@ -561,6 +573,7 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
   // What a quiet run held back and did not show goes with the area.
   output.screen().DropHeldBack();
   result.counts = run.counts;
+  result.stats_shown = run.stats_shown;
   return result;
 }
 
@@ -670,10 +683,13 @@ int EndStats(Platform& platform, NodeStats& stats, const RunOptions& options) {
 int RunScanWith(Platform& platform, const RunOptions& options) {
   MarkStep(kStepTrap);
   RunOutput output(platform, options);
-  const int status = RunArea(platform, output, options, nullptr).status;
+  const AreaResult result = RunArea(platform, output, options, nullptr);
+  const int status = result.status;
   NodeStats* stats = output.stats();
   if (!stats) return status;
-  ShowAreaStats(platform, *stats, options, "the current folder", ".", status);
+  if (!result.stats_shown) {
+    ShowAreaStats(platform, *stats, options, "the current folder", ".", status);
+  }
   return status != 0 ? status : EndStats(platform, *stats, options);
 }
 

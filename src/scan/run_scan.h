@@ -27,6 +27,9 @@ struct AreaResult {
   // Why it failed, in plain words ("another run is scanning it"); empty
   // when it did not.
   std::string outcome = {};
+  // Under --stats --new its statistics were shown, before its state was
+  // committed: they are not to be shown again.
+  bool stats_shown = false;
 };
 
 // What a summary says of an area that failed with `error`.

@@ -409,6 +409,28 @@ TEST(NewRunsTest, JsonGivesEachMessageOnceWhateverItsOutputDoes) {
   EXPECT_EQ(fakes.console.output, "");
 }
 
+// The statistics of a --new run are shown before its state is committed:
+// a run that fails between the two counts the area again, never not at all.
+TEST(NewRunsTest, StatisticsAreShownBeforeTheirCommit) {
+  FakePlatform fakes;
+  SetFolder(fakes.files, {{1, Msg("one")}, {2, Msg("two")}});
+  bool committed_when_shown = true;
+  fakes.console.on_write = [&] {
+    if (fakes.console.output.find("2 messages") != std::string::npos) {
+      committed_when_shown = fakes.files.Has("echoseen.stats");
+      fakes.console.on_write = nullptr;
+    }
+  };
+  Platform platform = fakes.platform();
+  EXPECT_EQ(RunScanWith(platform, RunOptions{.new_only = true, .stats = true}),
+            0)
+      << fakes.console.errors;
+  EXPECT_NE(fakes.console.output.find("2 messages"), std::string::npos)
+      << fakes.console.output;
+  EXPECT_FALSE(committed_when_shown);
+  EXPECT_TRUE(fakes.files.Has("echoseen.stats"));
+}
+
 // A sync of the folder that fails once the state is in place is a warning:
 // the commit stands, the status is 0, and the next run reports nothing.
 TEST(NewRunsTest, FolderSyncFailingAfterTheCommitIsAWarning) {

@@ -111,7 +111,9 @@ TEST(StopEndToEnd, AnIgnoredHangupStaysIgnored) {
 // Ctrl-C typed at the terminal stops a long run.
 TEST(StopEndToEnd, CtrlCStopsARunOnTheTerminal) {
   TempDir dir;
-  const std::vector<std::string> files = WriteMessages(dir, 3000);
+  // Enough files that the run is still copying when the key is typed,
+  // however fast the machine.
+  const std::vector<std::string> files = WriteMessages(dir, 20000);
   RunOptions options;
   options.dir = dir.path();
   PtySession session(options);

@@ -13,6 +13,11 @@
 
 namespace msgscan {
 
+// Index entries past the end of the file they point into, one after
+// another at the index's end, that a writer may be adding at once: more in
+// a row are the index's damage.
+inline constexpr size_t kMostAdded = 64;
+
 // What a base that changed while it was read says.
 inline constexpr char kBaseChanging[] = "the tosser is writing it; try again";
 

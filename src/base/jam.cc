@@ -153,22 +153,34 @@ bool JamBase::TakeSnapshot(bool last) {
   // Each entry is looked at as it is read, so that an index of more than
   // its base holds (a hole in a sparse file) fails at its second entry in a
   // row that leads nowhere, not once all of it is read and held. One such
-  // entry between sound ones is that message's damage.
+  // entry between sound ones is that message's damage; entries past the
+  // headers' end at the index's end are messages a writer is adding, which
+  // the snapshot leaves out as taken before them.
+  auto past_end = [&](uint32_t offset) {
+    return offset != kNoMessage && offset >= kBaseHeaderSize &&
+           offset > jhr_->length() - kFixedHeaderSize;
+  };
+  size_t past_run = 0;
   for (int64_t i = 0; i < entries; ++i) {
     const uint32_t offset =
         Word32(jdx_->At(i * kIndexEntrySize + 4, 4, kTornIndex), 0);
+    const bool past = past_end(offset);
     const bool outside =
-        offset != kNoMessage && (offset < kBaseHeaderSize ||
-                                 offset > jhr_->length() - kFixedHeaderSize);
-    if (outside) {
-      // Past the headers' end: perhaps a message a writer is still adding.
-      if (!last && offset >= kBaseHeaderSize) return false;
-      if (i > 0 && outside_.back()) {
-        jdx_->Damaged((i - 1) * kIndexEntrySize + 4, kIndexOutside);
-      }
+        past || (offset != kNoMessage && offset < kBaseHeaderSize);
+    // Perhaps a message a writer is still adding: looked at again.
+    if (past && !last) return false;
+    past_run = past ? past_run + 1 : 0;
+    const bool after_outside = i > 0 && outside_.back();
+    if (outside && after_outside &&
+        (!past || !past_end(offsets_.back()) || past_run > kMostAdded)) {
+      jdx_->Damaged((i - 1) * kIndexEntrySize + 4, kIndexOutside);
     }
     offsets_.push_back(offset);
     outside_.push_back(outside);
+  }
+  while (!offsets_.empty() && past_end(offsets_.back())) {
+    offsets_.pop_back();
+    outside_.pop_back();
   }
   if (Counter() != counter_) return false;
   // The texts' length is taken after the index: a writer adds a message's

@@ -286,7 +286,7 @@ const Damage kDamages[] = {
      "text lies past", 1},
     {BaseKind::kSquish, "area.sqd", 0, 100, "area.sqd at byte 0",
      "header's length"},
-    {BaseKind::kSquish, "area.sqi", 12, 0x7FFFFFF0, "area.sqi at byte 12",
+    {BaseKind::kSquish, "area.sqi", 12, 3, "area.sqi at byte 12",
      "points outside", 2},
     {BaseKind::kSquish, "area.sqi", 0, 3, "area.sqi at byte 0",
      "points outside", 1},
@@ -684,6 +684,11 @@ TEST(MessageBaseTest, AWriterStoppedAtAnyStepIsNoDamage) {
           {{"area.jhr", after.at("area.jhr")}},
           {{"area.jhr", after.at("area.jhr")},
            {"area.jdt", after.at("area.jdt")}},
+          // A writer that adds the text and the index entry first: the
+          // entry points past a headers' file not yet grown.
+          {{"area.jdt", after.at("area.jdt")}},
+          {{"area.jdt", after.at("area.jdt")},
+           {"area.jdx", after.at("area.jdx")}},
       };
     } else {
       std::string header_old = after.at("area.sqd");
@@ -692,6 +697,8 @@ TEST(MessageBaseTest, AWriterStoppedAtAnyStepIsNoDamage) {
           {{"area.sqd", grown("area.sqd")}},
           {{"area.sqd", header_old}},
           {{"area.sqd", after.at("area.sqd")}},
+          // The index entry first, past a data file not yet grown.
+          {{"area.sqi", after.at("area.sqi")}},
       };
     }
     steps.push_back(after);
@@ -721,8 +728,10 @@ TEST(MessageBaseTest, AWriterStoppedAtAnyStepIsNoDamage) {
       for (const auto& [name, bytes] : steps[step]) fs[name].bytes = bytes;
       try {
         auto base = OpenMessageBase(kind, fs, "area");
-        const size_t read = ReadAll(*base).size();
-        EXPECT_TRUE(read == 3 || read == 4) << read;
+        const std::vector<Read> read = ReadAll(*base);
+        EXPECT_TRUE(read.size() == 3 || read.size() == 4) << read.size();
+        // Before, after, or being written: never damage.
+        for (const Read& r : read) EXPECT_EQ(r.damage.why, nullptr);
         base->CheckUnchanged();
       } catch (const RunError& error) {
         EXPECT_STREQ(error.words, kBaseChanging) << error.name;

@@ -124,21 +124,33 @@ bool SquishBase::TakeSnapshot(bool last) {
   // progress, and is looked at again.
   // Each entry is looked at as it is read: an index of more than its base
   // holds fails at its second entry in a row that leads nowhere. One such
-  // entry between sound ones is that message's damage.
+  // entry between sound ones is that message's damage; entries past the
+  // frames' end at the index's end are messages a writer is adding, which
+  // the snapshot leaves out as taken before them.
+  auto past_end = [&](uint32_t offset) {
+    return offset >= kBaseHeaderSize &&
+           offset > sqd_->length() - kFrameHeaderSize;
+  };
+  size_t past_run = 0;
   for (int64_t i = 0; i < entries; ++i) {
     const uint32_t offset =
         Word32(sqi_->At(i * kIndexEntrySize, 4, kTornIndex), 0);
-    const bool outside =
-        offset < kBaseHeaderSize || offset > sqd_->length() - kFrameHeaderSize;
-    if (outside) {
-      // Past the frames' end: perhaps a message a writer is still adding.
-      if (!last && offset >= kBaseHeaderSize) return false;
-      if (i > 0 && outside_.back()) {
-        sqi_->Damaged((i - 1) * kIndexEntrySize, kIndexOutside);
-      }
+    const bool past = past_end(offset);
+    const bool outside = past || offset < kBaseHeaderSize;
+    // Perhaps a message a writer is still adding: looked at again.
+    if (past && !last) return false;
+    past_run = past ? past_run + 1 : 0;
+    const bool after_outside = i > 0 && outside_.back();
+    if (outside && after_outside &&
+        (!past || !past_end(offsets_.back()) || past_run > kMostAdded)) {
+      sqi_->Damaged((i - 1) * kIndexEntrySize, kIndexOutside);
     }
     offsets_.push_back(offset);
     outside_.push_back(outside);
+  }
+  while (!offsets_.empty() && past_end(offsets_.back())) {
+    offsets_.pop_back();
+    outside_.pop_back();
   }
   if (Header() != header_) return false;
   // The two files are one generation, which a packer's renames would mix.

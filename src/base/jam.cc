@@ -98,6 +98,9 @@ class JamBase : public MessageBase {
   // meanwhile, or (but for the `last` time) the index ends in entries that
   // a writer may not have finished.
   bool TakeSnapshot(bool last);
+  // Reads the index's `entries` into `offsets_` and `outside_`; false when
+  // an entry may be a writer's work in progress (but for the `last` time).
+  bool ReadIndex(int64_t entries, bool last);
   // Whether the last message of the index has its header and its text,
   // which a writer may not have finished.
   bool LastMessageWhole();
@@ -140,14 +143,7 @@ class JamBase : public MessageBase {
   std::vector<std::pair<uint16_t, std::string_view>> trailers_;
 };
 
-bool JamBase::TakeSnapshot(bool last) {
-  jhr_.emplace(files_, name_ + ".jhr");
-  jdx_.emplace(files_, name_ + ".jdx");
-  counter_ = Counter();
-  const std::string_view header = jhr_->At(0, kBaseHeaderSize, kShortHeader);
-  base_number_ = Word32(header, kBaseNumberAt);
-  const uint32_t active = Word32(header, kActiveAt);
-  const int64_t entries = jdx_->length() / kIndexEntrySize;
+bool JamBase::ReadIndex(int64_t entries, bool last) {
   offsets_.clear();
   outside_.clear();
   // Each entry is looked at as it is read, so that an index of more than
@@ -182,6 +178,18 @@ bool JamBase::TakeSnapshot(bool last) {
     offsets_.pop_back();
     outside_.pop_back();
   }
+  return true;
+}
+
+bool JamBase::TakeSnapshot(bool last) {
+  jhr_.emplace(files_, name_ + ".jhr");
+  jdx_.emplace(files_, name_ + ".jdx");
+  counter_ = Counter();
+  const std::string_view header = jhr_->At(0, kBaseHeaderSize, kShortHeader);
+  base_number_ = Word32(header, kBaseNumberAt);
+  const uint32_t active = Word32(header, kActiveAt);
+  const int64_t entries = jdx_->length() / kIndexEntrySize;
+  if (!ReadIndex(entries, last)) return false;
   if (Counter() != counter_) return false;
   // The texts' length is taken after the index: a writer adds a message's
   // text before its index entry.

@@ -103,9 +103,10 @@ struct Message {
   }
 
   // A base's own: the addresses as it stores them (`addressed`), its date
-  // as a full time, its attributes and its kludges. For a stored message
-  // the record loop fills the date and the addresses once its text is read
-  // (ReadRecordText), and the flags are its attribute word's.
+  // as a full time, its attributes and its kludges. For the JSON and the
+  // statistics the record loop decodes the rest once the text is read: a
+  // stored message's date and flags, and for every message who it is from
+  // and to (AddressesOf), in `orig` and `dest`.
   bool addressed = false;
   std::optional<Address> orig;
   std::optional<Address> dest;
@@ -113,8 +114,8 @@ struct Message {
   uint16_t flags = 0;
   std::span<const Kludge> kludges;
 
-  // What the record loop read of the text: the writer's offset from UTC in
-  // minutes (TZUTC), the MSGID, and whether the text is echomail.
+  // What the record loop read of the text (for the JSON): the writer's
+  // offset from UTC in minutes (TZUTC) and the MSGID.
   std::optional<int> utc_offset;
   std::string_view msgid;
   // The character set chosen for it, once (see MessageCharsets::Choose),

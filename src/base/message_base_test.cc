@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -507,74 +508,6 @@ TEST(MessageBaseTest, MessagesAddedWhileReadAreNotReadAndDoNotFail) {
   }
 }
 
-TEST(MessageBaseTest, AMessageChangedWhileReadFailsTheRun) {
-  for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
-    SCOPED_TRACE(BaseKindName(kind));
-    FakeFileSystem fs;
-    std::vector<BaseMessage> messages(3, Netmail());
-    if (kind == BaseKind::kJam) {
-      PutJam(fs, msgwrite::WriteJam(messages));
-    } else {
-      PutSquish(fs, msgwrite::WriteSquish(messages));
-    }
-    auto base = OpenMessageBase(kind, fs, "area");
-    ReadAll(*base);
-    // An editor marks the first message read, and says so in the header.
-    if (kind == BaseKind::kJam) {
-      std::string& jhr = fs["area.jhr"].bytes;
-      jhr[1024 + 52] |= 0x08;
-      jhr[8] = 1;
-    } else {
-      std::string& sqd = fs["area.sqd"].bytes;
-      sqd[256 + 28] |= 0x08;
-      sqd[20] = 9;
-    }
-    try {
-      base->CheckUnchanged();
-      FAIL() << "no failure";
-    } catch (const RunError& error) {
-      EXPECT_STREQ(error.words, kBaseChanging);
-    }
-  }
-}
-
-// An index rewritten while the base was read (a message's header moved,
-// the counter moved) fails the end check, which reads the index afresh:
-// what the run read of it before is no proof.
-TEST(MessageBaseTest, AnIndexRewrittenWhileReadFailsTheRun) {
-  for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
-    SCOPED_TRACE(BaseKindName(kind));
-    FakeFileSystem fs;
-    std::vector<BaseMessage> messages(3, Netmail());
-    if (kind == BaseKind::kJam) {
-      PutJam(fs, msgwrite::WriteJam(messages));
-    } else {
-      PutSquish(fs, msgwrite::WriteSquish(messages));
-    }
-    auto base = OpenMessageBase(kind, fs, "area");
-    ReadAll(*base);
-    // The first entry now leads where the second does.
-    if (kind == BaseKind::kJam) {
-      std::string& jdx = fs["area.jdx"].bytes;
-      jdx.replace(4, 4, jdx.substr(12, 4));
-      fs["area.jhr"].bytes[8] = 1;
-    } else {
-      std::string& sqi = fs["area.sqi"].bytes;
-      sqi.replace(0, 4, sqi.substr(12, 4));
-      fs["area.sqd"].bytes[20] = 9;
-    }
-    try {
-      base->CheckUnchanged();
-      FAIL() << "no failure";
-    } catch (const RunError& error) {
-      EXPECT_STREQ(error.words, kBaseChanging);
-      EXPECT_NE(error.name.find(kind == BaseKind::kJam ? ".jdx" : ".sqi"),
-                std::string::npos)
-          << error.name;
-    }
-  }
-}
-
 // The base's files as `kind` has them, by name.
 std::map<std::string, std::string> FilesOf(
     BaseKind kind, const std::vector<BaseMessage>& messages) {
@@ -585,6 +518,67 @@ std::map<std::string, std::string> FilesOf(
   }
   const msgwrite::SquishFiles squish = msgwrite::WriteSquish(messages);
   return {{"area.sqd", squish.sqd}, {"area.sqi", squish.sqi}};
+}
+
+// A base changed while it was read, other than by added messages, fails
+// the end check, which reads the headers and the index afresh: what the run
+// read of them before is no proof. An editor marks the first message read
+// (and says so in the header), or a message's header moves (the first
+// index entry now leads where the second does, and the counter moves).
+TEST(MessageBaseTest, ABaseChangedWhileReadFailsTheRun) {
+  const struct {
+    const char* what;
+    BaseKind kind;
+    std::function<void(FakeFileSystem&)> change;
+    const char* file;  // the file the failure names
+  } table[] = {
+      {"a message marked read", BaseKind::kJam,
+       [](FakeFileSystem& fs) {
+         std::string& jhr = fs["area.jhr"].bytes;
+         jhr[1024 + 52] |= 0x08;
+         jhr[8] = 1;
+       },
+       ".jhr"},
+      {"a message marked read", BaseKind::kSquish,
+       [](FakeFileSystem& fs) {
+         std::string& sqd = fs["area.sqd"].bytes;
+         sqd[256 + 28] |= 0x08;
+         sqd[20] = 9;
+       },
+       ".sqd"},
+      {"a header moved", BaseKind::kJam,
+       [](FakeFileSystem& fs) {
+         std::string& jdx = fs["area.jdx"].bytes;
+         jdx.replace(4, 4, jdx.substr(12, 4));
+         fs["area.jhr"].bytes[8] = 1;
+       },
+       ".jdx"},
+      {"a frame moved", BaseKind::kSquish,
+       [](FakeFileSystem& fs) {
+         std::string& sqi = fs["area.sqi"].bytes;
+         sqi.replace(0, 4, sqi.substr(12, 4));
+         fs["area.sqd"].bytes[20] = 9;
+       },
+       ".sqi"},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(std::string(BaseKindName(row.kind)) + ": " + row.what);
+    FakeFileSystem fs;
+    for (const auto& [name, bytes] :
+         FilesOf(row.kind, std::vector<BaseMessage>(3, Netmail()))) {
+      fs[name].bytes = bytes;
+    }
+    auto base = OpenMessageBase(row.kind, fs, "area");
+    ReadAll(*base);
+    row.change(fs);
+    try {
+      base->CheckUnchanged();
+      FAIL() << "no failure";
+    } catch (const RunError& error) {
+      EXPECT_STREQ(error.words, kBaseChanging);
+      EXPECT_NE(error.name.find(row.file), std::string::npos) << error.name;
+    }
+  }
 }
 
 // Each message read as its subject and its text.

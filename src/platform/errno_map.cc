@@ -62,6 +62,10 @@ int32_t ErrorCodeForErrno(int err) {
   return kDeviceIoError;
 }
 
+RunError OutputGoneError(int err) {
+  return ErrnoError(err != 0 ? err : EPIPE, "standard output");
+}
+
 RunError ErrnoError(int err, const std::string& name) {
   RunError error(ErrorCodeForErrno(err));
   error.err = err;

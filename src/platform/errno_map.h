@@ -17,6 +17,11 @@ int32_t ErrorCodeForErrno(int err);
 // the checkpoint of the running step.
 RunError ErrnoError(int err, const std::string& name = {});
 
+// The failure of standard output that went away or failed before its
+// reader had what was sent: its system error `err`, or EPIPE where it said
+// none (a closed pipe).
+RunError OutputGoneError(int err);
+
 // Raises ErrnoError(err, name).
 [[noreturn]] void RaiseErrno(int err, const std::string& name = {});
 

@@ -5,7 +5,6 @@
 #include "scan/record_loop.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -123,7 +122,7 @@ bool RecordLoop::Read() {
 
 void RecordLoop::ReadText() {
   const Message& m = message_;
-  kludges_.Begin(m.may_be_mark, options_.json || options_.stats);
+  kludges_.Begin(m.may_be_mark, decodes_);
   if (identity_) {
     identity_->Begin();
     identity_takes_text_ = StartIdentity(m, *identity_);
@@ -227,10 +226,7 @@ void RecordLoop::DecideAndWrite() {
 void RecordLoop::CheckDelivery() {
   if (!options_.json || !options_.seen) return;
   JsonLines& json = *options_.json;
-  if (json.gone()) {
-    const int error = json.OutputError();
-    throw ErrnoError(error != 0 ? error : EPIPE, "standard output");
-  }
+  if (json.gone()) throw OutputGoneError(json.OutputError());
   if (!json.pending()) options_.seen->Delivered();
 }
 

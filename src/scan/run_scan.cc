@@ -345,24 +345,16 @@ void AreaRun::Report(MessageSource& source) {
   }
   // The log's full buffers are written in runs while the messages are
   // read; a failed write is met where a run goes out, at the latest here.
+  // The count after a failed write is the trap's to take (Trap).
   written->WriteInRuns(counts.messages);
   try {
-    try {
-      ReportMessages(source, lines, kludges, platform.stop, loop, counts);
-    } catch (...) {
-      // A failed log write that came first is the one to report.
-      written->EndRuns();
-      throw;
-    }
-    written->EndRuns();
+    ReportMessages(source, lines, kludges, platform.stop, loop, counts);
   } catch (...) {
-    // After a failed write, the count is of the messages whose lines
-    // reached the log (the pending lines' writer may be gone by the trap).
-    if (const std::optional<int64_t> logged = written->messages_logged()) {
-      counts.messages = *logged;
-    }
+    // A failed log write that came first is the one to report.
+    written->EndRuns();
     throw;
   }
+  written->EndRuns();
 }
 
 void AreaRun::OpenSource(const GatherCommands& commands, AreaSource& from) {
@@ -453,8 +445,7 @@ void AreaRun::Deliver() {
   screen().Flush();
   if (json) json->Flush();
   if ((json && json->gone()) || screen().OutputGone()) {
-    const int error = platform.console.TakeOutputError();
-    throw ErrnoError(error != 0 ? error : EPIPE, "standard output");
+    throw OutputGoneError(platform.console.TakeOutputError());
   }
   seen->Delivered();
 }

@@ -510,8 +510,13 @@ TEST(BaseEndToEnd, ALongTextCostsNoMemory) {
   dir.Write("area.jhr", f.jhr);
   dir.Write("area.jdx", f.jdx);
   dir.Write("area.jdt", f.jdt);
+  uint32_t text_at = 0;
+  for (int i = 0; i < 4; ++i) {
+    text_at |= uint32_t{static_cast<unsigned char>(f.jhr[second + 60 + i])}
+               << (8 * i);
+  }
   ASSERT_EQ(::truncate(dir.Path("area.jdt").c_str(),
-                       static_cast<off_t>(f.jdt.size()) + (1ll << 30)),
+                       static_cast<off_t>(text_at) + (1ll << 30)),
             0);
   // A Squish base whose last frame claims a message of 1 GiB, its control
   // info and text a hole.

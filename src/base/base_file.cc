@@ -48,6 +48,13 @@ RunError BaseChanged(const std::string& name) {
   return FileError(kPermissionDenied, name, kBaseChanging);
 }
 
+const MessageDamage* SnapshotFaults::Of(size_t i) const {
+  const auto it = std::lower_bound(
+      faults_.begin(), faults_.end(), i,
+      [](const auto& fault, size_t entry) { return fault.first < entry; });
+  return it != faults_.end() && it->first == i ? &it->second : nullptr;
+}
+
 BaseFile* FirstReplaced(std::initializer_list<BaseFile*> files) {
   for (BaseFile* file : files) {
     if (file->Replaced()) return file;

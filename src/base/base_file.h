@@ -6,9 +6,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "source/message.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -90,6 +93,45 @@ class BaseFile {
 
 // The error of a base that changed while it was read, naming `name`.
 RunError BaseChanged(const std::string& name);
+
+// A snapshot of files that are not one generation: false, to be taken
+// again, or the `last` time, BaseChanged naming `file`.
+inline bool NotOneGeneration(bool last, const std::string& file) {
+  if (last) throw BaseChanged(file);
+  return false;
+}
+
+// The messages a snapshot found damaged, by their index entries, looked at
+// in the index's order. One damaged message between sound ones is that
+// message's damage; two in a row are no damage but files of two
+// generations (a packer's renames half done, an old index read through a
+// new header file) or a writer at work.
+class SnapshotFaults {
+ public:
+  void Clear() {
+    faults_.clear();
+    last_faulty_ = false;
+  }
+  // Notes the fault of the next entry looked at, the `i`th (none when
+  // `fault.why` is null); false when the entry before it was faulty too.
+  bool Note(size_t i, const MessageDamage& fault) {
+    const bool after_fault = last_faulty_;
+    last_faulty_ = fault.why != nullptr;
+    if (!last_faulty_) return true;
+    faults_.emplace_back(i, fault);
+    return !after_fault;
+  }
+  // The fault of the last entry looked at, if it had one.
+  const MessageDamage* Last() const {
+    return last_faulty_ ? &faults_.back().second : nullptr;
+  }
+  // The fault of the `i`th entry; null when it is sound.
+  const MessageDamage* Of(size_t i) const;
+
+ private:
+  std::vector<std::pair<size_t, MessageDamage>> faults_;  // by entry
+  bool last_faulty_ = false;
+};
 
 // The first of `files` whose name leads to another file than the one
 // opened; null when none does.

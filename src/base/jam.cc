@@ -1,8 +1,12 @@
 // A JAM base is read in two steps. The snapshot reads the base header, the
 // whole index (four bytes a message kept) and the header again; a
 // modification counter that moved means a writer was at work, and the
-// snapshot is taken again. The messages are then read by the snapshot's
-// offsets, each checked against the files' sizes as it comes. At the end
+// snapshot is taken again. Before any message is made, every header the
+// index leads to is checked against its entry (signature and number) and
+// the texts' file (the text lies in it): a packer renames a new base's
+// files over the old ones one by one, and a run between two renames must
+// find the mix before it shows anything (SnapshotFaults). The messages are
+// then read by the snapshot's offsets. At the end
 // the counter is read once more: when it moved, the run stands only if the
 // index still begins with the snapshot's and every message read still has
 // the attributes it was read with (a writer that only added messages).
@@ -20,6 +24,9 @@ namespace {
 using namespace jam;
 
 constexpr std::string_view kSignature("JAM\0", 4);
+// How much of the headers' file is looked through at once for a header
+// that no index entry names.
+constexpr int64_t kScanPiece = 16 * 1024;
 
 constexpr char kNotJam[] = "is not a JAM base: its signature is wrong";
 constexpr char kIndexOutside[] =
@@ -28,6 +35,8 @@ constexpr char kNumbersPastEnd[] =
     "is damaged: its index numbers messages past the largest number";
 constexpr char kBadHeader[] =
     "is damaged: a message header's signature is wrong";
+constexpr char kWrongNumber[] =
+    "is damaged: a message header's number is not its index entry's";
 constexpr char kTextOutside[] =
     "is damaged: a message's text lies past the end of the texts' file";
 
@@ -99,24 +108,33 @@ class JamBase : public MessageBase {
   // a writer may not have finished.
   bool TakeSnapshot(bool last);
   // Reads the index's `entries` into `offsets_` and `outside_`; false when
-  // an entry may be a writer's work in progress (but for the `last` time).
+  // entries at its end lead past the headers' file (the `last` time, a
+  // base being written).
   bool ReadIndex(int64_t entries, bool last);
-  // Whether the last message of the index has its header and its text,
-  // which a writer may not have finished.
-  bool LastMessageWhole();
+  // Checks the header each index entry leads to against the index (its
+  // signature and number) and the texts' file (its text lies in it), before
+  // any message is made, so that nothing of two generations is shown. See
+  // SnapshotFaults; false when the files do not agree (and, the `last`
+  // time, when they are of two generations, raises BaseChanged).
+  bool CheckHeaders(bool last);
+  // How far the headers the index names reach: the last one's offset, and
+  // the end of the last text one claims.
+  struct Claims {
+    int64_t last_header = 0;
+    int64_t text_end = 0;
+  };
+  // What is wrong with the `i`th index entry's header (none when sound);
+  // a sound header's reach is added to `claims`.
+  MessageDamage HeaderFault(size_t i, Claims& claims);
+  // Whether the headers' file holds a message past the last header the
+  // index names, which no entry names; a deleted one there adds its text
+  // to `claims`.
+  bool UnindexedHeaderAfter(Claims& claims);
   uint32_t Counter() {
     const std::string_view header =
         jhr_->Fresh(0, kBaseHeaderSize, kShortHeader);
     if (header.substr(0, 4) != kSignature) jhr_->Damaged(0, kNotJam);
     return Word32(header, kModCounterAt);
-  }
-  // Makes the message `number`, damaged at byte `at` of the headers' file,
-  // into `record`.
-  bool DamagedMessage(MessageBuilder& record, uint32_t number, int64_t at,
-                      const char* why) {
-    record.Begin(number);
-    record.SetDamage({jhr_->name(), at, why});
-    return true;
   }
   // Makes the message into `record`.
   void Fill(MessageBuilder& record, uint32_t number, uint32_t date,
@@ -137,6 +155,7 @@ class JamBase : public MessageBase {
   // Each index entry that points outside the headers' file between sound
   // ones: that message's damage.
   std::vector<bool> outside_;
+  SnapshotFaults faults_;
   size_t next_ = 0;
   int64_t text_at_ = 0;  // in .jdt, of the message made
   // The SEEN-BY, PATH and Via subfields of the message being made.
@@ -150,8 +169,9 @@ bool JamBase::ReadIndex(int64_t entries, bool last) {
   // its base holds (a hole in a sparse file) fails at its second entry in a
   // row that leads nowhere, not once all of it is read and held. One such
   // entry between sound ones is that message's damage; entries past the
-  // headers' end at the index's end are messages a writer is adding, which
-  // the snapshot leaves out as taken before them.
+  // headers' end at the index's end are messages a writer is adding (or an
+  // old index read through a packed headers' file), looked at again and
+  // then said to be a base being written.
   auto past_end = [&](uint32_t offset) {
     return offset != kNoMessage && offset >= kBaseHeaderSize &&
            offset > jhr_->length() - kFixedHeaderSize;
@@ -163,8 +183,6 @@ bool JamBase::ReadIndex(int64_t entries, bool last) {
     const bool past = past_end(offset);
     const bool outside =
         past || (offset != kNoMessage && offset < kBaseHeaderSize);
-    // Perhaps a message a writer is still adding: looked at again.
-    if (past && !last) return false;
     past_run = past ? past_run + 1 : 0;
     const bool after_outside = i > 0 && outside_.back();
     if (outside && after_outside &&
@@ -174,10 +192,7 @@ bool JamBase::ReadIndex(int64_t entries, bool last) {
     offsets_.push_back(offset);
     outside_.push_back(outside);
   }
-  while (!offsets_.empty() && past_end(offsets_.back())) {
-    offsets_.pop_back();
-    outside_.pop_back();
-  }
+  if (past_run > 0) return NotOneGeneration(last, name_ + ".jdx");
   return true;
 }
 
@@ -187,7 +202,6 @@ bool JamBase::TakeSnapshot(bool last) {
   counter_ = Counter();
   const std::string_view header = jhr_->At(0, kBaseHeaderSize, kShortHeader);
   base_number_ = Word32(header, kBaseNumberAt);
-  const uint32_t active = Word32(header, kActiveAt);
   const int64_t entries = jdx_->length() / kIndexEntrySize;
   if (!ReadIndex(entries, last)) return false;
   if (Counter() != counter_) return false;
@@ -210,24 +224,89 @@ bool JamBase::TakeSnapshot(bool last) {
     jhr_->Damaged(kBaseNumberAt, kNumbersPastEnd);
   }
   // The index decides which messages the base holds; the header's count
-  // is a hint, wrong in bases some tossers write. A count that outruns the
-  // index may be a writer's work in progress, and is looked at again.
-  if (active > offsets_.size() && !last) return false;
-  if (!last && !LastMessageWhole()) return false;
+  // is a hint, wrong in bases some tossers write, and not looked at.
+  if (!CheckHeaders(last)) return false;
   attributes_.assign(offsets_.size(), 0);
   next_ = 0;
   return true;
 }
 
-bool JamBase::LastMessageWhole() {
-  size_t i = offsets_.size();
-  while (i > 0 && (offsets_[i - 1] == kNoMessage || outside_[i - 1])) --i;
-  if (i == 0) return true;
-  const auto last = offsets_.begin() + static_cast<std::ptrdiff_t>(i - 1);
-  const std::string_view fixed = jhr_->At(*last, kFixedHeaderSize, kBadHeader);
-  return fixed.substr(0, 4) == kSignature &&
-         int64_t{Word32(fixed, kTextOffsetAt)} + Word32(fixed, kTextLengthAt) <=
-             jdt_->length();
+MessageDamage JamBase::HeaderFault(size_t i, Claims& claims) {
+  const int64_t at = offsets_[i];
+  const std::string_view fixed = jhr_->At(at, kFixedHeaderSize, kBadHeader);
+  auto fault = [&](int64_t where, const char* why) {
+    return MessageDamage{jhr_->name(), where, why};
+  };
+  if (fixed.substr(0, 4) != kSignature) return fault(at, kBadHeader);
+  if (Word32(fixed, kNumberAt) != base_number_ + i) {
+    return fault(at + kNumberAt, kWrongNumber);
+  }
+  claims.last_header = std::max(claims.last_header, at);
+  const int64_t text_end =
+      int64_t{Word32(fixed, kTextOffsetAt)} + Word32(fixed, kTextLengthAt);
+  const bool deleted = Word32(fixed, kAttributeAt) & kDeleted;
+  if (text_end > jdt_->length()) {
+    return deleted ? MessageDamage{} : fault(at + kTextOffsetAt, kTextOutside);
+  }
+  claims.text_end = std::max(claims.text_end, text_end);
+  return {};
+}
+
+bool JamBase::UnindexedHeaderAfter(Claims& claims) {
+  int64_t from = std::max(claims.last_header + 4, kBaseHeaderSize);
+  // The headers' file past its last indexed header holds that header's
+  // subfields, and what a writer has not indexed yet; a deleted message
+  // that its index entry no longer names stays there too.
+  while (from <= jhr_->length() - kFixedHeaderSize) {
+    const int64_t n = std::min<int64_t>(kScanPiece, jhr_->length() - from);
+    const size_t found = jhr_->At(from, n, kBadHeader).find(kSignature);
+    if (found == std::string_view::npos) {
+      from += n - static_cast<int64_t>(kSignature.size()) + 1;
+      continue;
+    }
+    const int64_t at = from + static_cast<int64_t>(found);
+    from = at + 4;
+    if (at > jhr_->length() - kFixedHeaderSize) break;
+    const std::string_view fixed = jhr_->At(at, kFixedHeaderSize, kBadHeader);
+    if (!(Word32(fixed, kAttributeAt) & kDeleted)) return true;
+    const int64_t text_end =
+        int64_t{Word32(fixed, kTextOffsetAt)} + Word32(fixed, kTextLengthAt);
+    if (text_end <= jdt_->length()) {
+      claims.text_end = std::max(claims.text_end, text_end);
+    }
+  }
+  return false;
+}
+
+bool JamBase::CheckHeaders(bool last) {
+  faults_.Clear();
+  Claims claims;
+  for (size_t i = 0; i < offsets_.size(); ++i) {
+    if (offsets_[i] == kNoMessage || outside_[i]) continue;
+    if (!faults_.Note(i, HeaderFault(i, claims))) {
+      return NotOneGeneration(last, name_ + ".jhr");
+    }
+  }
+  // The last message without its header or its text is a writer's work in
+  // progress, or headers read with an older (longer) texts' file: looked
+  // at again; a text still missing is then a base being written.
+  if (const MessageDamage* fault = faults_.Last()) {
+    if (!last) return false;
+    if (fault->why == kTextOutside) {
+      return NotOneGeneration(last, name_ + ".jdt");
+    }
+  }
+  // A message that no index entry names, or texts past every header's,
+  // are a writer's work in progress, or a packed file read with an older
+  // one beside it: a writer adds the text, the header and the entry one
+  // after another, and a packer renames its files one by one.
+  if (UnindexedHeaderAfter(claims)) {
+    return NotOneGeneration(last, name_ + ".jhr");
+  }
+  if (jdt_->length() > claims.text_end) {
+    return NotOneGeneration(last, name_ + ".jdt");
+  }
+  return true;
 }
 
 bool JamBase::Make(MessageBuilder& record) {
@@ -243,21 +322,20 @@ bool JamBase::Make(MessageBuilder& record) {
                         kIndexOutside});
       return true;
     }
+    // Damage at one index entry is that message's: the others still read.
+    if (const MessageDamage* fault = faults_.Of(i)) {
+      record.Begin(number);
+      record.SetDamage(*fault);
+      return true;
+    }
     const std::string_view fixed = jhr_->At(at, kFixedHeaderSize, kBadHeader);
     const uint32_t attribute = Word32(fixed, kAttributeAt);
     attributes_[i] = attribute;
-    // Damage at one index entry is that message's: the others still read.
-    if (fixed.substr(0, 4) != kSignature) {
-      return DamagedMessage(record, number, at, kBadHeader);
-    }
     if (attribute & kDeleted) continue;
     const uint32_t subfield_length = Word32(fixed, kSubfieldLengthAt);
     const uint32_t date = Word32(fixed, kDateWrittenAt);
     const int64_t text_at = Word32(fixed, kTextOffsetAt);
     const int64_t text_length = Word32(fixed, kTextLengthAt);
-    if (text_at + text_length > jdt_->length()) {
-      return DamagedMessage(record, number, at + kTextOffsetAt, kTextOutside);
-    }
     // The fixed part's view ends here: the subfields may refill the window.
     // The offset was checked: the fixed part lies in the file.
     const int64_t subfields_at = at + kFixedHeaderSize;
@@ -351,7 +429,7 @@ void JamBase::CheckUnchanged() {
     if (Word32(jdx_->At(entry + 4, 4, kTornIndex), 0) != offsets_[i]) {
       throw BaseChanged(name_ + ".jdx");
     }
-    if (offsets_[i] != kNoMessage && !outside_[i] &&
+    if (offsets_[i] != kNoMessage && !outside_[i] && !faults_.Of(i) &&
         Word32(jhr_->At(offsets_[i] + kAttributeAt, 4, kBadHeader), 0) !=
             attributes_[i]) {
       throw BaseChanged(name_ + ".jhr");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -397,7 +398,8 @@ TEST(MessageBaseTest, TwoEntriesInARowOutsideFailTheArea) {
 // crashmail's JAM areas past 128 messages, or a Squish header behind its
 // index), and a JAM header's SubfieldLen that says more than its subfields
 // hold (jamnntpd's posts: 8 bytes more, into the next header or past the
-// file's end) ends where the subfields do.
+// file's end) ends where the subfields do. A count that stays wrong is no
+// writer at work: the base is read at once, without waits.
 TEST(MessageBaseTest, CountsAndLengthsThatWritersGetWrong) {
   std::vector<BaseMessage> messages;
   for (int i = 0; i < 133; ++i) {
@@ -412,8 +414,10 @@ TEST(MessageBaseTest, CountsAndLengthsThatWritersGetWrong) {
     PutJam(fs, msgwrite::WriteJam(messages, 1, 0, said));
     PutSquish(fs, msgwrite::WriteSquish(messages, 0, said));
     for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
+      testing::FakeClock clock;
       const std::vector<Read> read =
-          ReadAll(*OpenMessageBase(kind, fs, "area"));
+          ReadAll(*OpenMessageBase(kind, fs, "area", &clock));
+      EXPECT_EQ(clock.pauses, std::vector<int>{});
       ASSERT_EQ(read.size(), messages.size());
       for (size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i].from, messages[i].from);
@@ -588,6 +592,26 @@ std::vector<std::string> Subjects(const std::vector<Read>& read) {
   return subjects;
 }
 
+// A base before and after a pack: headers of one size, so that the new
+// offsets land on old headers. JAM's packer drops the deleted messages;
+// a Squish base holds none in its index, and its packer drops the first
+// five, keeping the others' unique ids.
+std::pair<std::vector<BaseMessage>, std::vector<BaseMessage>> PackOf(
+    BaseKind kind) {
+  std::vector<BaseMessage> old_messages, packed;
+  for (int i = 0; i < 20; ++i) {
+    BaseMessage m = Netmail();
+    m.subject = "Subject " + std::string(1, static_cast<char>('A' + i));
+    m.text = std::string(40 + i, static_cast<char>('a' + i % 26)) + "\r";
+    m.deleted = kind == BaseKind::kJam && i % 4 == 1;
+    m.unique_id = static_cast<uint32_t>(i + 1);
+    old_messages.push_back(m);
+    const bool dropped = kind == BaseKind::kJam ? m.deleted : i < 5;
+    if (!dropped) packed.push_back(m);
+  }
+  return {old_messages, packed};
+}
+
 // A packer writes the new base beside the old one, then renames its files
 // over the old ones one by one. Done while the run opens its files, the
 // snapshot is taken again and reads the packed base alone; done once the
@@ -598,22 +622,7 @@ TEST(MessageBaseTest, APackUnderTheRunIsNeverMixed) {
     for (const bool while_read : {false, true}) {
       SCOPED_TRACE(::testing::Message()
                    << BaseKindName(kind) << (while_read ? " read" : " open"));
-      // Headers of one size, so that the new offsets land on old headers.
-      std::vector<BaseMessage> old_messages, packed;
-      for (int i = 0; i < 20; ++i) {
-        BaseMessage m = Netmail();
-        m.subject = "Subject " + std::string(1, static_cast<char>('A' + i));
-        m.text = std::string(40 + i, 'a' + i % 26) + "\r";
-        if (i % 4 == 1) m.deleted = true;
-        old_messages.push_back(m);
-        if (!m.deleted) packed.push_back(m);
-      }
-      if (kind == BaseKind::kSquish) {
-        // A Squish base holds no deleted message in its index: the packer
-        // drops the first five instead.
-        for (BaseMessage& m : old_messages) m.deleted = false;
-        packed.assign(old_messages.begin() + 5, old_messages.end());
-      }
+      const auto [old_messages, packed] = PackOf(kind);
       FakeFileSystem fs;
       for (const auto& [name, bytes] : FilesOf(kind, old_messages)) {
         fs[name].bytes = bytes;
@@ -652,6 +661,49 @@ TEST(MessageBaseTest, APackUnderTheRunIsNeverMixed) {
       } catch (const RunError& error) {
         EXPECT_STREQ(error.words, kBaseChanging);
       }
+    }
+  }
+}
+
+// A packer stopped after any of its renames, in either order, leaves files
+// of two generations: a run then reads one generation whole or says that
+// the base is being written, never damage, never another's texts.
+TEST(MessageBaseTest, APackStoppedAfterAnyRenameIsOneGeneration) {
+  for (BaseKind kind : {BaseKind::kJam, BaseKind::kSquish}) {
+    const auto [old_messages, packed] = PackOf(kind);
+    const auto before = FilesOf(kind, old_messages);
+    const auto after = FilesOf(kind, packed);
+    FakeFileSystem alone_old, alone_new;
+    for (const auto& [name, bytes] : before) alone_old[name].bytes = bytes;
+    for (const auto& [name, bytes] : after) alone_new[name].bytes = bytes;
+    const std::vector<std::string> generations[] = {
+        Subjects(ReadAll(*OpenMessageBase(kind, alone_old, "area"))),
+        Subjects(ReadAll(*OpenMessageBase(kind, alone_new, "area")))};
+    std::vector<std::string> order;
+    for (const auto& file : after) order.push_back(file.first);
+    for (int reversed = 0; reversed < 2; ++reversed) {
+      for (size_t renamed = 1; renamed < order.size(); ++renamed) {
+        SCOPED_TRACE(::testing::Message()
+                     << BaseKindName(kind) << (reversed ? " reversed" : "")
+                     << " after " << order[renamed - 1]);
+        FakeFileSystem fs;
+        for (const auto& [name, bytes] : before) fs[name].bytes = bytes;
+        for (size_t i = 0; i < renamed; ++i) {
+          fs[order[i]].bytes = after.at(order[i]);
+        }
+        try {
+          auto base = OpenMessageBase(kind, fs, "area");
+          const std::vector<Read> read = ReadAll(*base);
+          for (const Read& r : read) EXPECT_EQ(r.damage.why, nullptr);
+          const std::vector<std::string> subjects = Subjects(read);
+          EXPECT_TRUE(subjects == generations[0] || subjects == generations[1])
+              << ::testing::PrintToString(subjects);
+          base->CheckUnchanged();
+        } catch (const RunError& error) {
+          EXPECT_STREQ(error.words, kBaseChanging) << error.name;
+        }
+      }
+      std::reverse(order.begin(), order.end());
     }
   }
 }

@@ -31,6 +31,8 @@ constexpr char kChainBroken[] =
     "or leaves it)";
 constexpr char kFramePastEnd[] =
     "is damaged: a frame's message runs past its frame or the file";
+constexpr char kWrongId[] =
+    "is damaged: a message's unique id is not its index entry's";
 constexpr char kMessageShort[] =
     "is damaged: a message is shorter than its header and control info";
 
@@ -66,9 +68,12 @@ class SquishBase : public MessageBase {
   // meanwhile, or (but for the `last` time) the index ends in entries that
   // a writer may not have finished.
   bool TakeSnapshot(bool last);
-  // Whether the last frame of the index is a whole message, which a
-  // writer may not have finished.
-  bool LastFrameWhole();
+  // Checks each frame the index leads to (its signature, its links, its
+  // lengths and its unique id) before any message is made, so that nothing
+  // of two generations is shown. See SnapshotFaults; false when the files
+  // do not agree (and, the `last` time, when they are of two generations,
+  // raises BaseChanged).
+  bool CheckFrames(bool last);
   std::string Header() {
     const std::string_view header =
         sqd_->Fresh(0, kBaseHeaderSize, kShortHeader);
@@ -108,6 +113,7 @@ class SquishBase : public MessageBase {
   // Each index entry that points outside the data file between sound
   // ones: that message's damage.
   std::vector<bool> outside_;
+  SnapshotFaults faults_;
   size_t next_ = 0;
 };
 
@@ -116,17 +122,14 @@ bool SquishBase::TakeSnapshot(bool last) {
   sqi_.emplace(files_, name_ + ".sqi");
   header_ = Header();
   const int64_t entries = sqi_->length() / kIndexEntrySize;
-  const uint32_t messages = Word32(header_, kMessagesAt);
   offsets_.clear();
   outside_.clear();
-  // The index decides which messages the base holds; the header's count
-  // is a hint. One that outruns the index may be a writer's work in
-  // progress, and is looked at again.
   // Each entry is looked at as it is read: an index of more than its base
   // holds fails at its second entry in a row that leads nowhere. One such
   // entry between sound ones is that message's damage; entries past the
-  // frames' end at the index's end are messages a writer is adding, which
-  // the snapshot leaves out as taken before them.
+  // frames' end at the index's end are messages a writer is adding (or an
+  // old index read through a packed data file), looked at again and then
+  // said to be a base being written.
   auto past_end = [&](uint32_t offset) {
     return offset >= kBaseHeaderSize &&
            offset > sqd_->length() - kFrameHeaderSize;
@@ -137,8 +140,6 @@ bool SquishBase::TakeSnapshot(bool last) {
         Word32(sqi_->At(i * kIndexEntrySize, 4, kTornIndex), 0);
     const bool past = past_end(offset);
     const bool outside = past || offset < kBaseHeaderSize;
-    // Perhaps a message a writer is still adding: looked at again.
-    if (past && !last) return false;
     past_run = past ? past_run + 1 : 0;
     const bool after_outside = i > 0 && outside_.back();
     if (outside && after_outside &&
@@ -148,10 +149,7 @@ bool SquishBase::TakeSnapshot(bool last) {
     offsets_.push_back(offset);
     outside_.push_back(outside);
   }
-  while (!offsets_.empty() && past_end(offsets_.back())) {
-    offsets_.pop_back();
-    outside_.pop_back();
-  }
+  if (past_run > 0) return NotOneGeneration(last, name_ + ".sqi");
   if (Header() != header_) return false;
   // The two files are one generation, which a packer's renames would mix.
   if (FirstReplaced({&*sqd_, &*sqi_})) return false;
@@ -162,22 +160,32 @@ bool SquishBase::TakeSnapshot(bool last) {
     if (!last) return false;
     sqi_->Damaged(entries * kIndexEntrySize, kTornIndex);
   }
-  if (messages > entries && !last) return false;
-  if (!last && !LastFrameWhole()) return false;
+  // The index decides which messages the base holds; the header's count
+  // is a hint, and not looked at.
+  if (!CheckFrames(last)) return false;
   attributes_.assign(offsets_.size(), 0);
   damaged_.assign(offsets_.size(), false);
   next_ = 0;
   return true;
 }
 
-bool SquishBase::LastFrameWhole() {
-  if (offsets_.empty() || outside_.back()) return true;
-  const int64_t at = offsets_.back();
-  const std::string_view frame = sqd_->At(at, kFrameHeaderSize, kBadFrame);
-  return Word32(frame, 0) == kFrameSignature &&
-         Word16(frame, kFrameTypeAt) == kMessageFrame &&
-         Word32(frame, kMessageLengthAt) <=
-             sqd_->length() - at - kFrameHeaderSize;
+bool SquishBase::CheckFrames(bool last) {
+  faults_.Clear();
+  for (size_t i = 0; i < offsets_.size(); ++i) {
+    if (outside_[i]) continue;
+    MessageDamage fault;
+    CheckFrame(i, offsets_[i], fault);
+    if (!faults_.Note(i, fault)) return NotOneGeneration(last, name_ + ".sqd");
+  }
+  // The last frame not yet whole is a writer's work in progress, or an
+  // index read with an older (longer) data file: looked at again; a frame
+  // still past the file's end is then a base being written.
+  if (const MessageDamage* fault = faults_.Last()) {
+    if (!last) return false;
+    if (fault->why == kFramePastEnd)
+      return NotOneGeneration(last, name_ + ".sqd");
+  }
+  return true;
 }
 
 uint32_t SquishBase::CheckFrame(size_t i, int64_t at, MessageDamage& damage) {
@@ -215,6 +223,16 @@ uint32_t SquishBase::CheckFrame(size_t i, int64_t at, MessageDamage& damage) {
       message_length) {
     return damaged(at + kMessageLengthAt, kMessageShort);
   }
+  // The index names the message it leads to by its unique id, which a
+  // packer keeps; a writer that keeps none in the header leaves it 0.
+  const int64_t id_at = at + kFrameHeaderSize + kUniqueIdAt;
+  const uint32_t id = Word32(sqd_->At(id_at, 4, kFramePastEnd), 0);
+  if (id != 0 &&
+      id != Word32(sqi_->At(static_cast<int64_t>(i) * kIndexEntrySize + 4, 4,
+                            kTornIndex),
+                   0)) {
+    return damaged(id_at, kWrongId);
+  }
   return message_length;
 }
 
@@ -230,17 +248,16 @@ bool SquishBase::Make(MessageBuilder& record) {
     return true;
   }
   // Damage in one frame is that message's: the others still read.
-  MessageDamage damage;
-  const uint32_t message_length = CheckFrame(i, at, damage);
-  if (damage.why) {
+  if (const MessageDamage* fault = faults_.Of(i)) {
     // Its attribute may lie past the file: the end's check passes it over.
     damaged_[i] = true;
     record.Begin(static_cast<uint32_t>(i + 1));
-    record.SetDamage(damage);
+    record.SetDamage(*fault);
     return true;
   }
-  const uint32_t control_length =
-      Word32(sqd_->At(at + kControlLengthAt, 4, kBadFrame), 0);
+  const std::string_view frame = sqd_->At(at, kFrameHeaderSize, kBadFrame);
+  const uint32_t message_length = Word32(frame, kMessageLengthAt);
+  const uint32_t control_length = Word32(frame, kControlLengthAt);
   // The frame's parts are read as far as a bounded read needs: a frame's
   // claims cost no memory.
   const int64_t body_at = at + kFrameHeaderSize;

@@ -35,6 +35,9 @@ struct BaseMessage {
   // JAM: the deleted bit is set; Squish: the frame is free, out of the
   // index.
   bool deleted = false;
+  // Squish: the unique id of the message, which a packer keeps; 0 for the
+  // next after the one before.
+  uint32_t unique_id = 0;
   // JAM: the header's SubfieldLen says this many bytes more than its
   // subfields hold (the next header, or the file's end), as jamnntpd 1.3
   // writes the posts it takes.

@@ -56,6 +56,7 @@ SquishFiles WriteSquish(const std::vector<BaseMessage>& messages,
   uint32_t count = 0;
   uint32_t id = 1;
   for (const BaseMessage& m : messages) {
+    if (m.unique_id != 0) id = m.unique_id;
     std::string control;
     for (const std::string& kludge : m.kludges) control += "\x01" + kludge;
     control += '\0';

@@ -25,7 +25,8 @@ FolderSource::FolderSource(FileSystem& files, ThreadStarter* threads,
     : files_(files),
       errors_(errors),
       area_(std::move(area)),
-      names_(shell::ListMatches(*files.OpenDirectory(), kMessagePattern)) {
+      names_(shell::ListMatches(*files.OpenDirectory(), kMessagePattern)),
+      met_(files, names_) {
   // Each reader holds one file open at a time: there are never more of
   // them than descriptors to spare.
   const int spare =
@@ -56,7 +57,7 @@ bool FolderSource::Next(Message& message) {
       Failed(*file.failure, name);
       continue;
     }
-    if (MetBefore(file.id, i)) {
+    if (met_.MetBefore(file.id, i)) {
       ahead_->GiveBack(file.size);
       continue;
     }
@@ -78,18 +79,6 @@ bool FolderSource::Next(Message& message) {
                 ? bytes.substr(kHeaderSize)
                 : std::string_view();
     return true;
-  }
-  return false;
-}
-
-bool FolderSource::MetBefore(const FileId& id, size_t i) {
-  const auto [met, first] = met_.try_emplace(id, static_cast<uint32_t>(i));
-  if (first) return false;
-  // Both names still lead to it: they are two links of one file, each a
-  // file of the folder. Otherwise one of the reads was of a name the file
-  // has left, and the message is the one met before.
-  for (const std::string_view name : {names_[met->second], names_[i]}) {
-    if (files_.FileIdOf(std::string(name)) != id) return true;
   }
   return false;
 }

@@ -5,11 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/threads.h"
+#include "shell/met_files.h"
 #include "shell/name_list.h"
 #include "shell/read_ahead.h"
 #include "source/message.h"
@@ -53,9 +53,6 @@ class FolderSource : public MessageSource {
   void Failed(const RunError& failure, std::string_view name);
   // A file too large to hold, read in pieces: its header now.
   bool OpenLarge(std::string_view name, Message& message);
-  // Whether the file `id`, read as file `i`, was met before under another
-  // name, and was renamed meanwhile.
-  bool MetBefore(const FileId& id, size_t i);
 
   FileSystem& files_;
   Console* const errors_;
@@ -70,14 +67,7 @@ class FolderSource : public MessageSource {
   std::string large_header_;
   std::optional<RunError> failure_;
   bool missed_ = false;
-  // Each file met, by its identity, and the first name it was met under.
-  struct FileIdHash {
-    size_t operator()(const FileId& id) const {
-      return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^
-                                   id.device);
-    }
-  };
-  std::unordered_map<FileId, uint32_t, FileIdHash> met_;
+  shell::MetFiles met_;
 };
 
 }  // namespace msgscan

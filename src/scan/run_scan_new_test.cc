@@ -245,6 +245,41 @@ TEST(NewRunsTest, FolderRenumberedUnderTheRunLogsNothingTwice) {
   }
 }
 
+// A file read and then renamed to a later name of the listing (a tosser
+// renumbering the folder behind a read-ahead) is met once, whether the run
+// gathers the stream or reads the folder in place: its second meeting
+// would be a copy beyond the state's count, new.
+TEST(NewRunsTest, AFileRenamedToALaterNameIsMetOnce) {
+  for (const bool json : {false, true}) {
+    const StoredMessage a = Msg("A"), b = Msg("B"), c = Msg("C"), d = Msg("D");
+    FakePlatform fakes;
+    Platform platform = fakes.platform();
+    const RunOptions options{.quiet = true, .json = json, .new_only = true};
+    SetFolder(fakes.files, {{1, a}, {2, b}, {3, c}});
+    ASSERT_EQ(RunScanWith(platform, options), 0);
+    fakes.files["4.msg"].bytes = msgwrite::WriteMessage(d);
+    fakes.files["2.msg"].on_open = [&] {
+      fakes.files["2.msg"].on_open = nullptr;
+      fakes.files.Rename("1.msg", "3.msg");
+    };
+    const std::string out = fakes.console.output;
+    ASSERT_EQ(RunScanWith(platform, options), 0) << fakes.console.errors;
+    const std::string shown = fakes.console.output.substr(out.size());
+    for (const StoredMessage& m : {a, b, d}) {
+      const std::string mark =
+          json ? "\"subject\":\"" + m.subject + "\"" : LineOf(m);
+      size_t times = 0;
+      for (size_t at = shown.find(mark); at != std::string::npos;
+           at = shown.find(mark, at + 1)) {
+        ++times;
+      }
+      EXPECT_EQ(times, m.subject == "D" ? 1u : 0u)
+          << json << " " << m.subject << "\n"
+          << shown;
+    }
+  }
+}
+
 // A stop commits what reached the log: the next run reports the rest, and
 // what the stopped run did not reach of the old messages stays seen.
 TEST(NewRunsTest, StopCommitsWhatWasLogged) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/met_files.h"
 #include "shell/read_ahead.h"
 
 namespace msgscan::shell {
@@ -26,9 +27,9 @@ class Pending {
           const std::function<void(const CopyOutcome&)>& done)
       : destination_(destination), ahead_(ahead), done_(done) {}
 
-  void Add(size_t index, AheadFile file) {
+  void Add(size_t index, AheadFile file, bool met_before) {
     bytes_ += file.size;
-    entries_.push_back(Entry{index, std::move(file)});
+    entries_.push_back(Entry{index, std::move(file), met_before});
   }
   size_t bytes() const { return bytes_; }
 
@@ -37,9 +38,7 @@ class Pending {
     std::vector<std::string_view> pieces;
     pieces.reserve(entries_.size());
     for (const Entry& entry : entries_) {
-      if (!entry.file.failure && entry.file.size > 0) {
-        pieces.push_back(entry.file.view());
-      }
+      if (entry.copies()) pieces.push_back(entry.file.view());
     }
     const int64_t start = destination_.appended();
     const std::optional<RunError> write_failure = Append(pieces);
@@ -50,7 +49,8 @@ class Pending {
       CopyOutcome outcome;
       outcome.index = entry.index;
       outcome.failure = entry.file.failure;
-      if (!outcome.failure) {
+      outcome.met_before = entry.met_before;
+      if (!outcome.failure && !entry.met_before) {
         const int64_t size = static_cast<int64_t>(entry.file.size);
         if (!write_failure || at + size <= written) {
           outcome.appended = size;
@@ -119,6 +119,10 @@ class Pending {
   struct Entry {
     size_t index;
     AheadFile file;
+    bool met_before;
+    bool copies() const {
+      return !file.failure && !met_before && file.size > 0;
+    }
   };
 
   // Appends `pieces`; the failure, if the write failed.
@@ -153,9 +157,11 @@ void CopyList(FileSystem& files, const CopyReaders& readers,
   const int most = start > 0 ? std::min(kMaxWaitingReaders, spare) : 0;
   ReadAhead ahead(files, readers.threads, names, start, most);
   Pending pending(destination, ahead, done);
+  MetFiles met(files, names);
   for (size_t i = 0; i < names.size() && stop.Signal() == 0; ++i) {
     AheadFile file = ahead.Take(i);
-    if (file.large && !file.failure) {
+    const bool met_before = !file.failure && met.MetBefore(file.id, i);
+    if (file.large && !file.failure && !met_before) {
       pending.CopyLarge(i, std::string(names[i]), files);
       continue;
     }
@@ -166,7 +172,7 @@ void CopyList(FileSystem& files, const CopyReaders& readers,
         file.failure = error;
       }
     }
-    pending.Add(i, std::move(file));
+    pending.Add(i, std::move(file), met_before);
     if (pending.bytes() >= kLargeWrite) pending.Write();
   }
   pending.Write();

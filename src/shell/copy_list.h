@@ -28,6 +28,9 @@ struct CopyOutcome {
   // failed.
   int64_t appended = 0;
   std::optional<RunError> failure;
+  // Copied already under another name, which it has left since (a tosser
+  // renumbering the folder): the same message, not copied again.
+  bool met_before = false;
 };
 
 // Where a list's files are read: on up to `readers` threads (more while

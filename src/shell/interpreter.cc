@@ -244,6 +244,12 @@ void Interpreter::CopyEach(const std::vector<Word>& body,
              const std::string_view name = names[outcome.index];
              EchoInto(body, variable, name, line_);
              Say(line_);
+             if (outcome.met_before) {
+               // Its message is in the stream once, under its first name.
+               if (parts_.events) parts_.events->Missed(name);
+               Say(CopiedLine(false));
+               return;
+             }
              if (!outcome.failure && parts_.events) {
                parts_.events->Appended(appender_.name(), name,
                                        outcome.appended);
@@ -311,6 +317,9 @@ void Interpreter::RunCopy(const std::vector<Word>& words) {
              [&](const CopyOutcome& outcome) {
                if (outcome.failure) {
                  if (!failure) failure = outcome.failure;
+               } else if (outcome.met_before) {
+                 if (parts_.events)
+                   parts_.events->Missed(sources[outcome.index]);
                } else if (parts_.events) {
                  parts_.events->Appended(destination, sources[outcome.index],
                                          outcome.appended);

@@ -16,6 +16,7 @@
 #include "platform/stop.h"
 #include "scan/personal.h"
 #include "scan/run_scan.h"
+#include "scan/state_folder.h"
 #include "text/ascii.h"
 #include "text/run_error.h"
 
@@ -74,6 +75,13 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
   options.names = names(sysop);
   if (options.to_me && options.names.empty()) return NoNames(platform);
   options.lock_wait_ms = msgscan::LockWait(platform);
+  try {
+    options.state_folder =
+        msgscan::StateFolderPath(platform.environment, platform.files);
+  } catch (const msgscan::RunError& error) {
+    platform.console.WriteError(msgscan::ReasonLine(error));
+    return error.code;
+  }
   for (const std::string& name :
        msgscan::UndecodableNames(options.names, platform.charsets,
                                  msgscan::RunCharset(platform).name)) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -112,9 +113,9 @@ TEST(BaseEndToEnd, ReportsWhatAFolderOfItsMessagesWould) {
     const RunResult run = RunProgram(options);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::string base_log = dir.Read("area.echolog");
+    const std::string base_log = dir.Read(dir.Own("area"));
     EXPECT_EQ(CountRecordLines(base_log), 108);
-    EXPECT_EQ(RecordLines(base_log), RecordLines(dir.Read("folder/echolog")));
+    EXPECT_EQ(RecordLines(base_log), RecordLines(dir.Read(dir.Own("folder"))));
     EXPECT_NE(run.out.find("==> area <==\r\n"), std::string::npos);
     EXPECT_FALSE(dir.Exists("echotxt"));
     EXPECT_FALSE(dir.Exists("echolog"));
@@ -205,7 +206,8 @@ TEST(BaseEndToEnd, NewMessagesOfABase) {
     RunResult run = RunProgram(options);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Count(run.out, "About "), 2u) << run.out;
-    EXPECT_TRUE(dir.Exists("area.echoseen"));
+    EXPECT_TRUE(dir.Exists(dir.Own("area", "echoseen")));
+    EXPECT_FALSE(dir.Exists("area.echoseen"));
     const std::string before = ReadBase(dir, kind);
     run = RunProgram(options);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -217,8 +219,8 @@ TEST(BaseEndToEnd, NewMessagesOfABase) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Count(run.out, "About "), 1u) << run.out;
     EXPECT_NE(run.out.find("About Three"), std::string::npos);
-    EXPECT_EQ(Count(dir.Read("area.echolog"), "About "), 3u);
-    // --show-log of the base reads the log beside it.
+    EXPECT_EQ(Count(dir.Read(dir.Own("area")), "About "), 3u);
+    // --show-log of the base finds its log in the state folder.
     options.args = {"--show-log", "area"};
     run = RunProgram(options);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -273,7 +275,8 @@ TEST(BaseEndToEnd, NewKnowsABasesMessageAsItsStoredMessage) {
     RunResult run = RunProgram(options);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Count(run.out, "About "), 2u) << run.out;
-    dir.Write("area.echoseen", dir.Read("folder/echoseen"));
+    // A state beside the base, as earlier versions kept it, is taken over.
+    dir.Write("area.echoseen", dir.Read(dir.Own("folder", "echoseen")));
     options.args = {"-q", "--new", "area"};
     run = RunProgram(options);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -302,7 +305,7 @@ TEST(BaseEndToEnd, ABaseAsItsTossersWriteIt) {
   const RunResult run = RunProgram(options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(CountRecordLines(dir.Read("area.echolog")), 133);
+  EXPECT_EQ(CountRecordLines(dir.Read(dir.Own("area"))), 133);
 }
 
 // A damaged message is that message's alone: it is left out and said once
@@ -602,18 +605,19 @@ TEST(BaseEndToEnd, ANameTooLongForItsOwnFilesFailsAtTheStart) {
   }
 }
 
-// Another run reading a base is said as that: its lock is on the log
-// beside the base, not on the folder.
+// Another run reading a base is said as that: its lock is on the base's
+// own folder of the state folder, not on the base's folder.
 TEST(BaseEndToEnd, AnotherRunReadingTheBaseIsSaid) {
   TempDir dir;
   WriteBase(dir, Kind::kJam, {Message("One", 1)});
-  const int held = ::open(dir.Path("area.echolog").c_str(),
-                          O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   RunOptions options;
   options.dir = dir.path();
   options.args = {"area"};
+  ASSERT_EQ(RunProgram(options).status, 0);
+  const int held = ::open(dir.Path(dir.Own("area", "")).c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   options.env = {{"MSGSCAN_LOCK_WAIT", "0"}};
   const RunResult run = RunProgram(options);
   ::close(held);
@@ -621,9 +625,10 @@ TEST(BaseEndToEnd, AnotherRunReadingTheBaseIsSaid) {
   EXPECT_EQ(run.err, "msgscan: area: another run is reading this base\n");
 }
 
-// Two areas of one run never share a file of their own: a JAM and a Squish
-// base at one path, or a folder named twice, would log into one log and
-// keep one state; the second is left out, said, and the status is 2.
+// Two areas of one run never share a file of their own: a folder named
+// twice would log into one log and keep one state; the second is left
+// out, said, and the status is 2. A JAM and a Squish base at one path are
+// two areas, each with its own.
 TEST(BaseEndToEnd, TwoAreasNeverShareTheirFiles) {
   TempDir dir;
   WriteBase(dir, Kind::kJam, {Message("Jam One", 1), Message("Jam Two", 2)});
@@ -638,17 +643,22 @@ TEST(BaseEndToEnd, TwoAreasNeverShareTheirFiles) {
   for (int run = 0; run < 3; ++run) {
     const RunResult result = RunProgram(options);
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("msgscan: area (squish) would share "
-                              "area.echolog and its state with area (jam)"),
-              std::string::npos)
+    EXPECT_EQ(result.err.find("(squish) would share"), std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("msgscan: ./folder (msg) would share echolog"),
+    EXPECT_NE(result.err.find("msgscan: ./folder (msg) would share " +
+                              dir.Path(".state/folder-")),
               std::string::npos)
         << result.err;
   }
-  // Each message logged once, over three --new runs.
-  EXPECT_EQ(CountRecordLines(dir.Read("area.echolog")), 2);
-  EXPECT_EQ(CountRecordLines(dir.Read("folder/echolog")), 1);
+  // Each message logged once, over three --new runs, in each area's own
+  // log.
+  std::multiset<int> lines;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(dir.Path(".state"))) {
+    lines.insert(CountRecordLines(
+        dir.Read(".state/" + entry.path().filename().string() + "/echolog")));
+  }
+  EXPECT_EQ(lines, (std::multiset<int>{1, 1, 2}));
 }
 
 // Nothing of ours is made where no base is: not beside a file that is no
@@ -704,11 +714,12 @@ TEST(BaseEndToEnd, TheConfigsBasesAreListedAndScanned) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
   EXPECT_FALSE(dir.Exists("new.echolog"));
+  EXPECT_FALSE(dir.Exists(".state"));
   options.args = {"--areas=" + dir.Path("config"), "--area=jam.*"};
   run = RunProgram(options);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Jam Writer"), std::string::npos);
-  EXPECT_EQ(CountRecordLines(dir.Read("area.echolog")), 1);
+  EXPECT_EQ(CountRecordLines(dir.Read(dir.Own("JAM.AREA"))), 1);
 }
 
 }  // namespace

@@ -275,7 +275,7 @@ TEST(CronEndToEnd, EachReaderGetsEveryNewMessageOnce) {
   EXPECT_EQ(weekly, all);
   EXPECT_EQ(shown_to_me, (std::vector<std::string>{"Bob", "Eve", "Gus"}));
   // The log has each message once, from the report alone.
-  const std::string log = node.dir.Read("ru.test/echolog");
+  const std::string log = node.dir.Read(node.dir.Own("RU.TEST"));
   for (const char* sender : {"Ann ", "Bob ", "Eve ", "Fay ", "Gus "}) {
     EXPECT_EQ(Count(log, std::string("\r\n") + sender), 1u) << sender << log;
   }
@@ -303,12 +303,81 @@ TEST(CronEndToEnd, QueriesChangeNothingInTheArea) {
   }
   ASSERT_EQ(node.Run({"--json", "--new"}).status, 0);
   std::map<std::string, std::string> after = node.dir.Files();
-  for (const char* area : {"ru.test", "pvt.long", "netmail"}) {
-    const std::string state = std::string(area) + "/echoseen.json";
-    EXPECT_EQ(after.erase(state), 1u) << state;
-    EXPECT_EQ(after.erase(state + ".lock"), 1u) << state;
+  // Its state lies in the state folder, and no lock file stays behind.
+  for (const char* tag : {"RU.TEST", kLong.c_str(), "NETMAIL"}) {
+    EXPECT_EQ(after.erase(node.dir.Own(tag, "echoseen", "json")), 1u) << tag;
   }
   EXPECT_EQ(after, before);
+}
+
+// A fortnight of cron lines leaves the tosser's spool as the tosser left
+// it: every reader keeps its log, its state and its lock in the state
+// folder, and nothing of msgscan's lies beside a message.
+TEST(CronEndToEnd, CronRunsLeaveTheSpoolAsTheTosserLeftIt) {
+  Node node;
+  const auto spool = [&] {
+    std::map<std::string, std::string> files = node.dir.Files();
+    std::erase_if(files, [](const auto& file) {
+      return file.first.starts_with(std::string(kStateFolder) + "/");
+    });
+    return files;
+  };
+  const std::vector<std::vector<std::string>> lines = {
+      {"-q", "--new"},
+      {"--json", "--new"},
+      {"-q", "--new", "--to-me"},
+      {"--stats", "--new"},
+      {"--json", "--new=daily"}};
+  int number = 3;
+  for (int day = 0; day < 3; ++day) {
+    node.Add("ru.test", number++, "Day " + std::to_string(day), "All", "News");
+    const std::map<std::string, std::string> tossed = spool();
+    for (const std::vector<std::string>& args : lines) {
+      const RunResult run = node.Run(args);
+      ASSERT_EQ(run.status, 0) << run.err;
+    }
+    EXPECT_EQ(spool(), tossed);
+    for (const char* area : {"ru.test", "pvt.long", "netmail"}) {
+      for (const auto& entry :
+           std::filesystem::directory_iterator(node.dir.Path(area))) {
+        EXPECT_TRUE(entry.path().extension() == ".msg") << entry.path();
+      }
+    }
+  }
+  EXPECT_EQ(Count(node.dir.Read(node.dir.Own("RU.TEST")), "\r\nDay "), 3u);
+}
+
+// What an earlier version kept beside an area (the report's log and state,
+// a reader's state) is taken over by the first run: nothing is new again,
+// the log goes on, and the old files stay where they were.
+TEST(CronEndToEnd, FilesBesideAnAreaAreTakenOver) {
+  Node node;
+  RunOptions beside;
+  beside.dir = node.dir.Path("ru.test");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-q", "--new"},
+                                             {"--json", "--new"}}) {
+    beside.args = args;
+    ASSERT_EQ(RunProgram(beside).status, 0);
+  }
+  ASSERT_TRUE(node.dir.Exists("ru.test/echoseen.json"));
+  const std::string old_log = node.dir.Read("ru.test/echolog");
+  RunResult report = node.Run({"-q", "--new", "--area=RU.TEST"});
+  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(report.out, "");
+  EXPECT_EQ(node.Run({"--json", "--new", "--area=RU.TEST"}).out, "");
+  EXPECT_EQ(node.dir.Read(node.dir.Own("RU.TEST")), old_log);
+  EXPECT_EQ(node.dir.Read("ru.test/echolog"), old_log);
+  RunOptions show;
+  show.dir = node.dir.path();
+  show.args = {"--show-log", "ru.test"};
+  node.Add("ru.test", 3, "Later", "All", "After");
+  ASSERT_EQ(node.Run({"-q", "--new", "--area=RU.TEST"}).status, 0);
+  const RunResult shown = RunProgram(show);
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(Count(shown.out, "\nAnn "), 1u) << shown.out;
+  EXPECT_EQ(Count(shown.out, "\nLater "), 1u) << shown.out;
+  EXPECT_EQ(node.dir.Read("ru.test/echolog"), old_log);
 }
 
 // A query waits for no report: a report run holding the folder leaves a
@@ -317,8 +386,11 @@ TEST(CronEndToEnd, QueriesChangeNothingInTheArea) {
 // up.
 TEST(CronEndToEnd, AQueryTakesNoLockAReportHolds) {
   Node node;
-  const int folder =
-      ::open(node.dir.Path("ru.test").c_str(), O_RDONLY | O_DIRECTORY);
+  // The report's lock is its folder in the state folder, made by its first
+  // run.
+  ASSERT_EQ(node.Run({"-q", "--area=RU.TEST"}).status, 0);
+  const int folder = ::open(node.dir.Path(node.dir.Own("RU.TEST", "")).c_str(),
+                            O_RDONLY | O_DIRECTORY);
   ASSERT_GE(folder, 0);
   ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
   RunResult report = node.Run({"-q", "--new", "--area=RU.TEST"}, "1");
@@ -343,7 +415,8 @@ TEST(CronEndToEnd, AQueryTakesNoLockAReportHolds) {
   ::close(folder);
 
   const int own =
-      ::open(node.dir.Path("ru.test/echoseen.json.lock").c_str(), O_RDONLY);
+      ::open(node.dir.Path(node.dir.Own("RU.TEST", "", "json")).c_str(),
+             O_RDONLY | O_DIRECTORY);
   ASSERT_GE(own, 0);
   ASSERT_EQ(::flock(own, LOCK_EX | LOCK_NB), 0);
   RunResult again = node.Run({"--json", "--new", "--area=RU.TEST"}, "0");
@@ -401,7 +474,7 @@ TEST(CronEndToEnd, APagerLeftOpenKeepsNoRunOut) {
   ::close(pager);
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(Count(shown, "Sender "), 1500u);
-  EXPECT_EQ(Count(dir.Read("area/echolog"), "Sender "), 3000u);
+  EXPECT_EQ(Count(dir.Read(dir.Own("area")), "Sender "), 3000u);
 }
 
 }  // namespace

@@ -74,10 +74,13 @@ TEST(NodeEndToEnd, FoldersAreAreasAndOneFailureIsThatAreas) {
   EXPECT_EQ(run.out.find("copy "), std::string::npos) << run.out;
   EXPECT_FALSE(dir.Exists("one/echotxt"));
   EXPECT_FALSE(dir.Exists("three/echotxt"));
-  EXPECT_EQ(CountRecordLines(dir.Read("one/echolog")), 2);
-  EXPECT_EQ(CountRecordLines(dir.Read("three/echolog")), 1);
+  // The areas' logs are kept out of their folders.
+  EXPECT_EQ(CountRecordLines(dir.Read(dir.Own("one"))), 2);
+  EXPECT_EQ(CountRecordLines(dir.Read(dir.Own("three"))), 1);
+  EXPECT_FALSE(dir.Exists("one/echolog"));
   EXPECT_FALSE(dir.Exists("echolog"));
   EXPECT_FALSE(dir.Exists("two"));
+  EXPECT_FALSE(dir.Exists(dir.Own("two", "")));
 }
 
 // A tosser's high-water mark is not a message, and the summary does not
@@ -100,7 +103,7 @@ TEST(NodeEndToEnd, HighWaterMarkIsNotCounted) {
                          "  2 areas, 2 messages, 0 failed\r\n"),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(CountRecordLines(dir.Read("area/echolog")), 1);
+  EXPECT_EQ(CountRecordLines(dir.Read(dir.Own("area"))), 1);
 }
 
 // A run over many areas on a terminal ends after a failure without waiting
@@ -154,15 +157,15 @@ TEST(NodeEndToEnd, EachAreaLogsWhatARunInItsFolderLogs) {
   EXPECT_EQ(node.status, 0) << node.err;
   EXPECT_EQ(node.out.find("copy "), std::string::npos) << node.out;
   for (const char* area : {"one", "two"}) {
-    const std::string logged = dir.Read(std::string(area) + "/echolog");
+    const std::string logged = dir.Read(dir.Own(area));
     RunOptions alone;
     alone.dir = dir.Path(area);
     EXPECT_EQ(RunProgram(alone).status, 0);
-    const std::string both = dir.Read(std::string(area) + "/echolog");
-    // The second run's lines follow the first's: the same lines under
+    // The run in the folder keeps its log there: the same lines under
     // another header.
-    ASSERT_EQ(both.size(), 2 * logged.size()) << area;
-    EXPECT_EQ(both.substr(logged.size() + 80), logged.substr(80)) << area;
+    const std::string own = dir.Read(std::string(area) + "/echolog");
+    ASSERT_EQ(own.size(), logged.size()) << area;
+    EXPECT_EQ(own.substr(80), logged.substr(80)) << area;
   }
 }
 
@@ -233,10 +236,11 @@ TEST(NodeEndToEnd, TheNodesConfigNamesTheAreas) {
   EXPECT_NE(run.out.find("3 areas, 3 messages, 0 to you, 0 failed"),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(CountRecordLines(dir.Read("net/echolog")), 1);
-  EXPECT_EQ(CountRecordLines(dir.Read("ru.one/echolog")), 1);
+  EXPECT_EQ(CountRecordLines(dir.Read(dir.Own("NETMAIL"))), 1);
+  EXPECT_EQ(CountRecordLines(dir.Read(dir.Own("RU.ONE"))), 1);
   EXPECT_LT(run.out.find("==> RU.ONE ("), run.out.find("Squish Sender"));
-  EXPECT_EQ(CountRecordLines(dir.Read("sq.echolog")), 1);
+  EXPECT_EQ(CountRecordLines(dir.Read(dir.Own("RU.SQ"))), 1);
+  EXPECT_FALSE(dir.Exists("sq.echolog"));
   EXPECT_FALSE(dir.Exists("echotxt"));
   EXPECT_EQ(dir.Read("sq.sqd"), squish.sqd);
 
@@ -366,7 +370,7 @@ TEST(NodeEndToEnd, ComspecIsNotStartedInTheAreasFolders) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(dir.Exists("one/where.txt"));
   EXPECT_FALSE(dir.Exists("two/where.txt"));
-  EXPECT_EQ(CountRecordLines(dir.Read("two/echolog")), 1);
+  EXPECT_EQ(CountRecordLines(dir.Read(dir.Own("two"))), 1);
 }
 
 }  // namespace

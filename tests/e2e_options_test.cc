@@ -1,6 +1,7 @@
 // End-to-end: the command line. Options and bad arguments touch no file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -98,10 +99,12 @@ TEST(OptionsEndToEnd, HelpsCronLinesNameTheProgramsPath) {
   ASSERT_EQ(run.status, 0);
   const std::string binary =
       std::filesystem::canonical(MSGSCAN_BINARY).string();
-  EXPECT_NE(run.out.find("  daily:   LANG=C.UTF-8 " + binary +
-                         " -q --areas </dev/null\n"),
+  EXPECT_NE(run.out.find("           LANG=C.UTF-8 " + binary +
+                         " -q --new=daily --areas </dev/null\n"),
             std::string::npos)
       << run.out;
+  // One screen.
+  EXPECT_LE(std::count(run.out.begin(), run.out.end(), '\n'), 40) << run.out;
 }
 
 // The log of a run, read back: lines end with a line feed, and nothing in

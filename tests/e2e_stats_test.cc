@@ -163,14 +163,15 @@ TEST(StatsEndToEnd, TextAndPeriod) {
 TEST(StatsEndToEnd, NewKeepsItsOwnState) {
   Areas areas;
   ASSERT_EQ(areas.Run({"-q", "--new", "ru.test"}).status, 0);
-  const std::string seen = areas.dir.Read("ru.test/echoseen");
+  const std::string seen = areas.dir.Read(areas.dir.Own("ru.test", "echoseen"));
+  ASSERT_FALSE(seen.empty());
   RunResult first = areas.Run({"--stats", "--new", "--json", "ru.test"});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(JsonLines(first.out)[0]["messages"], 5);
   RunResult second = areas.Run({"--stats", "--new", "--json", "ru.test"});
   EXPECT_EQ(JsonLines(second.out)[0]["messages"], 0);
-  EXPECT_TRUE(areas.dir.Exists("ru.test/echoseen.stats"));
-  EXPECT_EQ(areas.dir.Read("ru.test/echoseen"), seen);
+  EXPECT_TRUE(areas.dir.Exists(areas.dir.Own("ru.test", "echoseen", "stats")));
+  EXPECT_EQ(areas.dir.Read(areas.dir.Own("ru.test", "echoseen")), seen);
 }
 
 // Whether `page` closes every element it opens, in order.

@@ -477,6 +477,8 @@ class FakeFolder : public FileSystem {
   }
   int FreeDescriptors() override { return files_.FreeDescriptors(); }
   FileId DirectoryId() override { return files_.DirectoryId(); }
+  std::string FolderPath() override { return files_.FolderPath(); }
+  void MakeFolder(const std::string& path) override { files_.MakeFolder(path); }
   std::optional<FileId> FileIdOf(const std::string& name) override {
     return files_.FileIdOf(name);
   }
@@ -506,7 +508,10 @@ std::unique_ptr<FileSystem> FakeFileSystem::OpenFolder(
 
 FakeFileSystem& FakeFileSystem::Folder(const std::string& path) {
   std::unique_ptr<FakeFileSystem>& folder = folders[path];
-  if (!folder) folder = std::make_unique<FakeFileSystem>();
+  if (!folder) {
+    folder = std::make_unique<FakeFileSystem>();
+    folder->path = path.starts_with('/') ? path : this->path + "/" + path;
+  }
   return *folder;
 }
 

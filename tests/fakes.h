@@ -97,6 +97,9 @@ class FakeFileSystem : public FileSystem {
   FileId DirectoryId() override {
     return FileId{1, reinterpret_cast<uintptr_t>(this)};
   }
+  std::string FolderPath() override { return path; }
+  // Makes the folder of `folders`, as Folder does.
+  void MakeFolder(const std::string& folder) override { Folder(folder); }
   bool Exists(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;
   void Remove(const std::string& name) override;
@@ -107,6 +110,8 @@ class FakeFileSystem : public FileSystem {
 
   // The folders below this one, by path.
   std::map<std::string, std::unique_ptr<FakeFileSystem>> folders;
+  // Its absolute path (a folder of `folders` has its path below it).
+  std::string path = "/fake";
   int fail_folder = 0;
   // The folder `path`, made when missing. For the test's own thread.
   FakeFileSystem& Folder(const std::string& path);
@@ -230,8 +235,13 @@ class FakeEnvironment : public Environment {
   int Processors() override { return processors; }
 
   std::map<std::string, std::string> variables;
+  std::optional<std::string> UserHome() override { return home; }
+  bool Superuser() override { return superuser; }
+
   bool utf8 = true;
   int processors = 1;
+  std::optional<std::string> home = "/home/sysop";
+  bool superuser = false;
 };
 
 class FakeProgramStarter : public ProgramStarter {

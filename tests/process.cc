@@ -26,6 +26,8 @@ std::vector<std::string> Environment(const RunOptions& options) {
       {"LANG", "C.UTF-8"},
       {"TZ", "UTC"},
       {"TERM", "xterm"},
+      // The areas' own files stay in the test's folder, never the home's.
+      {"MSGSCAN_STATE", options.dir + "/" + kStateFolder},
   };
   for (const auto& [name, value] : options.env) {
     if (value.empty()) {

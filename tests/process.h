@@ -13,11 +13,15 @@
 
 namespace msgscan::testing {
 
+// Where a run keeps its areas' own files, in the folder it runs in
+// (MSGSCAN_STATE), unless a test sets another.
+inline constexpr char kStateFolder[] = ".state";
+
 struct RunOptions {
   std::string dir;  // the working directory
   std::vector<std::string> args;
   // Added to, or replacing, the base environment (PATH, LANG=C.UTF-8, TZ=UTC,
-  // TERM=xterm);
+  // TERM=xterm, MSGSCAN_STATE=DIR/.state);
   // an empty value removes the variable.
   std::map<std::string, std::string> env;
   std::string stdin_path = "/dev/null";  // empty: standard input closed

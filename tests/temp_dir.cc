@@ -75,4 +75,20 @@ std::vector<std::string> TempDir::List() const {
   return names;
 }
 
+std::string TempDir::Own(const std::string& tag, const std::string& name,
+                         const std::string& reader) const {
+  // An area's folder is its tag, '-' and eight hex digits.
+  std::string found = tag + "-none";
+  const std::string states = Path(".state");
+  if (std::filesystem::is_directory(states)) {
+    for (const auto& entry : std::filesystem::directory_iterator(states)) {
+      const std::string folder = entry.path().filename().string();
+      if (folder.size() == tag.size() + 9 && folder.starts_with(tag + "-")) {
+        found = folder;
+      }
+    }
+  }
+  return ".state/" + found + "/" + (reader.empty() ? "" : reader + "/") + name;
+}
+
 }  // namespace msgscan::testing

@@ -25,6 +25,12 @@ class TempDir {
   bool Exists(const std::string& name) const;
   // Names of the directory's entries, sorted by byte value.
   std::vector<std::string> List() const;
+  // The path in it of the file `name` that the runs of the area `tag` (a
+  // config's tag, or the last part of a folder's or a base's path) keep in
+  // the state folder of a test's runs (".state"), for the reader `reader`
+  // (empty: the report).
+  std::string Own(const std::string& tag, const std::string& name = "echolog",
+                  const std::string& reader = "") const;
   // Every regular file under the directory, by its path in it, and its
   // bytes.
   std::map<std::string, std::string> Files() const;

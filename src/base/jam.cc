@@ -192,7 +192,7 @@ bool JamBase::ReadIndex(int64_t entries, bool last) {
     offsets_.push_back(offset);
     outside_.push_back(outside);
   }
-  if (past_run > 0) return NotOneGeneration(last, name_ + ".jdx");
+  if (past_run > 0) return NotOneGeneration(last, name_ + ".jhr");
   return true;
 }
 
@@ -293,7 +293,7 @@ bool JamBase::CheckHeaders(bool last) {
   if (const MessageDamage* fault = faults_.Last()) {
     if (!last) return false;
     if (fault->why == kTextOutside) {
-      return NotOneGeneration(last, name_ + ".jdt");
+      return NotOneGeneration(last, name_ + ".jhr");
     }
   }
   // A message that no index entry names, or texts past every header's,
@@ -304,7 +304,7 @@ bool JamBase::CheckHeaders(bool last) {
     return NotOneGeneration(last, name_ + ".jhr");
   }
   if (jdt_->length() > claims.text_end) {
-    return NotOneGeneration(last, name_ + ".jdt");
+    return NotOneGeneration(last, name_ + ".jhr");
   }
   return true;
 }

@@ -149,7 +149,7 @@ bool SquishBase::TakeSnapshot(bool last) {
     offsets_.push_back(offset);
     outside_.push_back(outside);
   }
-  if (past_run > 0) return NotOneGeneration(last, name_ + ".sqi");
+  if (past_run > 0) return NotOneGeneration(last, name_ + ".sqd");
   if (Header() != header_) return false;
   // The two files are one generation, which a packer's renames would mix.
   if (FirstReplaced({&*sqd_, &*sqi_})) return false;

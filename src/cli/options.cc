@@ -32,90 +32,37 @@ constexpr char kUsage[] =
 )";
 
 constexpr char kHelp[] = R"(
-Report on the FidoNet stored messages (*.msg) of the current directory.
+Report on the FidoNet stored messages (*.msg) of the current directory:
+gather them into echotxt, show one line per message (sender, addressee,
+date and time, subject) and append it to echolog under a dated header.
 
-msgscan gathers the message files into the stream file echotxt, then
-writes one line per message (sender, addressee, date and time,
-subject) to the screen and appends it to the report log echolog,
-under a header line with the date and time of the run.
-
-  --help             show this help and exit
-  --version          show the version and exit
-  --show-log [FILE]  print the log FILE (or FOLDER's echolog, or a
-                     base PATH's PATH.echolog; that of the current
-                     directory by default) for
-                     reading, each line in its own character set,
-                     and exit
-
+  --help, --version   show this help, or the version, and exit
+  --show-log [FILE]   print a log to read (FOLDER's or a base's too)
 Additions beyond the run in the current folder:
-  FOLDER...          run in each FOLDER as one area, in order, each
-                     under a title line, then a summary; its
-                     messages are read in place (no echotxt is made
-                     in it); a FOLDER that names a JAM or Squish
-                     base (PATH.jhr or PATH.sqd exists) is that
-                     base, its log PATH.echolog and its state
-                     PATH.echoseen
-  --areas[=CONFIG]   run in every *.msg, JAM and Squish area of the
-                     node's fidoconfig (CONFIG, else $FIDOCONFIG,
-                     else /etc/fido/config or
-                     /usr/local/etc/fido/config)
-  --area=GLOB        only the areas whose names match GLOB (a shell
-                     pattern, any case); may be given again;
-                     --area='!GLOB' leaves those it matches out
-  --list-areas       print the areas that would be scanned, those
-                     skipped and those whose folder is missing,
-                     and why, and scan nothing (with --json, a
-                     JSON object each)
-  -q, --quiet        leave the gathering's copy lines off the screen,
-                     and an area with nothing to show (under --new
-                     nothing new) off it altogether; the summary
-                     lists only the areas with news or a failure
-  --json             write one JSON object per message to standard
-                     output and nothing else (errors go to standard
-                     error; there is no key wait); the messages are
-                     read in place and no log is written
-  --new[=NAME]       show and log only the messages that are new
-                     since the last --new run in the folder, known
-                     by their content, whatever their file names;
-                     the report's state is kept in echoseen, that of
-                     --json, --to-me or NAME in its own
-                     (echoseen.json, echoseen.to-me, echoseen.NAME,
-                     which writes no log either), so each reader
-                     gets every new message once
-  --reset            with --new: forget that reader's state, so that
-                     every message is new to it once more
-  --to-me            show only the messages to the sysop's names
-                     (MSGSCAN_NAMES, else the config's Sysop line);
-                     read in place, no log is written
-  --stats            in place of the report, the statistics of each
-                     area and of all (senders, original content,
-                     quoters, receivers, subjects, nets, software,
-                     weekdays and hours), read in place, to post into
-                     an area (with --json, a JSON object each); with
-                     FOLDERs or --areas like a report
-  --top=N            the rows of each toplist (10)
-  --days=N           only the last N days before today
-  --since=DATE, --until=DATE
-                     only from or up to the day DATE (2026-12-22)
-  --html=FILE        and a page of the statistics, with charts, in FILE
+  FOLDER...           each folder, or JAM or Squish base, as an area
+  --areas[=CONFIG]    every area of the node's fidoconfig
+  --area=GLOB         only the areas GLOB matches ('!GLOB': all but)
+  --list-areas        list the areas and why, scan nothing
+  -q, --quiet         show only the areas with news or a failure
+  --json              one JSON object per message, no log
+  --new[=NAME]        only what is new to this reader (--reset: all)
+  --to-me             only the messages to the sysop (MSGSCAN_NAMES)
+  --stats             statistics in place of the report: --top=N,
+                      --days=N, --since=DATE, --until=DATE, --html=FILE
+Areas keep their logs and states in ~/.local/state/msgscan.
 
-Each message is shown in its own charset: the one its CHRS kludge
-names, else UTF-8 when it is, else the one MSGSCAN_CHARSET names
-(such as MSGSCAN_CHARSET=CP866), else a guess from its own bytes
-(CP866, CP1251, KOI8-R, ISO-8859-5, CP437, CP850, CP1252...), else
-code page 437. The log keeps the bytes.
-
-From cron (the locale decides the charset of what is mailed; the program
-by its full path, since cron's PATH may not lead to it):
-  daily:   LANG=C.UTF-8 @PROGRAM@ -q --areas </dev/null
-  hourly:  LANG=C.UTF-8 @PROGRAM@ -q --new --areas </dev/null
+From cron, which mails what the line prints (the program by its path):
+  hourly, the new messages:
+           LANG=C.UTF-8 @PROGRAM@ -q --new --areas </dev/null
+  daily, the day's digest of them:
+           LANG=C.UTF-8 @PROGRAM@ -q --new=daily --areas </dev/null
   new mail to me:
            LANG=C.UTF-8 @PROGRAM@ -q --new --to-me --areas </dev/null
-  weekly statistics:
+  weekly, the statistics:
            LANG=C.UTF-8 @PROGRAM@ --stats --days=7 --areas </dev/null
 
-Exit status: 0 on success, 2 for a bad argument, otherwise the error
-code of the (first) failure (see msgscan(1)).
+Exit status: 0, 2 for a bad argument, else the failure's error code.
+Charsets, states, formats and errors: see msgscan(1).
 )";
 
 // The long options' codes, past every character a short option could be.
@@ -246,10 +193,11 @@ bool IsReaderName(std::string_view name) {
 }
 
 // The names of the built-in readers' states, which --new=NAME would share
-// without a word, and "new", which names the report state's temporary file.
-constexpr std::string_view kReservedReaderNames[] = {"json", "to-me",
-                                                     "json-to-me", "stats",
-                                                     "new"};
+// without a word, "new", which names the report state's temporary file, and
+// the names of an area's own files, beside which each reader's folder lies.
+constexpr std::string_view kReservedReaderNames[] = {
+    "json", "to-me",   "json-to-me", "stats",
+    "new",  "echolog", "echoseen",   "echotxt"};
 
 bool IsReservedReaderName(std::string_view name) {
   return std::find(std::begin(kReservedReaderNames),
@@ -336,8 +284,9 @@ class Parser {
     if (value && IsReservedReaderName(value)) {
       return Refused(std::string("--new=") + value +
                      ": the name is reserved (json, to-me, json-to-me and "
-                     "stats are the built-in readers', new names the "
-                     "report's temporary state); choose another");
+                     "stats are the built-in readers', new, echolog, "
+                     "echoseen and echotxt name the program's own files); "
+                     "choose another");
     }
     if (value) line_.run.reader = value;
     return std::nullopt;

@@ -116,6 +116,7 @@ TEST(OptionsTest, Readers) {
       {{"--new=json-to-me"}, nullptr, false},
       {{"--new=stats", "--stats"}, nullptr, false},
       {{"--new=new"}, nullptr, false},
+      {{"--new=echoseen"}, nullptr, false},
       {{"--new=Json"}, "Json", false},
       {{"--reset"}, nullptr, false},
   };

@@ -8,6 +8,7 @@
 #include "platform/errno_map.h"
 #include "scan/log_writer.h"
 #include "scan/run_scan.h"
+#include "scan/state_folder.h"
 #include "screen/charset.h"
 #include "screen/log_view.h"
 #include "text/run_error.h"
@@ -71,20 +72,44 @@ class LogPrinter {
   std::string out_;
 };
 
-// The log at `path`: the file, a folder's echolog, or a base's
-// PATH.echolog.
-std::unique_ptr<File> OpenLogAt(FileSystem& files, const std::string& path) {
+// The log that the runs of the area at `path` (a folder, or a base) keep
+// in the state folder; none where they keep none there.
+std::unique_ptr<File> OpenOwnLog(Platform& platform, const std::string& path,
+                                 BaseKind kind) {
+  FileSystem& files = platform.files;
+  std::optional<std::string> folder;
+  try {
+    folder = FindAreaFolder(files, StateFolderPath(platform.environment, files),
+                            kind, RealAreaPath(files, path, kind));
+  } catch (const RunError&) {
+    return nullptr;
+  }
+  if (!folder) return nullptr;
+  try {
+    return files.OpenFolder(*folder)->Open(kLogName, OpenMode::kRead);
+  } catch (const RunError&) {
+    // Kept there without a log yet: the one beside it, if any.
+    return nullptr;
+  }
+}
+
+// The log at `path`: the file, or the log of a folder or a base, in the
+// state folder or beside it (a folder's echolog, a base's PATH.echolog).
+std::unique_ptr<File> OpenLogAt(Platform& platform, const std::string& path) {
+  FileSystem& files = platform.files;
   std::unique_ptr<FileSystem> folder;
   try {
     folder = files.OpenFolder(path);
   } catch (const RunError&) {
     const NamedArea named = AreaNamedBy(files, path);
     if (named.kind != BaseKind::kMsg) {
+      if (auto own = OpenOwnLog(platform, named.path, named.kind)) return own;
       return files.Open(named.path + "." + kLogName, OpenMode::kRead);
     }
     // Not a folder: the file itself, whose open says what is wrong.
     return files.Open(path, OpenMode::kRead);
   }
+  if (auto own = OpenOwnLog(platform, path, BaseKind::kMsg)) return own;
   try {
     return folder->Open(kLogName, OpenMode::kRead);
   } catch (RunError& error) {
@@ -102,7 +127,7 @@ int ShowLog(Platform& platform, const std::string& path) {
     platform.console.WriteError(UnknownCharsetWarning(charset));
   }
   try {
-    std::unique_ptr<File> file = OpenLogAt(platform.files, path);
+    std::unique_ptr<File> file = OpenLogAt(platform, path);
     LogPrinter printer(platform, charset.name);
     while (true) {
       std::string_view bytes = file->Read(kBlock);

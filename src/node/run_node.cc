@@ -12,6 +12,7 @@
 #include "node/summary.h"
 #include "platform/errno_map.h"
 #include "scan/run_scan.h"
+#include "scan/state_folder.h"
 #include "screen/json_lines.h"
 #include "screen/screen.h"
 #include "text/ascii.h"
@@ -223,12 +224,23 @@ struct OwnFiles {
   std::string log;
   friend bool operator==(const OwnFiles&, const OwnFiles&) = default;
 };
-std::optional<OwnFiles> OwnFilesOf(FileSystem& files, const Area& area) {
+std::optional<OwnFiles> OwnFilesOf(FileSystem& files, const Area& area,
+                                   const std::string& state_folder) {
   try {
-    const FileId directory = files.OpenFolder(FolderOf(area))->DirectoryId();
-    return OwnFiles{directory, area.kind == BaseKind::kMsg
-                                   ? std::string(kLogName)
-                                   : PlaceOf(area.path).name + "." + kLogName};
+    std::unique_ptr<FileSystem> folder = files.OpenFolder(FolderOf(area));
+    const std::string name = PlaceOf(area.path).name;
+    if (!state_folder.empty()) {
+      // The area's own folder of the state folder.
+      const std::string real = area.kind == BaseKind::kMsg
+                                   ? folder->FolderPath()
+                                   : folder->FolderPath() + "/" + name;
+      return OwnFiles{
+          FileId{},
+          state_folder + "/" + AreaFolderName(area, real) + "/" + kLogName};
+    }
+    return OwnFiles{folder->DirectoryId(), area.kind == BaseKind::kMsg
+                                               ? std::string(kLogName)
+                                               : name + "." + kLogName};
   } catch (const RunError&) {
     return std::nullopt;
   }
@@ -272,8 +284,10 @@ using Owners = std::vector<std::pair<OwnFiles, const Area*>>;
 // Two areas never share a file of their own: the second is left out,
 // said, and its summary row returned. Otherwise `area` is one of `owners`.
 std::optional<AreaSummary> LeftOutForSharing(Platform& platform,
-                                             const Area& area, Owners& owners) {
-  const std::optional<OwnFiles> own = OwnFilesOf(platform.files, area);
+                                             const Area& area, Owners& owners,
+                                             const std::string& state_folder) {
+  const std::optional<OwnFiles> own =
+      OwnFilesOf(platform.files, area, state_folder);
   const auto owner =
       std::find_if(owners.begin(), owners.end(),
                    [&](const auto& each) { return own && each.first == *own; });
@@ -364,7 +378,7 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
   for (const Area& area : areas) {
     if (!area.skipped.empty()) continue;
     if (std::optional<AreaSummary> shared =
-            LeftOutForSharing(platform, area, owners)) {
+            LeftOutForSharing(platform, area, owners, options.state_folder)) {
       if (status == 0) status = kSyntaxError;
       summaries.push_back(std::move(*shared));
       continue;

@@ -2,9 +2,12 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/threads.h"
 #include "text/ascii.h"
@@ -29,6 +32,23 @@ class ProcessEnvironmentImpl : public Environment {
   }
 
   int Processors() override { return UsableProcessors(); }
+
+  std::optional<std::string> UserHome() override {
+    if (std::optional<std::string> home = Get("HOME"); home && !home->empty()) {
+      return home;
+    }
+    std::vector<char> buffer(16 * 1024);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(),
+                     &found) != 0 ||
+        !found || !found->pw_dir || !*found->pw_dir) {
+      return std::nullopt;
+    }
+    return std::string(found->pw_dir);
+  }
+
+  bool Superuser() override { return ::geteuid() == 0; }
 
   bool Utf8Locale() override {
     // The character set is taken from the user's locale once; the rest of

@@ -19,6 +19,11 @@ class Environment {
   virtual bool Utf8Locale() = 0;
   // How many processors the process may run on, at least 1.
   virtual int Processors() = 0;
+  // The user's home folder: HOME, else the user's entry in the password
+  // database; none when neither names one.
+  virtual std::optional<std::string> UserHome() = 0;
+  // Whether the process runs as the superuser.
+  virtual bool Superuser() = 0;
 };
 
 Environment& ProcessEnvironment();

@@ -141,6 +141,11 @@ class FileSystem {
   virtual int FreeDescriptors() = 0;
   // Which directory this is, whatever path led to it.
   virtual FileId DirectoryId() = 0;
+  // Its absolute path, without links.
+  virtual std::string FolderPath() = 0;
+  // Makes the folder `path` (relative to this one, or absolute), readable
+  // by its owner alone; one that is there already is no failure.
+  virtual void MakeFolder(const std::string& path) = 0;
   // The files of the folder `path` (relative to this one, or absolute),
   // held open for as long as the result lives. A missing folder raises
   // error 76, one that cannot be read 75.

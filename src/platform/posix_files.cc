@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/descriptors.h"
@@ -268,6 +269,28 @@ class PosixFileSystemImpl : public FileSystem {
   }
 
   std::unique_ptr<Directory> OpenDirectory() override;
+
+  std::string FolderPath() override {
+    const std::string of = dir_fd_ == AT_FDCWD
+                               ? std::string(".")
+                               : "/proc/self/fd/" + std::to_string(dir_fd_);
+    char* path = ::realpath(of.c_str(), nullptr);
+    if (!path) RaiseErrno(errno, of);
+    std::string out(path);
+    std::free(path);
+    return out;
+  }
+
+  void MakeFolder(const std::string& path) override {
+    if (::mkdirat(dir_fd_, path.c_str(), 0700) == 0) return;
+    const int err = errno;
+    struct stat st;
+    if (err == EEXIST && ::fstatat(dir_fd_, path.c_str(), &st, 0) == 0 &&
+        S_ISDIR(st.st_mode)) {
+      return;
+    }
+    RaiseErrno(err, path);
+  }
 
   std::optional<int64_t> RegularFileSize(const std::string& name) override {
     struct stat st;

@@ -34,6 +34,9 @@ struct RunOptions {
   // How long an area's run waits for a lock that another run holds, in
   // milliseconds, before it fails; 0: not at all.
   int lock_wait_ms = 0;
+  // Where the runs of areas keep their own files (see StateFolderPath);
+  // empty: beside the areas, as the run in the current folder does.
+  std::string state_folder = {};
   // --stats: the statistics of each area and of all, in place of the
   // report; --top=N rows a toplist, the period of --days=N or
   // --since/--until (days), and the page of --html=FILE.

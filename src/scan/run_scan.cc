@@ -20,6 +20,7 @@
 #include "scan/log_writer.h"
 #include "scan/personal.h"
 #include "scan/record_loop.h"
+#include "scan/state_folder.h"
 #include "scan/stream_source.h"
 #include "screen/charset.h"
 #include "screen/screen.h"
@@ -87,6 +88,7 @@ struct AreaRun final : OpenFiles {
   // (the gathered stream, or the base read in place), the log, and under
   // --new the commit, whose temporary state takes the log lines until the
   // commit (`pending`).
+  std::unique_ptr<FileSystem> own_folder = {};
   std::unique_ptr<Lock> lock = {};
   std::unique_ptr<File> stream = {};
   std::unique_ptr<MessageBase> base = {};
@@ -102,6 +104,9 @@ struct AreaRun final : OpenFiles {
       : platform(platform), output(output), options(options), area(area) {}
 
   Screen& screen() { return output.screen(); }
+  // Where the run's own files lie: the area's folder in the state folder,
+  // or the folder of the messages (for the run in the current folder).
+  FileSystem& own() { return own_folder ? *own_folder : platform.files; }
   // Where the record lines go: the log, or under --new the commit's lines;
   // null for a run that writes no log.
   LogWriter* report_log() {
@@ -220,6 +225,8 @@ void AreaRun::TakeLock() {
   if (!writes_log && !options.new_only) return;
   FileSystem& files = platform.files;
   const auto take = [&] {
+    // Each reader's folder of the state folder is its own, and its lock.
+    if (own_folder) return own_folder->LockDirectory();
     if (!writes_log) return files.LockFile(state_names.lock);
     return kind == BaseKind::kMsg ? files.LockDirectory()
                                   : files.LockFile(log_name);
@@ -271,31 +278,44 @@ void AreaRun::StartUp() {
     for (const std::string& name : {state_names.temp, state_names.lock}) {
       if (name.size() > kLongestFileName) RaiseErrno(ENAMETOOLONG, name);
     }
-    // Nothing of ours is made beside a base that is not there.
+    // Nothing of ours is made for a base that is not there.
     const std::string first = BaseFileName(kind, base_name);
     if (base_name.empty() || !platform.files.Exists(first)) {
       RaiseErrno(ENOENT, first);
     }
   }
+  // An area's own files lie in its folder of the state folder, under
+  // their plain names, out of the tosser's way.
+  if (area && !options.state_folder.empty() &&
+      (writes_log || options.new_only)) {
+    own_folder = OpenAreaState(platform.files, options.state_folder, *area,
+                               options.ReaderName(), base_name);
+    log_name = kLogName;
+    state_names = StateNames::Of("", "");
+  }
   // Two runs in one directory would rebuild the stream under each other;
   // a base's run shares its directory with the other bases' runs.
   TakeLock();
+  if (own_folder) {
+    TakeOverEarlierFiles(platform.files, *own_folder, options.ReaderName(),
+                         base_name);
+  }
   if (options.new_only) {
-    CheckStatePlaces(platform.files, state_names);
+    CheckStatePlaces(own(), state_names);
     if (options.reset) {
-      DropUnfinishedCommit(platform.files, state_names);
+      DropUnfinishedCommit(own(), state_names);
       seen.emplace();
     } else {
-      seen.emplace(LoadSeenState(platform.files, writes_log ? log_name : "",
-                                 state_names));
+      seen.emplace(
+          LoadSeenState(own(), writes_log ? log_name : "", state_names));
     }
   }
 }
 
 void AreaRun::OpenReport() {
-  if (writes_log) log = OpenLog(platform.files, log_name);
+  if (writes_log) log = OpenLog(own(), log_name);
   if (seen) {
-    commit = std::make_unique<SeenCommit>(platform.files, state_names);
+    commit = std::make_unique<SeenCommit>(own(), state_names);
     // The lines wait in the temporary state until the commit.
     if (log) {
       pending = std::make_unique<LogWriter>(commit->TakePending());

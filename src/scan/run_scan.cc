@@ -176,6 +176,10 @@ struct AreaRun final : OpenFiles {
   // state and takes none. A lock that another run holds is waited for, a
   // bounded time: the daily and the hourly cron lines start at one minute.
   void TakeLock();
+  // Checks that a base is there, and opens the area's folder of the state
+  // folder, where its own files lie (none for the run in the current
+  // folder, or a reader that keeps no state).
+  void OpenOwnFolder();
   void OpenSource(const GatherCommands& commands, AreaSource& from);
   // Opens the log of the report (under --new, the commit with its lines),
   // or the commit of another reader's state.
@@ -256,22 +260,7 @@ void AreaRun::TakeLock() {
   }
 }
 
-void AreaRun::StartUp() {
-  Screen& screen = output.screen();
-  MarkStep(kStepStartUp);
-  if (!area) {
-    if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
-    // Warnings come after the clear, so that they stay on the screen.
-    if (output.charset().unknown_setting) {
-      platform.console.WriteError(UnknownCharsetWarning(output.charset()));
-    }
-  } else if (options.quiet) {
-    // A quiet run shows an area only when it has something to show.
-    screen.HoldBack(area->TitleLine(), true);
-  } else {
-    // A title is never broken, however long its folder's path.
-    screen.WriteRow(area->TitleLine());
-  }
+void AreaRun::OpenOwnFolder() {
   if (kind != BaseKind::kMsg) {
     // A base whose name leaves no room for its own files' names fails
     // here, with or without --new, and not once a state is to be written.
@@ -293,6 +282,25 @@ void AreaRun::StartUp() {
     log_name = kLogName;
     state_names = StateNames::Of("", "");
   }
+}
+
+void AreaRun::StartUp() {
+  Screen& screen = output.screen();
+  MarkStep(kStepStartUp);
+  if (!area) {
+    if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
+    // Warnings come after the clear, so that they stay on the screen.
+    if (output.charset().unknown_setting) {
+      platform.console.WriteError(UnknownCharsetWarning(output.charset()));
+    }
+  } else if (options.quiet) {
+    // A quiet run shows an area only when it has something to show.
+    screen.HoldBack(area->TitleLine(), true);
+  } else {
+    // A title is never broken, however long its folder's path.
+    screen.WriteRow(area->TitleLine());
+  }
+  OpenOwnFolder();
   // Two runs in one directory would rebuild the stream under each other;
   // a base's run shares its directory with the other bases' runs.
   TakeLock();

@@ -312,21 +312,27 @@ void Interpreter::RunCopy(const std::vector<Word>& words) {
       sources.Add(args.sources[i]);
     }
   }
-  if (!failure) {
-    CopyList(files_, CopyReaders{nullptr, 0}, appender_, sources, stop_,
-             [&](const CopyOutcome& outcome) {
-               if (outcome.failure) {
-                 if (!failure) failure = outcome.failure;
-               } else if (outcome.met_before) {
-                 if (parts_.events)
-                   parts_.events->Missed(sources[outcome.index]);
-               } else if (parts_.events) {
-                 parts_.events->Appended(destination, sources[outcome.index],
-                                         outcome.appended);
-               }
-             });
-  }
+  if (!failure) failure = CopySources(sources, destination);
   Report(failure, listed_);
+}
+
+std::optional<RunError> Interpreter::CopySources(
+    const NameList& sources, const std::string& destination) {
+  std::optional<RunError> failure;
+  CopyList(files_, CopyReaders{nullptr, 0}, appender_, sources, stop_,
+           [&](const CopyOutcome& outcome) {
+             if (outcome.failure) {
+               if (!failure) failure = outcome.failure;
+             } else if (!parts_.events) {
+               return;
+             } else if (outcome.met_before) {
+               parts_.events->Missed(sources[outcome.index]);
+             } else {
+               parts_.events->Appended(destination, sources[outcome.index],
+                                       outcome.appended);
+             }
+           });
+  return failure;
 }
 
 }  // namespace msgscan::shell

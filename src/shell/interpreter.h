@@ -93,6 +93,9 @@ class Interpreter {
                 const NameList& names);
   void RunRem(const std::vector<Word>& words);
   void RunCopy(const std::vector<Word>& words);
+  // Appends `sources` to the open `destination`; the first failure.
+  std::optional<RunError> CopySources(const NameList& sources,
+                                      const std::string& destination);
   // Shows what became of a copy and fails the line with its failure,
   // unless that is the file `listed` gone between the listing and its
   // copy: nothing was missed.

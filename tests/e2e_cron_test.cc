@@ -89,7 +89,8 @@ TEST(CronEndToEnd, HourlySilentUntilThereIsNews) {
   EXPECT_NE(first.out.find("Bob "), std::string::npos);
 
   node.Add("pvt.long", 2, "Dan", "Jan Visser", "Four");
-  const std::string ru_log = node.dir.Read("ru.test/echolog");
+  const std::string ru_log = node.dir.Read(node.dir.Own("RU.TEST"));
+  ASSERT_FALSE(ru_log.empty());
   RunResult second = node.Run(hourly);
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out,
@@ -98,11 +99,12 @@ TEST(CronEndToEnd, HourlySilentUntilThereIsNews) {
                 "Dan               Jan Visser        22 Dec 26  10:00:00 "
                 "Four                   \r\n"
                 "Summary:\r\n" +
-                "  area" + kPad + "  messages  new  to you  outcome\r\n" +
-                "  " + kLong +
-                "         2    1       1  ok\r\n"
+                "  area" + std::string(41, ' ') +
+                "  messages  new  to you  outcome\r\n" + "  " +
+                kLong.substr(0, 44) +
+                "*         2    1       1  ok\r\n"
                 "  3 areas, 4 messages, 1 new, 1 to you, 0 failed\r\n");
-  EXPECT_EQ(node.dir.Read("ru.test/echolog"), ru_log);
+  EXPECT_EQ(node.dir.Read(node.dir.Own("RU.TEST")), ru_log);
 
   std::filesystem::rename(node.dir.Path("ru.test/1.msg"),
                           node.dir.Path("ru.test/7.msg"));
@@ -112,7 +114,7 @@ TEST(CronEndToEnd, HourlySilentUntilThereIsNews) {
     EXPECT_EQ(quiet.out, "") << run;
     EXPECT_EQ(quiet.err, "") << run;
   }
-  EXPECT_EQ(node.dir.Read("ru.test/echolog"), ru_log);
+  EXPECT_EQ(node.dir.Read(node.dir.Own("RU.TEST")), ru_log);
 }
 
 // --to-me shows only the mail to the sysop, in every area, new or not, and
@@ -154,9 +156,14 @@ TEST(CronEndToEnd, SummaryRowsAreNeverBroken) {
   PtySession session(options);
   ASSERT_TRUE(session.WaitFor("failed", std::chrono::seconds(10)))
       << session.screen;
-  EXPECT_NE(session.screen.find("\n  " + kLong + "         1       0  ok\r"),
-            std::string::npos)
-      << session.screen;
+  // A row a line, within 79 columns: the long name gives way.
+  const size_t row = session.screen.find("\n  " + kLong.substr(0, 40));
+  ASSERT_NE(row, std::string::npos) << session.screen;
+  const std::string line =
+      session.screen.substr(row + 1, session.screen.find('\r', row) - row - 1);
+  EXPECT_LE(line.size(), 79u) << line;
+  EXPECT_NE(line.find("*  "), std::string::npos) << line;
+  EXPECT_TRUE(line.ends_with("       1       0  ok")) << line;
 }
 
 // Each mistake is said, with a status cron can see.

@@ -175,6 +175,7 @@ TEST(LimitsEndToEnd, MemoryRunningOutAnywhereIsReported) {
           ::unlink(dir.Path(std::string(area) + "/" + file).c_str());
         }
       }
+      std::filesystem::remove_all(dir.Path(kStateFolder));
       RunOptions options;
       options.address_space_limit = limit;
       options.env = {{"LC_ALL", "C"}};

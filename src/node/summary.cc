@@ -1,6 +1,7 @@
 // The summary is a table, the same on a terminal, in a file and in a pipe:
-// grep and awk read its rows, and a name of any length moves the columns
-// rather than breaking a line.
+// grep and awk read its rows, so a row is never broken; and it fits 79
+// columns, so a long name gives way (cut with '*', as the record lines cut
+// a field), then a long outcome.
 #include "node/summary.h"
 
 #include <algorithm>
@@ -28,6 +29,24 @@ std::string Outcome(const AreaSummary& area) {
 std::string PadTo(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
+}
+
+// A row's width, and the least of a name that a cut leaves.
+constexpr size_t kRowWidth = 79;
+constexpr size_t kShortestName = 20;
+// "ok, 12345 damaged messages left out"
+constexpr size_t kLongOutcome = 35;
+
+// `text` cut to `width` bytes with a '*' in its last, where it is longer;
+// a UTF-8 character is never cut in two.
+std::string Fit(std::string text, size_t width) {
+  if (text.size() <= width || width == 0) return text;
+  size_t keep = width - 1;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) {
+    --keep;
+  }
+  text.resize(keep);
+  return text + "*";
 }
 
 std::string RightIn(const std::string& text, size_t width) {
@@ -74,8 +93,22 @@ std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
       widths[i] = std::max(widths[i], row[i].size());
     }
   }
+  // The numbers' columns keep their widths: the name gives way first.
+  size_t fixed = 2 + 2;
+  for (size_t i = 1; i + 1 < widths.size(); ++i) fixed += widths[i] + 2;
+  const size_t room = kRowWidth > fixed ? kRowWidth - fixed : 0;
+  // An outcome longer than a damaged count's (one naming another area) is
+  // cut rather than cut every name.
+  const size_t claim = std::min(widths.back(), kLongOutcome);
+  if (widths[0] + claim > room) {
+    const size_t shortest = std::min(widths[0], kShortestName);
+    widths[0] = std::max(shortest, room > claim ? room - claim : 0);
+  }
+  const size_t outcome = room > widths[0] ? room - widths[0] : 0;
   std::vector<std::string> lines{"Summary:"};
-  for (const auto& row : rows) {
+  for (auto& row : rows) {
+    row[0] = Fit(row[0], widths[0]);
+    row.back() = Fit(row.back(), outcome);
     std::string line = "  " + PadTo(row[0], widths[0]);
     for (size_t i = 1; i + 1 < row.size(); ++i) {
       line += "  " + RightIn(row[i], widths[i]);

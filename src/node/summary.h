@@ -35,6 +35,8 @@ bool HasNews(const AreaSummary& area, const SummaryShape& shape);
 // The summary of a run over areas, a line each (without its line end): a
 // table with a heading, one row for each area listed, its columns aligned
 // to the widest name and never wrapped, and a total line over every area.
+// A row fits 79 columns: a name too long for that is cut (with '*', to
+// no fewer than 20 bytes), then an outcome too long.
 std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
                                       const SummaryShape& shape);
 

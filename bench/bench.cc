@@ -7,8 +7,10 @@
 // reading the same stream with read(2) in 64 KB blocks and writing the same
 // log bytes to a file in 512-byte writes.
 //
-// It times a --new run where nothing is new against the plain run, and a
-// JAM and a Squish base against the report alone over the same messages.
+// It times a --new run where nothing is new against the plain run, a JAM
+// and a Squish base against the report alone over the same messages, and
+// an hourly run over crashmail's JAM areas (their counts garbage) against
+// the same areas with their counts right.
 //
 // On the disk it also times a cold run, the folder's pages dropped from the
 // cache before each run, against the best plain reader of the same files:
@@ -161,6 +163,13 @@ Sample Measure(const std::vector<std::string>& argv, const std::string& dir,
   // shell's work, not the run's (13 MB of screen output take 10 ms).
   const int to =
       how.pty ? -1 : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // The areas' own files go to a state folder of the run's folder, made
+  // afresh for each run unless the caller names one to keep.
+  const bool own_state = std::none_of(
+      extra_env.begin(), extra_env.end(),
+      [](const auto& e) { return e.starts_with("MSGSCAN_STATE="); });
+  const std::string state = "MSGSCAN_STATE=" + dir + "/.state";
+  if (own_state) fs::remove_all(dir + "/.state");
   auto start = std::chrono::steady_clock::now();
   int master = -1;
   struct winsize size = {24, 80, 0, 0};
@@ -175,6 +184,7 @@ Sample Measure(const std::vector<std::string>& argv, const std::string& dir,
     int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
     if (!how.pty) ::dup2(to, 1);
+    if (own_state) ::putenv(const_cast<char*>(state.c_str()));
     for (const std::string& e : extra_env)
       ::putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> args;
@@ -579,6 +589,62 @@ void BaseRows(const std::string& work, const std::string& msgscan,
   std::fflush(stdout);
 }
 
+// 50 JAM areas of 130 messages each, as crashmail leaves them (the base
+// header's count of active messages garbage past 128 messages) and with
+// the count right, and a fidoconfig of each: an hourly --new run with
+// nothing new over the one against the other.
+void CrashmailRow(const std::string& work, const std::string& msgscan,
+                  const std::string& screen, int runs) {
+  constexpr int kAreas = 50;
+  constexpr int kMessages = 130;
+  const std::string dir = work + "/crashmail-jam";
+  fs::remove_all(dir);
+  std::vector<msgwrite::BaseMessage> messages;
+  for (int i = 0; i < kMessages; ++i) {
+    msgwrite::BaseMessage m;
+    m.from = kNames[i % std::size(kNames)];
+    m.to = "All";
+    m.subject = kSubjects[i % std::size(kSubjects)];
+    m.seconds = 1796116502 + i;
+    m.text =
+        msgwrite::EchomailText("FIDOTEST", std::string(80, 'q'), "2:250/1");
+    messages.push_back(std::move(m));
+  }
+  double wall[2];
+  for (int right = 0; right < 2; ++right) {
+    const std::string node = dir + (right ? "/right" : "/garbage");
+    fs::create_directories(node);
+    const msgwrite::JamFiles jam = msgwrite::WriteJam(
+        messages, 1, 0,
+        right ? std::optional<uint32_t>() : std::optional(4227595141u));
+    std::ofstream config(node + "/config");
+    for (int a = 0; a < kAreas; ++a) {
+      const std::string base = node + "/area" + std::to_string(a);
+      std::ofstream(base + ".jhr", std::ios::binary) << jam.jhr;
+      std::ofstream(base + ".jdt", std::ios::binary) << jam.jdt;
+      std::ofstream(base + ".jdx", std::ios::binary) << jam.jdx;
+      config << "EchoArea AREA." << a << " " << base << " -b Jam\n";
+    }
+    config.close();
+    const std::vector<std::string> hourly = {msgscan, "-q", "--new",
+                                             "--areas=" + node + "/config"};
+    const std::vector<std::string> env = {"LC_ALL=C",
+                                          "MSGSCAN_STATE=" + node + "/state"};
+    Measure(hourly, node, screen, env);  // everything new, once
+    std::vector<double> walls;
+    for (int run = 0; run < runs; ++run) {
+      walls.push_back(Measure(hourly, node, screen, env).wall);
+    }
+    wall[right] = Median(walls);
+  }
+  std::printf(
+      "\n%d crashmail JAM areas of %d messages, hourly --new with nothing "
+      "new: count garbage %.3fs, count right %.3fs, ratio %.2f\n",
+      kAreas, kMessages, wall[0], wall[1], wall[0] / wall[1]);
+  std::fflush(stdout);
+  fs::remove_all(dir);
+}
+
 // Where the folders go: a memory file system when there is one, so that
 // the disk does not decide the result.
 std::string DataDir(const std::string& work) {
@@ -907,6 +973,7 @@ int main(int argc, char** argv) {
 
   if (bases_only) {
     BaseRows(data, msgscan, screen, 100000, kRuns);
+    CrashmailRow(data, msgscan, screen, kRuns);
     return 0;
   }
   ReportAlone(self, binaries, MakeStream(data, "stream", 500u << 20, false),
@@ -932,5 +999,6 @@ int main(int argc, char** argv) {
     std::printf("  (no two processors here share no cache)\n");
   }
   BaseRows(data, msgscan, screen, 100000, kRuns);
+  CrashmailRow(data, msgscan, screen, kRuns);
   return 0;
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/message_base.h"
@@ -19,6 +20,7 @@
 #include "scan/state_folder.h"
 #include "text/ascii.h"
 #include "text/run_error.h"
+#include "trap/trap.h"
 
 namespace {
 
@@ -92,8 +94,13 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
   return with_mistakes(msgscan::RunNode(platform, areas, options));
 }
 
-// Says that memory ran out, without allocating; the status.
-int NoMemory() {
+// Says that memory ran out, without allocating: on the screen as the trap
+// would, where the screen shows its report, and on standard error; the
+// status.
+int NoMemory(int argc, char** argv) {
+  if (msgscan::ShowsTrapReport(argc, argv)) {
+    msgscan::WriteNoMemoryReportNow(msgscan::TakeNoMemoryStep());
+  }
   msgscan::WriteStandardErrorNow("msgscan: out of memory\n");
   return msgscan::kOutOfStringSpace;
 }
@@ -144,12 +151,12 @@ int main(int argc, char** argv) {
   // they are taken first, so that no file of the run takes their place.
   if (!msgscan::OpenStandardDescriptors()) return msgscan::kDeviceUnavailable;
   // Without room for the end of a failure, no failure could be reported.
-  if (!msgscan::CatchNoMemorySteps()) return NoMemory();
+  if (!msgscan::CatchNoMemorySteps()) return NoMemory(argc, argv);
   try {
     return Main(argc, argv);
   } catch (const std::bad_alloc&) {
     // Memory ran out outside a run's trap: reading the command line or the
     // config, or writing the summary.
-    return NoMemory();
+    return NoMemory(argc, argv);
   }
 }

@@ -197,11 +197,13 @@ TEST(LimitsEndToEnd, MemoryRunningOutAnywhereIsReported) {
       }
       whole = 0;
       EXPECT_NE(run.err.find("out of memory"), std::string::npos) << at;
+      // However early memory runs out, the screen has the report line
+      // (standard output under --json carries JSON lines alone).
       if (run.out.find(" 14  Out of string space after ") !=
           std::string::npos) {
         ++reported;
-      } else if (args.size() < 2 || args[0] != "--json") {
-        EXPECT_EQ(run.err, "msgscan: out of memory\n") << at;
+      } else {
+        EXPECT_FALSE(args.empty() || args[0] != "--json") << at << run.out;
       }
     }
     EXPECT_EQ(whole, 8) << name << ": the run never fitted";

@@ -414,4 +414,17 @@ std::string HelpText(std::string_view program) {
   return help;
 }
 
+bool ShowsTrapReport(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--") break;
+    const std::string_view name = arg.substr(0, arg.find('='));
+    for (std::string_view quiet : {"--json", "--stats", "--show-log",
+                                   "--list-areas", "--help", "--version"}) {
+      if (name.size() > 2 && quiet.starts_with(name)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace msgscan

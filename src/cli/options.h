@@ -48,6 +48,12 @@ std::string HelpText(std::string_view program = "msgscan");
 std::string VersionText();
 std::string UsageLine();
 
+// Whether the screen of the run that the words `argv` ask for shows the
+// trap's report: not where standard output carries JSON or statistics, nor
+// for a request that is no run. Read from the words as they stand (an
+// option may be given by a prefix of its name), allocating nothing: for
+// memory that ran out before they were parsed.
+bool ShowsTrapReport(int argc, char** argv);
 
 }  // namespace msgscan
 

@@ -156,5 +156,34 @@ TEST(OptionsTest, HelpNamesTheProgramForCron) {
   }
 }
 
+// Where memory runs out before the words are parsed, the screen shows the
+// trap's report unless standard output carries JSON or statistics, or the
+// request is no run; an option may be given by a prefix of its name.
+TEST(OptionsTest, ShowsTrapReportReadsTheWordsAsTheyStand) {
+  const struct {
+    std::vector<std::string> words;
+    bool shows;
+  } table[] = {
+      {{}, true},
+      {{"-q", "--new", "--areas"}, true},
+      {{"--json"}, false},
+      {{"--js", "--new"}, false},
+      {{"--stats", "--days=7"}, false},
+      {{"--show-log=echolog"}, false},
+      {{"--list-a"}, false},
+      {{"--", "--json"}, true},
+      {{"--jsonx"}, true},
+  };
+  for (const auto& row : table) {
+    std::vector<std::string> words = row.words;
+    words.insert(words.begin(), "msgscan");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    EXPECT_EQ(ShowsTrapReport(static_cast<int>(argv.size()), argv.data()),
+              row.shows)
+        << ::testing::PrintToString(row.words);
+  }
+}
+
 }  // namespace
 }  // namespace msgscan

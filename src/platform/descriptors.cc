@@ -64,13 +64,25 @@ int FreeDescriptorCount() {
   return std::max(0, max - OpenDescriptors(max));
 }
 
-void WriteStandardErrorNow(std::string_view line) {
+namespace {
+
+void WriteNow(int fd, std::string_view line) {
   while (!line.empty()) {
-    const ssize_t n = RetryOnInterrupt(
-        [&] { return ::write(STDERR_FILENO, line.data(), line.size()); });
+    const ssize_t n =
+        RetryOnInterrupt([&] { return ::write(fd, line.data(), line.size()); });
     if (n <= 0) return;
     line.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+}  // namespace
+
+void WriteStandardErrorNow(std::string_view line) {
+  WriteNow(STDERR_FILENO, line);
+}
+
+void WriteStandardOutputNow(std::string_view line) {
+  WriteNow(STDOUT_FILENO, line);
 }
 
 }  // namespace msgscan

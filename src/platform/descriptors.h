@@ -19,6 +19,8 @@ int FreeDescriptorCount();
 // must be said when no console can be had (memory ran out). A failure is
 // passed over.
 void WriteStandardErrorNow(std::string_view line);
+// The same on standard output.
+void WriteStandardOutputNow(std::string_view line);
 
 }  // namespace msgscan
 

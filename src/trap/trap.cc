@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/descriptors.h"
 #include "platform/errno_map.h"
 
 namespace msgscan {
@@ -50,6 +51,18 @@ Text NumberItem(int32_t number) {
 void SetAsideForTrap(Console& console) {
   ReasonRoom();
   console.SetAside();
+}
+
+void WriteNoMemoryReportNow(Checkpoint step) {
+  NumberRoom code_room, step_room;
+  const std::string_view parts[] = {
+      FormatNumberItem(kOutOfStringSpace, code_room),
+      " ",
+      ErrorMessageText(kOutOfStringSpace),
+      " after ",
+      FormatNumberItem(step, step_room),
+      "\r\n"};
+  for (std::string_view part : parts) WriteStandardOutputNow(part);
 }
 
 void WriteReport(Screen& screen, const RunError& error) {

@@ -35,6 +35,11 @@ Text NumberItem(int32_t number);
 // a run begins.
 void SetAsideForTrap(Console& console);
 
+// Writes the report of running out of memory in the step `step` at once to
+// standard output, as WriteReport would, allocating nothing: for memory
+// that runs out outside a run's trap (before the run, or after it).
+void WriteNoMemoryReportNow(Checkpoint step);
+
 // Writes the report of `error` on the current screen line: the code, its
 // message and the checkpoint, as separate items under the fit rule.
 void WriteReport(Screen& screen, const RunError& error);

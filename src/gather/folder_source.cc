@@ -25,7 +25,8 @@ FolderSource::FolderSource(FileSystem& files, ThreadStarter* threads,
     : files_(files),
       errors_(errors),
       area_(std::move(area)),
-      names_(shell::ListMatches(*files.OpenDirectory(), kMessagePattern)),
+      names_(shell::ListMatches(*files.OpenDirectory(), kMessagePattern,
+                                &listed_)),
       met_(files, names_) {
   // Each reader holds one file open at a time: there are never more of
   // them than descriptors to spare.

@@ -45,6 +45,8 @@ class FolderSource : public MessageSource {
   const std::optional<RunError>& first_failure() const { return failure_; }
   // Whether every file listed was read.
   bool whole() const { return !failure_ && !missed_; }
+  // The ListingStamp of the folder's message files as it listed them.
+  uint64_t listed() const { return listed_; }
 
  private:
   // Lets go of the file of the message read.
@@ -57,6 +59,7 @@ class FolderSource : public MessageSource {
   FileSystem& files_;
   Console* const errors_;
   const std::string area_;
+  uint64_t listed_ = 0;  // set by the listing of names_, so declared first
   shell::NameList names_;
   std::optional<shell::ReadAhead> ahead_;
   size_t next_ = 0;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "gather/folder_source.h"
 #include "shell/interpreter.h"
 #include "shell/read_ahead.h"
 #include "text/run_error.h"
@@ -31,6 +32,11 @@ class StreamEvents : public shell::FileEvents {
   void Missed(std::string_view) override { missed_ = true; }
   // Whether a listed file was gone before it was read.
   bool missed() const { return missed_; }
+  void Listed(std::string_view pattern, uint64_t stamp) override {
+    if (pattern == kMessagePattern && !listed_) listed_ = stamp;
+  }
+  // The stamp of the first listing of the message files, if one was made.
+  std::optional<uint64_t> listed() const { return listed_; }
 
   void Appended(const std::string& name, std::string_view source,
                 int64_t bytes) override {
@@ -53,6 +59,7 @@ class StreamEvents : public shell::FileEvents {
  private:
   StreamBounds& bounds_;
   bool missed_ = false;
+  std::optional<uint64_t> listed_;
 };
 
 constexpr char kNotEmptied[] = "Not emptied by the interpreter";
@@ -93,6 +100,7 @@ std::optional<RunError> RunCommand(const Text& command, Platform& platform,
       shell::Interpreter(platform.files, platform.stop, screen, parts)
           .Run(command.view());
   if (events.missed()) gathered.missed_file = true;
+  gathered.listed = events.listed();
   return failure;
 }
 

@@ -61,6 +61,9 @@ struct Gathered {
   // A listed file was gone before it could be read (renamed or removed
   // meanwhile): not a failure, but the stream lacks it.
   bool missed_file = false;
+  // The ListingStamp of the message files as the gathering listed them;
+  // none when an interpreter named by COMSPEC listed them.
+  std::optional<uint64_t> listed;
 
   // Whether the stream holds every file the folder listed.
   bool whole() const { return !failed_copy && !missed_file; }

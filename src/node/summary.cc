@@ -61,6 +61,35 @@ bool HasNews(const AreaSummary& area, const SummaryShape& shape) {
   return shape.fresh ? area.fresh > 0 : area.messages > 0;
 }
 
+namespace {
+
+// The widths of the columns of `rows` in a row of kRowWidth, the last (the
+// outcome) as far as it may go. The numbers' columns keep their widths: the
+// name gives way first, then the outcome.
+std::vector<size_t> WidthsOf(
+    const std::vector<std::vector<std::string>>& rows) {
+  std::vector<size_t> widths(rows.front().size());
+  for (const auto& row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      widths[i] = std::max(widths[i], row[i].size());
+    }
+  }
+  size_t fixed = 2 + 2;
+  for (size_t i = 1; i + 1 < widths.size(); ++i) fixed += widths[i] + 2;
+  const size_t room = kRowWidth > fixed ? kRowWidth - fixed : 0;
+  // An outcome longer than a damaged count's (one naming another area) is
+  // cut rather than cut every name.
+  const size_t claim = std::min(widths.back(), kLongOutcome);
+  if (widths[0] + claim > room) {
+    const size_t shortest = std::min(widths[0], kShortestName);
+    widths[0] = std::max(shortest, room > claim ? room - claim : 0);
+  }
+  widths.back() = room > widths[0] ? room - widths[0] : 0;
+  return widths;
+}
+
+}  // namespace
+
 std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
                                       const SummaryShape& shape) {
   // Under --to-me what is new to the sysop is the mail to him: the count
@@ -87,24 +116,8 @@ std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
     row.push_back(Outcome(area));
     rows.push_back(std::move(row));
   }
-  std::vector<size_t> widths(heading.size());
-  for (const auto& row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) {
-      widths[i] = std::max(widths[i], row[i].size());
-    }
-  }
-  // The numbers' columns keep their widths: the name gives way first.
-  size_t fixed = 2 + 2;
-  for (size_t i = 1; i + 1 < widths.size(); ++i) fixed += widths[i] + 2;
-  const size_t room = kRowWidth > fixed ? kRowWidth - fixed : 0;
-  // An outcome longer than a damaged count's (one naming another area) is
-  // cut rather than cut every name.
-  const size_t claim = std::min(widths.back(), kLongOutcome);
-  if (widths[0] + claim > room) {
-    const size_t shortest = std::min(widths[0], kShortestName);
-    widths[0] = std::max(shortest, room > claim ? room - claim : 0);
-  }
-  const size_t outcome = room > widths[0] ? room - widths[0] : 0;
+  std::vector<size_t> widths = WidthsOf(rows);
+  const size_t outcome = widths.back();
   std::vector<std::string> lines{"Summary:"};
   for (auto& row : rows) {
     row[0] = Fit(row[0], widths[0]);

@@ -28,6 +28,7 @@
 #include "seen/seen_state.h"
 #include "shell/listing.h"
 #include "shell/read_ahead.h"
+#include "shell/stamp_ahead.h"
 #include "text/ascii.h"
 #include "text/run_error.h"
 #include "trap/trap.h"
@@ -54,6 +55,9 @@ struct AreaSource {
   // a run under which they changed (a folder renumbered while it was read)
   // may have missed a message that moved to a name already read.
   std::optional<uint64_t> listed;
+  // The same once the stream is gathered: what was read is in it then,
+  // whatever comes to the folder afterwards.
+  std::optional<shell::StampAhead> gathered_listed;
 };
 
 // One area's run as one object: what it is asked, what it shows and
@@ -387,7 +391,12 @@ void AreaRun::Report(MessageSource& source) {
 
 void AreaRun::OpenSource(const GatherCommands& commands, AreaSource& from) {
   const bool json = output.json() != nullptr;
-  if (seen && kind == BaseKind::kMsg) {
+  // Whether the folder changed while it was read: its listing's stamp now
+  // is held against the one at the end (MetEvery). The gathering and the
+  // folder source take it as they list the folder; an interpreter named by
+  // COMSPEC lists it itself, so it is taken here.
+  const bool stamps = seen && kind == BaseKind::kMsg;
+  if (stamps && gathers && platform.environment.Get("COMSPEC")) {
     from.listed =
         shell::ListingStamp(*platform.files.OpenDirectory(), kMessagePattern);
   }
@@ -397,6 +406,16 @@ void AreaRun::OpenSource(const GatherCommands& commands, AreaSource& from) {
   } else if (gathers) {
     from.gathered = GatherMessages(commands, platform, screen(),
                                    options.quiet || json, json);
+    if (stamps && !from.listed) {
+      from.listed = from.gathered.listed
+                        ? *from.gathered.listed
+                        : shell::ListingStamp(*platform.files.OpenDirectory(),
+                                              kMessagePattern);
+    }
+    if (stamps) {
+      from.gathered_listed.emplace(platform.files, &platform.threads,
+                                   kMessagePattern);
+    }
     stream = platform.files.Open(kStreamName, OpenMode::kReadCreate);
     // The stream's length is taken here, once.
     from.messages = &from.stream.emplace(*stream, from.gathered.bounds);
@@ -405,6 +424,7 @@ void AreaRun::OpenSource(const GatherCommands& commands, AreaSource& from) {
         platform.files, &platform.threads,
         shell::ReadAhead::ThreadsFor(platform.environment.Processors()),
         &platform.console, area ? area->Called() : std::string());
+    if (stamps) from.listed = from.folder->listed();
   }
 }
 
@@ -414,10 +434,14 @@ bool AreaRun::MetEvery(AreaSource& from) {
     from.gathered.missed_file =
         !from.folder->whole() && !from.gathered.failed_copy;
   }
-  return from.gathered.whole() &&
-         (!from.listed ||
-          *from.listed == shell::ListingStamp(*platform.files.OpenDirectory(),
-                                              kMessagePattern));
+  if (!from.gathered.whole()) return false;
+  if (!from.listed) return true;
+  const uint64_t now =
+      from.gathered_listed
+          ? from.gathered_listed->Take()
+          : shell::ListingStamp(*platform.files.OpenDirectory(),
+                                kMessagePattern);
+  return *from.listed == now;
 }
 
 int AreaRun::Steps(const GatherCommands& commands) {

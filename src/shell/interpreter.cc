@@ -213,7 +213,9 @@ void Interpreter::RunFor(const std::vector<Word>& words) {
     }
     // A failure to read the folder is the run's, not a command's.
     if (append && OpenForEach(*append)) {
-      const NameList names = ListMatches(*files_.OpenDirectory(), item);
+      uint64_t stamp = 0;
+      const NameList names = ListMatches(*files_.OpenDirectory(), item, &stamp);
+      if (parts_.events) parts_.events->Listed(item, stamp);
       CopyEach(body, variable, names);
       continue;
     }

@@ -34,6 +34,12 @@ class FileEvents {
   // `source`, listed, was gone before it could be read (renamed or
   // removed meanwhile): not a failure, but not read either.
   virtual void Missed(std::string_view source) = 0;
+  // A loop listed the files that `pattern` matches, whose ListingStamp is
+  // `stamp`.
+  virtual void Listed(std::string_view pattern, uint64_t stamp) {
+    (void)pattern;
+    (void)stamp;
+  }
 };
 
 // What an interpreter may use beyond the files, the stop flag and the

@@ -98,34 +98,54 @@ void ForEachMatch(Directory& dir, std::string_view pattern,
   }
 }
 
-NameList ListMatches(Directory& dir, std::string_view pattern) {
-  NameList names;
+namespace {
+
+// Calls `keep(name, file)` for each entry of `dir` that a listing of
+// `pattern` holds, and the file it leads to.
+template <typename Keep>
+void ForEachListed(Directory& dir, std::string_view pattern, Keep keep) {
   std::string_view name;
   EntryType type;
   while (dir.Next(name, type)) {
     if (type == EntryType::kOther || !MatchPattern(pattern, name)) continue;
+    const uint64_t file = dir.EntryFile();
     if (type == EntryType::kUnknown && !dir.IsRegular(name)) continue;
+    keep(name, file);
+  }
+}
+
+// An entry's part of a listing's stamp. A sum of each entry's hash does not
+// hang on the listing's order.
+uint64_t StampOf(std::string_view name, uint64_t file, std::string& entry) {
+  entry.assign(name);
+  entry.append(reinterpret_cast<const char*>(&file), sizeof file);
+  return XXH3_64bits(entry.data(), entry.size());
+}
+
+}  // namespace
+
+NameList ListMatches(Directory& dir, std::string_view pattern,
+                     uint64_t* stamp) {
+  NameList names;
+  std::string entry;
+  uint64_t sum = 0;
+  ForEachListed(dir, pattern, [&](std::string_view name, uint64_t file) {
     if (!names.Add(name)) {
       throw FileError(kOutOfStringSpace, "listing the folder", kTooManyNames);
     }
-  }
+    if (stamp) sum += StampOf(name, file, entry);
+  });
   names.Sort(NaturalLess);
+  if (stamp) *stamp = sum;
   return names;
 }
 
 uint64_t ListingStamp(Directory& dir, std::string_view pattern) {
-  // A sum of each entry's hash does not hang on the listing's order.
   uint64_t stamp = 0;
-  std::string_view name;
-  EntryType type;
   std::string entry;
-  while (dir.Next(name, type)) {
-    if (type == EntryType::kOther || !MatchPattern(pattern, name)) continue;
-    const uint64_t file = dir.EntryFile();
-    entry.assign(name);
-    entry.append(reinterpret_cast<const char*>(&file), sizeof file);
-    stamp += XXH3_64bits(entry.data(), entry.size());
-  }
+  ForEachListed(dir, pattern, [&](std::string_view name, uint64_t file) {
+    stamp += StampOf(name, file, entry);
+  });
   return stamp;
 }
 

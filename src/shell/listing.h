@@ -31,12 +31,15 @@ bool NaturalLess(std::string_view a, std::string_view b);
 void ForEachMatch(Directory& dir, std::string_view pattern,
                   const std::function<bool(std::string_view)>& visit);
 
-// The same names, in a list of their own, sorted.
-NameList ListMatches(Directory& dir, std::string_view pattern);
+// The same names, in a list of their own, sorted; and, when `stamp` is
+// given, their ListingStamp, taken in the same read of the directory.
+NameList ListMatches(Directory& dir, std::string_view pattern,
+                     uint64_t* stamp = nullptr);
 
-// Which files the names of `dir` that match `pattern` lead to, in one
-// value: it changes when such a name comes or goes or leads to another
-// file (one renamed over it), and costs one more read of the directory.
+// Which files the names of `dir` that ListMatches lists for `pattern` lead
+// to, in one value: it changes when such a name comes or goes or leads to
+// another file (one renamed over it), and costs one more read of the
+// directory.
 uint64_t ListingStamp(Directory& dir, std::string_view pattern);
 
 }  // namespace msgscan::shell

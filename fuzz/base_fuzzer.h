@@ -3,7 +3,8 @@
 // word). Reading the base gives each message as a stored message's bytes,
 // in rising numbers, none larger than the files with room for the kludge
 // lines made of their fields, or a damaged one said where it lies; or it
-// fails with a damaged base's error (65).
+// fails with a damaged base's error (65), or as files that do not agree
+// with each other (a writer at work, a pack half done: 70, being written).
 // Nothing changes the files meanwhile, so the last look finds them as the
 // snapshot did.
 #ifndef MSGSCAN_FUZZ_BASE_FUZZER_H_
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base_file.h"
 #include "base/message_base.h"
 #include "fakes.h"
 #include "text/run_error.h"
@@ -81,7 +83,8 @@ inline int FuzzBase(BaseKind kind, const std::vector<std::string>& endings,
     base->CheckUnchanged();
     base->Close();
   } catch (const RunError& error) {
-    Check(error.code == kDamagedFile, "only damage fails");
+    Check(error.code == kDamagedFile || error.words == kBaseChanging,
+          "only damage or files of two generations fail");
   }
   return 0;
 }

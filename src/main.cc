@@ -51,15 +51,19 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
     areas.push_back({.name = "", .path = named.path, .kind = named.kind});
   }
   std::string sysop;
+  std::vector<std::string> left_out;
   // The config's mistakes were said: the good areas are still scanned, and
   // the status says there were mistakes.
   bool mistaken = false;
   if (line.node_areas) {
     try {
-      msgscan::NodeAreaList node =
-          msgscan::NodeAreas(platform, line.config, line.globs);
+      // The statistics, which are posted, leave the private areas out.
+      msgscan::NodeAreaList node = msgscan::NodeAreas(
+          platform, line.config, line.globs,
+          line.run.stats && line.request != msgscan::Request::kListAreas);
       areas = std::move(node.areas);
       sysop = std::move(node.sysop);
+      left_out = std::move(node.left_out);
       mistaken = node.mistaken;
     } catch (const msgscan::RunError& error) {
       // No config, no run.
@@ -91,7 +95,7 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
         "msgscan: the sysop's name '" + msgscan::Printable(name) +
         "' is in no character set msgscan can tell; write it in UTF-8\n");
   }
-  return with_mistakes(msgscan::RunNode(platform, areas, options));
+  return with_mistakes(msgscan::RunNode(platform, areas, options, left_out));
 }
 
 // Says that memory ran out, without allocating: on the screen as the trap

@@ -158,6 +158,40 @@ TEST(StatsEndToEnd, TextAndPeriod) {
       << refused.err;
 }
 
+// The statistics are for posting: a node's netmail, bad, dupe and local
+// areas are left out, said in one line, unless --area names one.
+TEST(StatsEndToEnd, ThePrivateAreasAreLeftOutUnlessNamed) {
+  Areas areas;
+  ::mkdir(areas.dir.Path("net").c_str(), 0755);
+  areas.dir.Write("net/1.msg",
+                  msgwrite::WriteMessage(msgwrite::MakeMessage(
+                      "Private Writer", "Sysop", "Session password",
+                      "22 Dec 26  10:00:00", "secret\r")));
+  areas.dir.Write("config", "NetmailArea NETMAIL " + areas.dir.Path("net") +
+                                "\nBadArea BAD " + areas.dir.Path("net") +
+                                "\nEchoArea RU.TEST " +
+                                areas.dir.Path("ru.test") + "\n");
+  const std::string config = "--areas=" + areas.dir.Path("config");
+  RunResult run = areas.Run({"--stats", config});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("Private Writer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Session password"), std::string::npos) << run.out;
+  EXPECT_EQ(Count(run.out, "NETMAIL, BAD\n"), 1u) << run.out;
+  EXPECT_NE(run.out.find("Statistics of RU.TEST"), std::string::npos);
+  // JSON carries the areas counted alone.
+  run = areas.Run({"--stats", "--json", config});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("NETMAIL"), std::string::npos) << run.out;
+  // Named, an area is counted.
+  run = areas.Run({"--stats", config, "--area=NETMAIL"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Private Writer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Left out"), std::string::npos) << run.out;
+  // The report leaves nothing out.
+  run = areas.Run({"-q", config, "--area=NETMAIL"});
+  EXPECT_NE(run.out.find("Private Writer"), std::string::npos) << run.out;
+}
+
 // Under --new, the statistics reader has its own state: the second run
 // counts nothing, and the report's state is never touched.
 TEST(StatsEndToEnd, NewKeepsItsOwnState) {

@@ -745,6 +745,8 @@ TEST(MessageBaseTest, AWriterStoppedAtAnyStepIsNoDamage) {
           {{"area.sqd", after.at("area.sqd")}},
           // The index entry first, past a data file not yet grown.
           {{"area.sqi", after.at("area.sqi")}},
+          // The frame and its entry, the frame before not linked to it yet.
+          {{"area.sqd", grown("area.sqd")}, {"area.sqi", after.at("area.sqi")}},
       };
     }
     steps.push_back(after);

@@ -185,6 +185,24 @@ bool SquishBase::CheckFrames(bool last) {
     if (fault->why == kFramePastEnd)
       return NotOneGeneration(last, name_ + ".sqd");
   }
+  // A writer adds a frame, its index entry, and then links the frame
+  // before it to it: until then that frame's forward link is 0 (or, being
+  // written, the new link's high bytes with the low ones still 0).
+  if (offsets_.size() >= 2) {
+    const size_t before = offsets_.size() - 2;
+    const MessageDamage* fault = faults_.Of(before);
+    const uint32_t next =
+        Word32(sqd_->At(offsets_[before] + kNextFrameAt, 4, kBadFrame), 0);
+    const uint32_t link = offsets_[before + 1];
+    bool linking = false;
+    for (int low = 32; low >= 0 && !linking; low -= 8) {
+      const uint32_t high = low == 32 ? 0 : link & (0xFFFFFFFFu << low);
+      linking = next == high && next != link;
+    }
+    if (fault && fault->why == kChainBroken && linking) {
+      return NotOneGeneration(last, name_ + ".sqd");
+    }
+  }
   return true;
 }
 

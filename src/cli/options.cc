@@ -58,7 +58,7 @@ From cron, which mails what the line prints (the program by its path):
            LANG=C.UTF-8 @PROGRAM@ -q --new=daily --areas </dev/null
   new mail to me:
            LANG=C.UTF-8 @PROGRAM@ -q --new --to-me --areas </dev/null
-  weekly, the statistics:
+  weekly, the statistics of the echo areas, to post:
            LANG=C.UTF-8 @PROGRAM@ --stats --days=7 --areas </dev/null
 
 Exit status: 0, 2 for a bad argument, else the failure's error code.

@@ -56,10 +56,20 @@ std::string WhySkipped(const ConfigArea& area) {
 }  // namespace
 
 std::vector<Area> SelectAreas(const NodeConfig& config,
-                              const std::vector<std::string>& globs) {
+                              const std::vector<std::string>& globs,
+                              std::vector<std::string>* echo_only) {
   std::vector<Area> areas;
   for (const ConfigArea& area : config.areas) {
     if (!Selected(area.name, globs)) continue;
+    // Netmail, bad, dupe and local areas are private: under `echo_only`
+    // only a pattern that matches one by name takes it in.
+    if (echo_only && area.keyword != "EchoArea" &&
+        std::none_of(globs.begin(), globs.end(), [&](const std::string& g) {
+          return !Excludes(g) && MatchesGlob(g, area.name);
+        })) {
+      echo_only->push_back(area.name);
+      continue;
+    }
     areas.push_back(Area{.name = area.name,
                          .path = area.path,
                          .kind = area.base,

@@ -16,8 +16,13 @@ namespace msgscan {
 // An area is scanned when its message base is *.msg (-b msg in any case,
 // or none named, fidoconfig's own default), JAM or Squish; other kinds,
 // passthrough paths and -pass areas are skipped, and say why.
+//
+// With `echo_only` (the statistics, which are posted), the netmail, bad,
+// dupe and local areas are left out unless a pattern matches one by name,
+// and their names are added to `echo_only`.
 std::vector<Area> SelectAreas(const NodeConfig& config,
-                              const std::vector<std::string>& globs);
+                              const std::vector<std::string>& globs,
+                              std::vector<std::string>* echo_only = nullptr);
 
 // The areas of `config` whose names match one of `globs` (shell patterns,
 // any case) are chosen (every area when there are no such patterns), less

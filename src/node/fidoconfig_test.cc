@@ -304,6 +304,48 @@ TEST(AreasTest, ScannedSkippedAndSelected) {
             std::vector<std::string>({"RU.X*", "nope"}));
 }
 
+// The statistics are posted: the netmail, bad, dupe and local areas are
+// left out, and said, unless a pattern names one.
+TEST(AreasTest, StatisticsLeaveThePrivateAreasOut) {
+  NodeConfig config;
+  for (const auto& [keyword, name] :
+       std::vector<std::pair<const char*, const char*>>{
+           {"EchoArea", "RU.TEST"},
+           {"NetmailArea", "NETMAIL"},
+           {"BadArea", "BAD"},
+           {"DupeArea", "DUPE"},
+           {"LocalArea", "LOCAL"}}) {
+    ConfigArea area;
+    area.keyword = keyword;
+    area.name = name;
+    area.path = std::string("/") + name;
+    config.areas.push_back(area);
+  }
+  using Names = std::vector<std::string>;
+  const struct {
+    Names globs;
+    Names scanned;
+    Names left_out;
+  } table[] = {
+      {{}, {"RU.TEST"}, {"NETMAIL", "BAD", "DUPE", "LOCAL"}},
+      {{"NETMAIL"}, {"NETMAIL"}, {}},
+      {{"*"}, {"RU.TEST", "NETMAIL", "BAD", "DUPE", "LOCAL"}, {}},
+      {{"ru.*", "net*"}, {"RU.TEST", "NETMAIL"}, {}},
+      {{"!LOCAL"}, {"RU.TEST"}, {"NETMAIL", "BAD", "DUPE"}},
+  };
+  for (const auto& row : table) {
+    Names left_out;
+    Names scanned;
+    for (const Area& area : SelectAreas(config, row.globs, &left_out)) {
+      scanned.push_back(area.name);
+    }
+    EXPECT_EQ(scanned, row.scanned) << ::testing::PrintToString(row.globs);
+    EXPECT_EQ(left_out, row.left_out) << ::testing::PrintToString(row.globs);
+  }
+  // The report leaves nothing out.
+  EXPECT_EQ(SelectAreas(config, {}).size(), 5u);
+}
+
 // Rows fit 79 columns: a reason that does not fit its column follows its
 // path, or stands under it, never broken by the terminal.
 TEST(AreasTest, ListedRowsFitSeventyNineColumns) {

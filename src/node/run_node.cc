@@ -44,7 +44,7 @@ void CheckGlobs(const NodeConfig& node, const std::vector<std::string>& globs,
 
 NodeAreaList NodeAreas(Platform& platform,
                        const std::optional<std::string>& config,
-                       const std::vector<std::string>& globs) {
+                       const std::vector<std::string>& globs, bool echo_only) {
   const std::string path =
       ConfigPath(config, platform.environment.Get("FIDOCONFIG"),
                  [&](const std::string& place) {
@@ -77,8 +77,10 @@ NodeAreaList NodeAreas(Platform& platform,
   for (const std::string& mistake : node.mistakes) {
     platform.console.WriteError("msgscan: " + mistake + "\n");
   }
-  NodeAreaList list{SelectAreas(node, globs), node.sysop,
-                    !node.mistakes.empty()};
+  NodeAreaList list;
+  list.areas = SelectAreas(node, globs, echo_only ? &list.left_out : nullptr);
+  list.sysop = node.sysop;
+  list.mistaken = !node.mistakes.empty();
   CheckGlobs(node, globs, list);
   return list;
 }
@@ -115,6 +117,17 @@ void CheckGlobs(const NodeConfig& node, const std::vector<std::string>& globs,
     error.about = "leave out every area they take in";
     throw error;
   }
+}
+
+// The statistics' line that says which private areas they leave out.
+std::string LeftOutLine(const std::vector<std::string>& left_out) {
+  std::string line =
+      "Left out (netmail, bad, dupe and local areas, which "
+      "--area=NAME counts):";
+  for (size_t i = 0; i < left_out.size(); ++i) {
+    line += (i == 0 ? " " : ", ") + Printable(left_out[i]);
+  }
+  return line + "\n\n";
 }
 
 // The folder that holds the area: its own, or its base's.
@@ -364,13 +377,18 @@ int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,
 }
 
 int RunNode(Platform& platform, const std::vector<Area>& areas,
-            const RunOptions& options) {
+            const RunOptions& options,
+            const std::vector<std::string>& left_out) {
   MarkStep(kStepTrap);
   RunOutput output(platform, options);
   Screen& screen = output.screen();
   if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
   if (output.charset().unknown_setting) {
     platform.console.WriteError(UnknownCharsetWarning(output.charset()));
+  }
+  if (options.stats && !options.json && !left_out.empty()) {
+    const std::string line = LeftOutLine(left_out);
+    platform.console.Write(line.data(), line.size());
   }
   std::vector<AreaSummary> summaries;
   int status = 0;

@@ -24,8 +24,10 @@ int LockWait(Platform& platform);
 // one area comes the summary. The key wait comes once, at the end, when an
 // area failed. Returns the first failure's status, 0 when none failed; a
 // stop ends the run at once with its status.
+// Under --stats, the text says first which areas `left_out` names.
 int RunNode(Platform& platform, const std::vector<Area>& areas,
-            const RunOptions& options);
+            const RunOptions& options,
+            const std::vector<std::string>& left_out = {});
 
 // What --list-areas prints of `areas` (as JSON lines, with `json`): each
 // scanned, skipped, or missing (a folder that does not exist or cannot be
@@ -41,15 +43,21 @@ struct NodeAreaList {
   // The config has lines the tosser would not take either: they were said,
   // and the run's status is 2.
   bool mistaken = false;
+  // For the statistics: the private areas (netmail, bad, dupe, local) that
+  // no pattern named, left out.
+  std::vector<std::string> left_out = {};
 };
 
 // The areas that --areas names: those of the node's config (`config`, else
 // $FIDOCONFIG, else the usual places) whose names match one of `globs`.
 // The config's warnings go to standard error. A config that cannot be read
 // is raised.
+// With `echo_only` (the statistics), the private areas that no pattern
+// names are left out (see SelectAreas).
 NodeAreaList NodeAreas(Platform& platform,
                        const std::optional<std::string>& config,
-                       const std::vector<std::string>& globs);
+                       const std::vector<std::string>& globs,
+                       bool echo_only = false);
 
 }  // namespace msgscan
 

@@ -32,6 +32,29 @@ int NoNames(msgscan::Platform& platform) {
   return msgscan::kUsageStatus;
 }
 
+// The areas that `line` names, into `node`: its folders and bases, or the
+// node's config's; the status of a config that cannot be read, said.
+int TakeAreas(msgscan::Platform& platform, const msgscan::CommandLine& line,
+              msgscan::NodeAreaList& node) {
+  // A path may name a JAM or Squish base in place of a folder.
+  for (const std::string& path : line.folders) {
+    const msgscan::NamedArea named = msgscan::AreaNamedBy(platform.files, path);
+    node.areas.push_back({.name = "", .path = named.path, .kind = named.kind});
+  }
+  if (!line.node_areas) return 0;
+  try {
+    // The statistics, which are posted, leave the private areas out.
+    node = msgscan::NodeAreas(
+        platform, line.config, line.globs,
+        line.run.stats && line.request != msgscan::Request::kListAreas);
+  } catch (const msgscan::RunError& error) {
+    // No config, no run.
+    platform.console.WriteError(msgscan::ReasonLine(error));
+    return error.code;
+  }
+  return 0;
+}
+
 // The run that `line` asks for, in the current folder or in its areas.
 int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
   msgscan::RunOptions options = line.run;
@@ -44,33 +67,12 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
     if (options.to_me && options.names.empty()) return NoNames(platform);
     return msgscan::RunScanWith(platform, options);
   }
-  std::vector<msgscan::Area> areas;
-  // A path may name a JAM or Squish base in place of a folder.
-  for (const std::string& path : line.folders) {
-    const msgscan::NamedArea named = msgscan::AreaNamedBy(platform.files, path);
-    areas.push_back({.name = "", .path = named.path, .kind = named.kind});
-  }
-  std::string sysop;
-  std::vector<std::string> left_out;
+  msgscan::NodeAreaList node;
+  if (const int status = TakeAreas(platform, line, node)) return status;
+  const std::vector<msgscan::Area>& areas = node.areas;
   // The config's mistakes were said: the good areas are still scanned, and
   // the status says there were mistakes.
-  bool mistaken = false;
-  if (line.node_areas) {
-    try {
-      // The statistics, which are posted, leave the private areas out.
-      msgscan::NodeAreaList node = msgscan::NodeAreas(
-          platform, line.config, line.globs,
-          line.run.stats && line.request != msgscan::Request::kListAreas);
-      areas = std::move(node.areas);
-      sysop = std::move(node.sysop);
-      left_out = std::move(node.left_out);
-      mistaken = node.mistaken;
-    } catch (const msgscan::RunError& error) {
-      // No config, no run.
-      platform.console.WriteError(msgscan::ReasonLine(error));
-      return error.code;
-    }
-  }
+  const bool mistaken = node.mistaken;
   const auto with_mistakes = [&](int status) {
     return mistaken ? msgscan::kUsageStatus : status;
   };
@@ -78,7 +80,7 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
     return with_mistakes(
         msgscan::ListNodeAreas(platform, areas, line.run.json));
   }
-  options.names = names(sysop);
+  options.names = names(node.sysop);
   if (options.to_me && options.names.empty()) return NoNames(platform);
   options.lock_wait_ms = msgscan::LockWait(platform);
   try {
@@ -95,7 +97,8 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
         "msgscan: the sysop's name '" + msgscan::Printable(name) +
         "' is in no character set msgscan can tell; write it in UTF-8\n");
   }
-  return with_mistakes(msgscan::RunNode(platform, areas, options, left_out));
+  return with_mistakes(
+      msgscan::RunNode(platform, areas, options, node.left_out));
 }
 
 // Says that memory ran out, without allocating: on the screen as the trap

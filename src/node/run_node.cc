@@ -130,6 +130,24 @@ std::string LeftOutLine(const std::vector<std::string>& left_out) {
   return line + "\n\n";
 }
 
+// What comes before the first area: the screen cleared, a warning of a
+// charset setting not known, and the statistics' line of the areas left
+// out.
+void StartNodeRun(Platform& platform, RunOutput& output,
+                  const RunOptions& options,
+                  const std::vector<std::string>& left_out) {
+  if (TerminalCanClear(platform.environment.Get("TERM"))) {
+    output.screen().Clear();
+  }
+  if (output.charset().unknown_setting) {
+    platform.console.WriteError(UnknownCharsetWarning(output.charset()));
+  }
+  if (options.stats && !options.json && !left_out.empty()) {
+    const std::string line = LeftOutLine(left_out);
+    platform.console.Write(line.data(), line.size());
+  }
+}
+
 // The folder that holds the area: its own, or its base's.
 std::string FolderOf(const Area& area) {
   return area.kind == BaseKind::kMsg ? area.path : PlaceOf(area.path).folder;
@@ -382,14 +400,7 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
   MarkStep(kStepTrap);
   RunOutput output(platform, options);
   Screen& screen = output.screen();
-  if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
-  if (output.charset().unknown_setting) {
-    platform.console.WriteError(UnknownCharsetWarning(output.charset()));
-  }
-  if (options.stats && !options.json && !left_out.empty()) {
-    const std::string line = LeftOutLine(left_out);
-    platform.console.Write(line.data(), line.size());
-  }
+  StartNodeRun(platform, output, options, left_out);
   std::vector<AreaSummary> summaries;
   int status = 0;
   Owners owners;

@@ -192,6 +192,64 @@ TEST(StatsEndToEnd, ThePrivateAreasAreLeftOutUnlessNamed) {
   EXPECT_NE(run.out.find("Private Writer"), std::string::npos) << run.out;
 }
 
+// Counted in characters, the same rules for every charset: writers of the
+// same text in CP866, KOI8-R and UTF-8 write as much and quote as much,
+// and a quote's initials of two- or three-byte characters stand within its
+// first six characters all the same.
+TEST(StatsEndToEnd, EveryCharsetIsCountedInCharacters) {
+  TempDir dir;
+  ::mkdir(dir.Path("ru").c_str(), 0755);
+  const struct {
+    const char* from;
+    const char* chrs;
+    std::string body;  // "ДС> цитата", "мой текст"; the last: " 山太> 引用"
+  } writers[] = {
+      {"Cp866 Writer", "CP866 2",
+       "\x84\x91> \xe6\xa8\xe2\xa0\xe2\xa0\r\xac\xae\xa9 "
+       "\xe2\xa5\xaa\xe1\xe2\r"},
+      {"Koi8 Writer", "KOI8-R 2",
+       "\xe4\xf3> \xc3\xc9\xd4\xc1\xd4\xc1\r\xcd\xcf\xca "
+       "\xd4\xc5\xcb\xd3\xd4\r"},
+      {"Utf8 Writer", "UTF-8 4",
+       "\xd0\x94\xd0\xa1> \xd1\x86\xd0\xb8\xd1\x82\xd0\xb0\xd1\x82\xd0\xb0\r"
+       "\xd0\xbc\xd0\xbe\xd0\xb9 \xd1\x82\xd0\xb5\xd0\xba\xd1\x81\xd1\x82\r"},
+      {"Kanji Writer", "UTF-8 4",
+       " \xe5\xb1\xb1\xe5\xa4\xaa> \xe5\xbc\x95\xe7\x94\xa8\r"
+       "\xe7\xa7\x81\xe3\x81\xae\xe6\x96\x87\r"},
+  };
+  int number = 1;
+  for (const auto& w : writers) {
+    dir.Write("ru/" + std::to_string(number++) + ".msg",
+              msgwrite::WriteMessage(msgwrite::MakeMessage(
+                  w.from, "All", "Same", "22 Dec 26  10:00:00",
+                  msgwrite::EchomailText("RU",
+                                         std::string("\x01"
+                                                     "CHRS: ") +
+                                             w.chrs + "\r" + w.body,
+                                         "2:5020/1"))));
+  }
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"--stats", "--json", "ru"};
+  const RunResult run = RunProgram(options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json area =
+      nlohmann::json::parse(run.out.substr(0, run.out.find('\n')));
+  std::map<std::string, nlohmann::json> senders;
+  for (const nlohmann::json& s : area["senders"]) senders[s["name"]] = s;
+  ASSERT_EQ(senders.size(), 4u) << run.out;
+  for (const char* from : {"Cp866 Writer", "Koi8 Writer", "Utf8 Writer"}) {
+    SCOPED_TRACE(from);
+    // "ДС> цитата" and "мой текст": 19 characters, one line of two quoted.
+    EXPECT_EQ(senders[from]["chars"], 19);
+    EXPECT_EQ(senders[from]["original_chars"], 9);
+    EXPECT_EQ(senders[from]["quoted"], 0.5);
+  }
+  EXPECT_EQ(senders["Utf8 Writer"]["bytes"], 35);  // as stored
+  EXPECT_EQ(senders["Kanji Writer"]["quoted"], 0.5);
+  EXPECT_EQ(senders["Kanji Writer"]["chars"], 10);
+}
+
 // Under --new, the statistics reader has its own state: the second run
 // counts nothing, and the report's state is never touched.
 TEST(StatsEndToEnd, NewKeepsItsOwnState) {

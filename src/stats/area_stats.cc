@@ -35,6 +35,7 @@ StatsEntry AreaStats::Counted::Entry() const {
   if (most != spellings.end()) entry.name = most->first;
   entry.messages = messages;
   entry.bytes = bytes;
+  entry.chars = chars;
   entry.original = original;
   entry.quoted =
       lines > 0 ? static_cast<double>(quoted_lines) / static_cast<double>(lines)
@@ -103,9 +104,10 @@ void AreaStats::Add(const StatsMessage& m) {
   if (!m.from_key.empty()) {
     Counted& sender = Count(senders_, m.from_key, m.from);
     sender.bytes += m.text.bytes;
-    sender.original += m.text.bytes - m.text.quoted_bytes;
+    sender.chars += m.chars;
+    sender.original += m.chars - m.quoted_chars;
     sender.lines += m.text.lines;
-    sender.quoted_lines += m.text.quoted_lines;
+    sender.quoted_lines += m.quoted_lines;
   }
   if (!m.to_key.empty()) Count(receivers_, m.to_key, m.to);
   if (!m.subject_key.empty()) Count(subjects_, m.subject_key, m.subject);
@@ -127,6 +129,7 @@ void AreaStats::MergeTable(Table& into, const Table& from) {
     }
     mine.messages += counted.messages;
     mine.bytes += counted.bytes;
+    mine.chars += counted.chars;
     mine.original += counted.original;
     mine.lines += counted.lines;
     mine.quoted_lines += counted.quoted_lines;

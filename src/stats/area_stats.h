@@ -37,14 +37,21 @@ struct StatsMessage {
   std::optional<CivilTime> date;
   std::string net;  // "zone:net"; empty when not known
   TextFacts text;
+  // What its writer wrote counted in characters of the decoded text, the
+  // same rules for every charset: the characters, the quoted lines (a ">"
+  // within the first six characters) and their characters.
+  int64_t chars = 0;
+  int64_t quoted_lines = 0;
+  int64_t quoted_chars = 0;
 };
 
 // One row of a toplist.
 struct StatsEntry {
   std::string name;  // its most frequent spelling
   int64_t messages = 0;
-  int64_t bytes = 0;
-  int64_t original = 0;  // bytes that are not quotes
+  int64_t bytes = 0;     // as stored
+  int64_t chars = 0;     // written, decoded
+  int64_t original = 0;  // characters that are not quotes
   double quoted = 0;     // the share of quoted lines, 0 to 1
 };
 
@@ -79,7 +86,7 @@ class AreaStats {
   std::vector<StatsEntry> Nets(size_t top) const;
   std::vector<StatsEntry> Software(size_t top) const;
   // The senders of at least `least` messages, by the share of their lines
-  // that quote, and by their original bytes a message; then by name.
+  // that quote, and by their original characters a message; then by name.
   std::vector<StatsEntry> Quoters(size_t top, int64_t least) const;
   std::vector<StatsEntry> Originals(size_t top, int64_t least) const;
 
@@ -88,6 +95,7 @@ class AreaStats {
     std::vector<std::pair<std::string, int64_t>> spellings;
     int64_t messages = 0;
     int64_t bytes = 0;
+    int64_t chars = 0;
     int64_t original = 0;
     int64_t lines = 0;
     int64_t quoted_lines = 0;

@@ -27,6 +27,10 @@ StatsMessage Msg(const std::string& from, const std::string& subject,
   m.text.lines = 4;
   m.text.quoted_lines = quoted;
   m.text.quoted_bytes = quoted * 2;
+  // Counted in characters: an 8-bit writer's, one a byte.
+  m.chars = m.text.bytes;
+  m.quoted_lines = m.text.quoted_lines;
+  m.quoted_chars = m.text.quoted_bytes;
   m.text.software = "GoldED+";
   return m;
 }

@@ -35,7 +35,8 @@ void AppendList(std::string& out, const char* list, const char* key,
     out += ",\"messages\":" + std::to_string(e.messages);
     if (senders) {
       out += ",\"bytes\":" + std::to_string(e.bytes) +
-             ",\"original\":" + std::to_string(e.original) +
+             ",\"chars\":" + std::to_string(e.chars) +
+             ",\"original_chars\":" + std::to_string(e.original) +
              ",\"quoted\":" + Share(e.quoted);
     }
     out += '}';

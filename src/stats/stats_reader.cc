@@ -1,5 +1,6 @@
 #include "stats/stats_reader.h"
 
+#include "platform/environment.h"
 #include "screen/json_lines.h"
 #include "screen/utf8.h"
 #include "text/ascii.h"
@@ -96,6 +97,12 @@ const StatsMessage& StatsReader::Read(const Message& m,
     s.net = std::to_string(m.orig->net);
   }
   s.text = facts;
+  // Counted in characters of the decoded text: a message in UTF-8 by its
+  // characters, one in an 8-bit charset by its bytes, each one.
+  const bool utf8 = NamesUtf8(charset);
+  s.chars = utf8 ? facts.chars : facts.bytes;
+  s.quoted_lines = utf8 ? facts.utf8_quoted_lines : facts.quoted_lines;
+  s.quoted_chars = utf8 ? facts.utf8_quoted_chars : facts.quoted_bytes;
   // The tearline's and the PID's words are the writer's, in its set.
   if (!IsAscii(facts.software)) {
     chars_.clear();

@@ -101,19 +101,19 @@ std::vector<Toplist> Toplists(const AreaStats& stats, size_t top) {
   std::vector<Toplist> lists;
   lists.push_back({"Senders",
                    false,
-                   {"Msgs", "Bytes", "Quoted"},
-                   {"Messages", "Bytes", "Quoted"},
+                   {"Msgs", "Chars", "Quoted"},
+                   {"Messages", "Characters", "Quoted"},
                    stats.Senders(top),
                    [](const StatsEntry& e) {
                      return std::vector<std::string>{std::to_string(e.messages),
-                                                     std::to_string(e.bytes),
+                                                     std::to_string(e.chars),
                                                      Percent(e.quoted)};
                    }});
   lists.push_back(
       {"Original content",
        true,
-       {"Msgs", "Bytes/msg"},
-       {"Messages", "Bytes a message"},
+       {"Msgs", "Chars/msg"},
+       {"Messages", "Characters a message"},
        stats.Originals(top, kLeastForShares),
        [](const StatsEntry& e) {
          return std::vector<std::string>{

@@ -23,6 +23,9 @@ AreaStats TwoMessages() {
   m.text.lines = 4;
   m.text.quoted_lines = 1;
   m.text.quoted_bytes = 10;
+  m.chars = 30;
+  m.quoted_lines = 1;
+  m.quoted_chars = 10;
   m.text.software = "GoldED+";
   m.date = CivilTime{2026, 12, 21, 9, 0, 0};  // a Monday
   stats.Add(m);
@@ -44,7 +47,7 @@ TEST(StatsTextTest, ExactText) {
             "  2 messages, 60 bytes, 2026-12-21 to 2026-12-21\n"
             "  1 undated (their dates cannot be read)\n"
             "\n"
-            "Senders                                          Msgs     Bytes"
+            "Senders                                          Msgs     Chars"
             "    Quoted\n"
             "  1. Ann                                            1        30"
             "       25%\n"
@@ -81,7 +84,7 @@ TEST(StatsTextTest, ExactJson) {
             "{\"area\":\"RU.TEST\",\"messages\":2,\"bytes\":60,"
             "\"first\":\"2026-12-21\",\"last\":\"2026-12-21\",\"undated\":1,"
             "\"senders\":[{\"name\":\"Ann\",\"messages\":1,\"bytes\":30,"
-            "\"original\":20,\"quoted\":0.25}],"
+            "\"chars\":30,\"original_chars\":20,\"quoted\":0.25}],"
             "\"receivers\":[{\"name\":\"All\",\"messages\":2}],"
             "\"subjects\":[{\"subject\":\"Plans\",\"messages\":2}],"
             "\"nets\":[{\"net\":\"2:5020\",\"messages\":2}],"

@@ -21,10 +21,29 @@ bool IsVersion(std::string_view word) {
          IsDigit(word[1]);
 }
 
-// The quoted line's mark: a ">" within its first six characters.
-bool IsQuoted(std::string_view line) {
+// A quoted line's mark stands within its first six characters.
+constexpr int64_t kQuoteWithin = 6;
+
+// Whether `c` starts a character read as UTF-8 (it is no continuation
+// byte).
+bool StartsChar(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+int64_t CharsIn(std::string_view bytes) {
+  int64_t n = 0;
+  for (const char c : bytes) n += StartsChar(c);
+  return n;
+}
+
+// Whether the line beginning `line` is quoted: its first ">" within its
+// first six characters, each byte one, or read as UTF-8 (`utf8`).
+bool IsQuoted(std::string_view line, bool utf8) {
   const size_t mark = line.find('>');
-  return mark != std::string_view::npos && mark < 6;
+  if (mark == std::string_view::npos) return false;
+  const int64_t before =
+      utf8 ? CharsIn(line.substr(0, mark)) : static_cast<int64_t>(mark);
+  return before < kQuoteWithin;
 }
 
 // Where the first CR or LF of `bytes` from `at` on lies: the CR that ends
@@ -69,6 +88,7 @@ void TextFactsReader::Begin() {
   pid_.clear();
   line_.clear();
   line_bytes_ = 0;
+  line_chars_ = 0;
   in_line_ = false;
   first_line_ = true;
 }
@@ -85,6 +105,7 @@ void TextFactsReader::Feed(std::string_view bytes) {
             bytes.substr(at, std::min(stop - at, kKeep - line_.size())));
       }
       line_bytes_ += static_cast<int64_t>(stop - at);
+      line_chars_ += CharsIn(bytes.substr(at, stop - at));
     }
     if (end == std::string_view::npos) break;
     // The LF of a CR LF ends an empty line, which counts for nothing.
@@ -95,10 +116,11 @@ void TextFactsReader::Feed(std::string_view bytes) {
 
 void TextFactsReader::EndLine() {
   if (!in_line_) return;
-  Judge(line_, line_bytes_, first_line_);
+  Judge(line_, line_bytes_, line_chars_, first_line_);
   first_line_ = false;
   line_.clear();
   line_bytes_ = 0;
+  line_chars_ = 0;
   in_line_ = false;
 }
 
@@ -106,7 +128,8 @@ void TextFactsReader::ReadKludge(std::string_view line) {
   if (StartsWith(line, "PID:")) pid_ = SoftwareName(line.substr(4));
 }
 
-void TextFactsReader::Judge(std::string_view line, int64_t bytes, bool first) {
+void TextFactsReader::Judge(std::string_view line, int64_t bytes, int64_t chars,
+                            bool first) {
   if (line[0] == '\x01') {
     if (StartsWith(line, "\x01PID:")) pid_ = SoftwareName(line.substr(5));
     return;
@@ -121,9 +144,14 @@ void TextFactsReader::Judge(std::string_view line, int64_t bytes, bool first) {
   }
   ++facts_.lines;
   facts_.bytes += bytes;
-  if (IsQuoted(line)) {
+  facts_.chars += chars;
+  if (IsQuoted(line, false)) {
     ++facts_.quoted_lines;
     facts_.quoted_bytes += bytes;
+  }
+  if (IsQuoted(line, true)) {
+    ++facts_.utf8_quoted_lines;
+    facts_.utf8_quoted_chars += chars;
   }
 }
 

@@ -15,9 +15,16 @@ struct TextFacts {
   int64_t bytes = 0;
   int64_t lines = 0;
   // Of those, the quoted lines (a ">" within a line's first six
-  // characters, as "XY> " quotes) and their bytes.
+  // characters, as "XY> " quotes) and their bytes, each byte a character
+  // (as in the 8-bit charsets).
   int64_t quoted_lines = 0;
   int64_t quoted_bytes = 0;
+  // The same read as UTF-8, where a character is a lead byte and those
+  // that follow it: the characters of the lines, and the quoted lines and
+  // their characters. The statistics take these for a message in UTF-8.
+  int64_t chars = 0;
+  int64_t utf8_quoted_lines = 0;
+  int64_t utf8_quoted_chars = 0;
   // The software that wrote it: the last tearline's first words up to a
   // version ("--- GoldED+/LNX 1.1.5" gives "GoldED+/LNX"), else the PID
   // kludge's; empty when neither says.
@@ -41,14 +48,15 @@ class TextFactsReader {
   static constexpr size_t kKeep = 80;
 
   void EndLine();
-  // Counts the line whose first bytes are `line` (of `bytes`), the text's
-  // first when `first`.
-  void Judge(std::string_view line, int64_t bytes, bool first);
+  // Counts the line whose first bytes are `line` (of `bytes`, `chars` read
+  // as UTF-8), the text's first when `first`.
+  void Judge(std::string_view line, int64_t bytes, int64_t chars, bool first);
 
   TextFacts facts_;
   std::string pid_;
   std::string line_;  // the line's first kKeep bytes
   int64_t line_bytes_ = 0;
+  int64_t line_chars_ = 0;  // read as UTF-8
   bool in_line_ = false;
   bool first_line_ = true;
 };

@@ -15,41 +15,25 @@ bool Earlier(const CivilTime& a, const CivilTime& b) {
 
 }  // namespace
 
-void AreaStats::Counted::Spelled(const std::string& spelling, int64_t times) {
-  for (auto& [known, count] : spellings) {
-    if (known == spelling) {
-      count += times;
-      return;
-    }
-  }
-  spellings.emplace_back(spelling, times);
-}
+namespace {
 
-StatsEntry AreaStats::Counted::Entry() const {
+// The `i`th row of `table`, with its name when `named`.
+StatsEntry EntryOf(const CountTable& table, size_t i, bool named) {
   StatsEntry entry;
-  // The most frequent spelling; of equals, the first in byte order.
-  const auto most = std::min_element(
-      spellings.begin(), spellings.end(), [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
-      });
-  if (most != spellings.end()) entry.name = most->first;
-  entry.messages = messages;
-  entry.bytes = bytes;
-  entry.chars = chars;
-  entry.original = original;
-  entry.quoted =
-      lines > 0 ? static_cast<double>(quoted_lines) / static_cast<double>(lines)
-                : 0.0;
+  if (named) entry.name = table.Spelling(i);
+  entry.messages = table.Messages(i);
+  if (const CountTable::Sums* sums = table.SumsOf(i)) {
+    entry.bytes = sums->bytes;
+    entry.chars = sums->chars;
+    entry.original = sums->original;
+    entry.quoted = sums->lines > 0 ? static_cast<double>(sums->quoted_lines) /
+                                         static_cast<double>(sums->lines)
+                                   : 0.0;
+  }
   return entry;
 }
 
-AreaStats::Counted& AreaStats::Count(Table& table, const std::string& key,
-                                     const std::string& spelling) {
-  Counted& counted = table[key];
-  counted.Spelled(spelling, 1);
-  ++counted.messages;
-  return counted;
-}
+}  // namespace
 
 void AreaStats::AddDate(const CivilTime& date, int64_t day) {
   if (!first_ || Earlier(date, *first_)) first_ = date;
@@ -102,37 +86,22 @@ void AreaStats::Add(const StatsMessage& m) {
   bytes_ += m.text.bytes;
   if (m.date) AddDate(*m.date, day);
   if (!m.from_key.empty()) {
-    Counted& sender = Count(senders_, m.from_key, m.from);
+    CountTable::Sums& sender = *senders_.Count(m.from_key, m.from, 1, true);
     sender.bytes += m.text.bytes;
     sender.chars += m.chars;
     sender.original += m.chars - m.quoted_chars;
     sender.lines += m.text.lines;
     sender.quoted_lines += m.quoted_lines;
   }
-  if (!m.to_key.empty()) Count(receivers_, m.to_key, m.to);
-  if (!m.subject_key.empty()) Count(subjects_, m.subject_key, m.subject);
-  if (!m.net.empty()) Count(nets_, m.net, m.net);
+  if (!m.to_key.empty()) receivers_.Count(m.to_key, m.to);
+  if (!m.subject_key.empty()) subjects_.Count(m.subject_key, m.subject);
+  if (!m.net.empty()) nets_.Count(m.net, m.net);
   if (!m.text.software.empty()) {
     std::string key = m.text.software;
     for (char& c : key) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    Count(software_, key, m.text.software);
-  }
-}
-
-void AreaStats::MergeTable(Table& into, const Table& from) {
-  for (const auto& [key, counted] : from) {
-    Counted& mine = into[key];
-    for (const auto& [spelling, times] : counted.spellings) {
-      mine.Spelled(spelling, times);
-    }
-    mine.messages += counted.messages;
-    mine.bytes += counted.bytes;
-    mine.chars += counted.chars;
-    mine.original += counted.original;
-    mine.lines += counted.lines;
-    mine.quoted_lines += counted.quoted_lines;
+    software_.Count(key, m.text.software);
   }
 }
 
@@ -152,34 +121,47 @@ void AreaStats::Merge(const AreaStats& other) {
   }
   for (size_t h = 0; h < 24; ++h) hour_[h] += other.hour_[h];
   for (const auto& [day, count] : other.days()) CountDay(day, count);
-  MergeTable(senders_, other.senders_);
-  MergeTable(receivers_, other.receivers_);
-  MergeTable(subjects_, other.subjects_);
-  MergeTable(nets_, other.nets_);
-  MergeTable(software_, other.software_);
+  senders_.Merge(other.senders_);
+  receivers_.Merge(other.receivers_);
+  subjects_.Merge(other.subjects_);
+  nets_.Merge(other.nets_);
+  software_.Merge(other.software_);
 }
 
 template <typename Before>
-std::vector<StatsEntry> AreaStats::Top(const Table& table, size_t top,
+std::vector<StatsEntry> AreaStats::Top(const CountTable& table, size_t top,
                                        int64_t least, Before before) {
-  std::vector<std::pair<const std::string*, StatsEntry>> rows;
-  for (const auto& [key, counted] : table) {
-    if (counted.messages < least) continue;
-    rows.emplace_back(&key, counted.Entry());
-  }
+  // The first `top` rows are kept while the table is read, the worst of
+  // them at the front of a heap: a table of many keys costs no more than
+  // its rows, and only the rows kept are made into entries with names.
+  struct Row {
+    size_t at;
+    StatsEntry counts;  // without its name
+  };
   // Ties go by the key, the name case-folded: the same input, the same
   // order.
-  const auto order = [&](const auto& a, const auto& b) {
-    if (before(a.second, b.second)) return true;
-    if (before(b.second, a.second)) return false;
-    return *a.first < *b.first;
+  const auto order = [&](const Row& a, const Row& b) {
+    if (before(a.counts, b.counts)) return true;
+    if (before(b.counts, a.counts)) return false;
+    return table.Key(a.at) < table.Key(b.at);
   };
-  const size_t kept = std::min(top, rows.size());
-  std::partial_sort(rows.begin(), rows.begin() + static_cast<long>(kept),
-                    rows.end(), order);
+  std::vector<Row> rows;
+  if (top == 0) return {};
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table.Messages(i) < least) continue;
+    Row row{i, EntryOf(table, i, false)};
+    if (rows.size() < top) {
+      rows.push_back(std::move(row));
+      std::push_heap(rows.begin(), rows.end(), order);
+    } else if (order(row, rows.front())) {
+      std::pop_heap(rows.begin(), rows.end(), order);
+      rows.back() = std::move(row);
+      std::push_heap(rows.begin(), rows.end(), order);
+    }
+  }
+  std::sort_heap(rows.begin(), rows.end(), order);
   std::vector<StatsEntry> entries;
-  for (size_t i = 0; i < kept; ++i)
-    entries.push_back(std::move(rows[i].second));
+  for (const Row& row : rows) entries.push_back(EntryOf(table, row.at, true));
   return entries;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "stats/count_table.h"
 #include "stats/text_facts.h"
 
 namespace msgscan {
@@ -91,27 +92,12 @@ class AreaStats {
   std::vector<StatsEntry> Originals(size_t top, int64_t least) const;
 
  private:
-  struct Counted {
-    std::vector<std::pair<std::string, int64_t>> spellings;
-    int64_t messages = 0;
-    int64_t bytes = 0;
-    int64_t chars = 0;
-    int64_t original = 0;
-    int64_t lines = 0;
-    int64_t quoted_lines = 0;
-    void Spelled(const std::string& spelling, int64_t times);
-    StatsEntry Entry() const;
-  };
-  using Table = std::unordered_map<std::string, Counted>;
-
   // Counts a message of `date`, the day `day`.
   void AddDate(const CivilTime& date, int64_t day);
-  static Counted& Count(Table& table, const std::string& key,
-                        const std::string& spelling);
-  static void MergeTable(Table& into, const Table& from);
-  // The rows of `table`, ordered by `before`, `top` at most.
+  // The rows of `table` of at least `least` messages, ordered by `before`
+  // (then by key), `top` at most.
   template <typename Before>
-  static std::vector<StatsEntry> Top(const Table& table, size_t top,
+  static std::vector<StatsEntry> Top(const CountTable& table, size_t top,
                                      int64_t least, Before before);
 
   StatsPeriod period_;
@@ -129,7 +115,7 @@ class AreaStats {
   std::vector<int64_t> day_counts_;
   // Counts `n` messages on day `day`.
   void CountDay(int64_t day, int64_t n);
-  Table senders_, receivers_, subjects_, nets_, software_;
+  CountTable senders_, receivers_, subjects_, nets_, software_;
 };
 
 }  // namespace msgscan

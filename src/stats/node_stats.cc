@@ -7,20 +7,32 @@
 
 namespace msgscan {
 
-NodeStats::NodeStats(Charsets& charsets, StatsPeriod period, StatsLook look)
+NodeStats::NodeStats(Charsets& charsets, StatsPeriod period, StatsLook look,
+                     bool keep_areas)
     : period_(period),
       look_(look),
       reader_(charsets),
       area_(period),
-      all_(period) {}
+      all_(period),
+      keep_areas_(keep_areas) {}
 
 std::string NodeStats::EndArea(const std::string& title,
                                const std::string& area, bool json) {
-  all_.Merge(area_);
   std::string out =
       json ? StatsJson(area.empty() ? title : area, area_, look_.top)
            : StatsText(title, area_, look_);
-  done_.emplace_back(title, std::make_unique<AreaStats>(std::move(area_)));
+  if (keep_areas_) {
+    all_.Merge(area_);
+    done_.emplace_back(title, std::make_unique<AreaStats>(std::move(area_)));
+  } else {
+    // The first area's figures are those of all so far: moved, not copied.
+    if (done_.empty()) {
+      all_ = std::move(area_);
+    } else {
+      all_.Merge(area_);
+    }
+    done_.emplace_back(title, nullptr);
+  }
   area_ = AreaStats(period_);
   return out;
 }
@@ -32,7 +44,9 @@ std::string NodeStats::All(bool json) const {
 
 std::string NodeStats::Html() const {
   std::vector<std::pair<std::string, const AreaStats*>> areas;
-  for (const auto& [title, stats] : done_) areas.emplace_back(title, &*stats);
+  for (const auto& [title, stats] : done_) {
+    if (stats) areas.emplace_back(title, stats.get());
+  }
   return StatsHtml(areas, all_, look_.top);
 }
 

@@ -20,7 +20,11 @@ namespace msgscan {
 // area's figures are kept when it ends (EndArea) and added to those of all.
 class NodeStats {
  public:
-  NodeStats(Charsets& charsets, StatsPeriod period, StatsLook look);
+  // With `keep_areas` (for the page, which shows each area), every area's
+  // figures are kept to the end; otherwise only those of all, so that one
+  // area's run holds its figures once.
+  NodeStats(Charsets& charsets, StatsPeriod period, StatsLook look,
+            bool keep_areas = false);
 
   // The reader of each message's text; Begin starts a text.
   TextFactsReader& text() { return text_; }
@@ -39,7 +43,7 @@ class NodeStats {
   // Of every area that ended, together.
   std::string All(bool json) const;
   size_t areas() const { return done_.size(); }
-  // The page of every area.
+  // The page of every area (kept: see the constructor).
   std::string Html() const;
 
  private:
@@ -49,6 +53,8 @@ class NodeStats {
   TextFactsReader text_;
   AreaStats area_;
   AreaStats all_;
+  const bool keep_areas_;
+  // Each area ended, with its figures where they are kept.
   std::vector<std::pair<std::string, std::unique_ptr<AreaStats>>> done_;
 };
 

@@ -9,15 +9,34 @@ namespace msgscan {
 
 namespace {
 
-constexpr size_t kLongestKey = UINT16_MAX;
+constexpr size_t kLongestKey = 0x7FFF;
 
 uint64_t HashOf(std::string_view key) {
   return XXH3_64bits(key.data(), key.size());
 }
 
+// Whether `spelling` is `key` with some of its lower-case ASCII letters in
+// capitals; the mask of them (a bit a byte) into `mask`.
+bool CapitalsOf(std::string_view key, std::string_view spelling,
+                std::string& mask) {
+  if (key.size() != spelling.size()) return false;
+  mask.assign((key.size() + 7) / 8, '\0');
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (spelling[i] == key[i]) continue;
+    if (key[i] < 'a' || key[i] > 'z' || spelling[i] != key[i] - 'a' + 'A') {
+      return false;
+    }
+    mask[i / 8] = static_cast<char>(mask[i / 8] | (1 << (i % 8)));
+  }
+  return true;
+}
+
+char Capital(char c) { return static_cast<char>(c - 'a' + 'A'); }
+
 }  // namespace
 
 CountTable::Bytes CountTable::Keep(std::string_view bytes) {
+  if (bytes.empty()) return {};
   const size_t n = std::min(bytes.size(), kLongestKey);
   if (kBlock - used_ < n) {
     // Offsets are of 32 bits: an arena that would pass them is memory run
@@ -28,21 +47,58 @@ CountTable::Bytes CountTable::Keep(std::string_view bytes) {
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
     used_ = 0;
   }
-  Bytes kept{static_cast<uint32_t>(((blocks_.size() - 1) << kBlockBits) |
-                                   used_),
-             static_cast<uint16_t>(n)};
+  Bytes kept{
+      static_cast<uint32_t>(((blocks_.size() - 1) << kBlockBits) | used_),
+      static_cast<uint16_t>(n)};
   std::copy_n(bytes.data(), n, blocks_.back().get() + used_);
   used_ += n;
   return kept;
+}
+
+bool CountTable::IsFirstSpelling(const Entry& entry,
+                                 std::string_view spelling) const {
+  if (!(entry.spelling_size & kCapitals)) {
+    return View(Bytes{entry.spelling_at, entry.spelling_size}) == spelling;
+  }
+  const std::string_view key = KeyOf(entry);
+  if (spelling.size() != key.size()) return false;
+  const std::string_view mask =
+      View(Bytes{entry.spelling_at,
+                 static_cast<uint16_t>(entry.spelling_size & ~kCapitals)});
+  for (size_t i = 0; i < key.size(); ++i) {
+    const bool capital = (mask[i / 8] >> (i % 8)) & 1;
+    if (spelling[i] != (capital ? Capital(key[i]) : key[i])) return false;
+  }
+  return true;
+}
+
+std::string CountTable::FirstSpelling(const Entry& entry) const {
+  if (!(entry.spelling_size & kCapitals)) {
+    return std::string(View(Bytes{entry.spelling_at, entry.spelling_size}));
+  }
+  std::string spelling(KeyOf(entry));
+  const std::string_view mask =
+      View(Bytes{entry.spelling_at,
+                 static_cast<uint16_t>(entry.spelling_size & ~kCapitals)});
+  for (size_t i = 0; i < spelling.size(); ++i) {
+    if ((mask[i / 8] >> (i % 8)) & 1) spelling[i] = Capital(spelling[i]);
+  }
+  return spelling;
+}
+
+uint32_t CountTable::SlotOf(size_t index, uint64_t hash) {
+  return static_cast<uint32_t>(index + 1) | static_cast<uint32_t>(hash >> 58)
+                                                << kIndexBits;
 }
 
 void CountTable::Grow() {
   std::vector<uint32_t> slots(slots_.empty() ? 64 : 2 * slots_.size(), 0);
   const size_t mask = slots.size() - 1;
   for (size_t i = 0; i < entries_.size(); ++i) {
-    size_t slot = HashOf(View(entries_[i].key)) & mask;
+    const uint64_t hash = HashOf(KeyOf(entries_[i]));
+    size_t slot = hash & mask;
     while (slots[slot] != 0) slot = (slot + 1) & mask;
-    slots[slot] = static_cast<uint32_t>(i + 1);
+    slots[slot] = SlotOf(i, hash);
   }
   slots_ = std::move(slots);
 }
@@ -50,29 +106,50 @@ void CountTable::Grow() {
 CountTable::Entry& CountTable::Find(std::string_view key, uint64_t hash,
                                     std::string_view spelling) {
   key = key.substr(0, kLongestKey);
-  if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+  spelling = spelling.substr(0, kLongestKey);
+  if (4 * (entries_.size() + 1) > 3 * slots_.size()) Grow();
+  // Past the most keys the index tells apart: memory, as any other.
+  if (entries_.size() + 1 >= kIndexMask) throw std::bad_alloc();
   const size_t mask = slots_.size() - 1;
+  const uint32_t tag = SlotOf(0, hash) & ~kIndexMask;
   size_t slot = hash & mask;
+  // A slot's tag (six bits of its key's hash) spares looking at most keys
+  // that are not the one sought.
   while (slots_[slot] != 0) {
-    Entry& entry = entries_[slots_[slot] - 1];
-    if (View(entry.key) == key) return entry;
+    if ((slots_[slot] & ~kIndexMask) == tag) {
+      Entry& entry = entries_[(slots_[slot] & kIndexMask) - 1];
+      if (KeyOf(entry) == key) return entry;
+    }
     slot = (slot + 1) & mask;
   }
   Entry entry;
-  entry.key = Keep(key);
-  // The spelling is the key itself more often than not (a net, software
-  // in lower case): kept once.
-  entry.spelling =
-      spelling.substr(0, kLongestKey) == key ? entry.key : Keep(spelling);
+  const Bytes kept = Keep(key);
+  entry.key_at = kept.at;
+  entry.key_size = kept.size;
+  // The spelling is the key itself (a net, software in lower case), or
+  // the key with capitals (a subject, a name in ASCII) more often than
+  // not: kept as nothing more, or as a bit a byte.
+  if (spelling == key) {
+    entry.spelling_at = entry.key_at;
+    entry.spelling_size = entry.key_size;
+  } else if (CapitalsOf(key, spelling, mask_)) {
+    const Bytes bits = Keep(mask_);
+    entry.spelling_at = bits.at;
+    entry.spelling_size = static_cast<uint16_t>(bits.size | kCapitals);
+  } else {
+    const Bytes bytes = Keep(spelling);
+    entry.spelling_at = bytes.at;
+    entry.spelling_size = bytes.size;
+  }
   entries_.push_back(entry);
-  slots_[slot] = static_cast<uint32_t>(entries_.size());
+  slots_[slot] = SlotOf(entries_.size() - 1, hash);
   return entries_.back();
 }
 
 void CountTable::Spell(Entry& entry, std::string_view spelling, int64_t times) {
   spelling = spelling.substr(0, kLongestKey);
-  if (View(entry.spelling) == spelling) {
-    entry.spelling_count += times;
+  if (IsFirstSpelling(entry, spelling)) {
+    entry.spelling_count += static_cast<uint32_t>(times);
     return;
   }
   if (entry.more == 0) {
@@ -96,7 +173,7 @@ CountTable::Entry& CountTable::Add(std::string_view key,
   if (entries_.size() == before) {
     Spell(entry, spelling, times);
   } else {
-    entry.spelling_count = times;
+    entry.spelling_count = static_cast<uint32_t>(times);
   }
   entry.messages += times;
   return entry;
@@ -119,9 +196,9 @@ CountTable::Sums* CountTable::Count(std::string_view key,
 
 void CountTable::Merge(const CountTable& other) {
   for (const Entry& from : other.entries_) {
-    const std::string_view key = other.View(from.key);
+    const std::string_view key = other.KeyOf(from);
     // Only the first Add can make the entry: the reference stands.
-    Entry& entry = Add(key, other.View(from.spelling), from.spelling_count);
+    Entry& entry = Add(key, other.FirstSpelling(from), from.spelling_count);
     if (from.more != 0) {
       for (const Spelled& spelled : other.more_[from.more - 1]) {
         Add(key, other.View(spelled.bytes), spelled.count);
@@ -138,13 +215,11 @@ void CountTable::Merge(const CountTable& other) {
   }
 }
 
-std::string_view CountTable::Key(size_t i) const {
-  return View(entries_[i].key);
-}
+std::string_view CountTable::Key(size_t i) const { return KeyOf(entries_[i]); }
 
-std::string_view CountTable::Spelling(size_t i) const {
+std::string CountTable::Spelling(size_t i) const {
   const Entry& entry = entries_[i];
-  std::string_view best = View(entry.spelling);
+  std::string best = FirstSpelling(entry);
   int64_t count = entry.spelling_count;
   if (entry.more == 0) return best;
   for (const Spelled& spelled : more_[entry.more - 1]) {

@@ -13,9 +13,10 @@ namespace msgscan {
 // Counts of messages by key (a name, subject, net or software case-folded),
 // each with its most frequent spelling, kept compactly: what an area's
 // statistics hold grows with what is distinct, not with the messages. A
-// key costs 40 bytes, 8 to 16 of the index, its own bytes and, where its
-// first spelling is not the key itself, those bytes too; a key longer than
-// 65,535 bytes is counted by its first 65,535.
+// key costs 32 bytes, 5 to 11 of the index and its own bytes; its first
+// spelling costs nothing more when it is the key, a bit a byte when it is
+// the key with capitals (ASCII), and its bytes otherwise. A key longer
+// than 32,767 bytes is counted by its first 32,767.
 class CountTable {
  public:
   // What the senders' table sums beside the messages.
@@ -43,7 +44,7 @@ class CountTable {
   const Sums* SumsOf(size_t i) const {
     return entries_[i].sums ? &sums_[entries_[i].sums - 1] : nullptr;
   }
-  std::string_view Spelling(size_t i) const;
+  std::string Spelling(size_t i) const;
 
  private:
   // A piece of the arena.
@@ -55,19 +56,32 @@ class CountTable {
     Bytes bytes;
     int64_t count = 0;
   };
+  // The spelling's size has this bit when the spelling is the key with the
+  // capitals that its bytes (a bit for each byte of the key) mark.
+  static constexpr uint16_t kCapitals = 0x8000;
   struct Entry {
-    Bytes key;
-    Bytes spelling;     // the first one met
+    uint32_t key_at = 0;
+    uint32_t spelling_at = 0;  // the first one met
+    uint16_t key_size = 0;
+    uint16_t spelling_size = 0;  // with kCapitals, a mask
     uint32_t more = 0;  // 1 + its index in more_; 0: one spelling alone
     uint32_t sums = 0;  // 1 + its index in sums_; 0: none kept
+    // Of the first spelling (no area counts four billion messages).
+    uint32_t spelling_count = 0;
     int64_t messages = 0;
-    int64_t spelling_count = 0;  // of the first spelling
   };
+  std::string_view KeyOf(const Entry& entry) const {
+    return View(Bytes{entry.key_at, entry.key_size});
+  }
+  // Whether `spelling` is `entry`'s first spelling, and that spelling.
+  bool IsFirstSpelling(const Entry& entry, std::string_view spelling) const;
+  std::string FirstSpelling(const Entry& entry) const;
 
   std::string_view View(Bytes bytes) const {
-    return std::string_view(blocks_[bytes.at >> kBlockBits].get() +
-                                (bytes.at & (kBlock - 1)),
-                            bytes.size);
+    if (bytes.size == 0) return {};
+    return std::string_view(
+        blocks_[bytes.at >> kBlockBits].get() + (bytes.at & (kBlock - 1)),
+        bytes.size);
   }
   Bytes Keep(std::string_view bytes);
   // The entry of `key` (its hash `hash`), made when missing (first
@@ -88,11 +102,16 @@ class CountTable {
   size_t used_ = kBlock;  // of the last block
   // In chunks that never move, for the same reason.
   std::deque<Entry> entries_;
-  // 1 + the index in entries_ of the key that hashes there; 0: empty. A
-  // power of two, at most half full.
+  // 1 + the index in entries_ of the key that hashes there, and above it
+  // six bits of that key's hash; 0: empty. A power of two, at most three
+  // quarters full.
+  static constexpr int kIndexBits = 26;
+  static constexpr uint32_t kIndexMask = (uint32_t{1} << kIndexBits) - 1;
+  static uint32_t SlotOf(size_t index, uint64_t hash);
   std::vector<uint32_t> slots_;
   std::deque<std::vector<Spelled>> more_;
   std::deque<Sums> sums_;
+  std::string mask_;  // room for a new key's capitals
 };
 
 }  // namespace msgscan

@@ -37,6 +37,37 @@ TEST(CountTableTest, CountsSpellingsAndMerges) {
   for (const auto& [key, count] : many) EXPECT_EQ(seen[key].first, count);
 }
 
+// A spelling is kept as the key itself, as the key with ASCII capitals,
+// or as its own bytes (capitals beyond ASCII, a spelling of another
+// length), and comes back whole.
+TEST(CountTableTest, EverySpellingComesBackWhole) {
+  const struct {
+    const char* key;
+    const char* spelling;
+  } table[] = {
+      {"2:5020", "2:5020"},
+      {"re: plans for the weekend", "Re: Plans For The WEEKEND"},
+      {"\xd0\xbf\xd0\xbb\xd0\xb0\xd0\xbd", "\xd0\x9f\xd0\xbb\xd0\xb0\xd0\xbd"},
+      {"ann", "Ann "},
+      {"", ""},
+      {"a1-b", "A1-B"},
+  };
+  CountTable counts;
+  for (const auto& row : table) counts.Count(row.key, row.spelling);
+  ASSERT_EQ(counts.size(), std::size(table));
+  for (size_t i = 0; i < counts.size(); ++i) {
+    EXPECT_EQ(counts.Key(i), table[i].key);
+    EXPECT_EQ(counts.Spelling(i), table[i].spelling);
+  }
+  // The same spelling again is the first one, however it is kept.
+  for (const auto& row : table) counts.Count(row.key, row.spelling);
+  counts.Count("re: plans for the weekend", "re: plans for the weekend");
+  for (size_t i = 0; i < counts.size(); ++i) {
+    EXPECT_EQ(counts.Spelling(i), table[i].spelling);
+    EXPECT_EQ(counts.Messages(i), i == 1 ? 3 : 2);
+  }
+}
+
 TEST(CountTableTest, SumsAddUpAcrossMerges) {
   CountTable a, b;
   a.Count("ann", "Ann", 1, true)->chars += 10;
@@ -57,15 +88,15 @@ TEST(CountTableTest, SumsAddUpAcrossMerges) {
   }
 }
 
-// A key longer than 65,535 bytes is counted by its first 65,535.
+// A key longer than 32,767 bytes is counted by its first 32,767.
 TEST(CountTableTest, AKeyTooLongIsCountedByItsStart) {
   CountTable table;
-  const std::string longest(70000, 'x');
+  const std::string longest(40000, 'x');
   table.Count(longest, longest);
   table.Count(longest + "y", longest + "y");
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table.Messages(0), 2);
-  EXPECT_EQ(table.Key(0).size(), 65535u);
+  EXPECT_EQ(table.Key(0).size(), 32767u);
 }
 
 }  // namespace

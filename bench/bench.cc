@@ -323,10 +323,12 @@ std::string MakeFolder(const std::string& work, int count,
   return dir;
 }
 
-// 100,000 small messages of 1,000 senders and 10,000 subjects, with
-// quotes, tearlines and origins: what the statistics count.
-std::string MakeStatsFolder(const std::string& work) {
-  const std::string dir = work + "/stats-100000";
+// 100,000 small messages of 1,000 senders and 10,000 subjects (with
+// `distinct`, each its own), with quotes, tearlines and origins: what the
+// statistics count.
+std::string MakeStatsFolder(const std::string& work, bool distinct = false) {
+  const std::string dir =
+      work + (distinct ? "/stats-distinct-100000" : "/stats-100000");
   const std::string stamp = dir + "/.complete";
   if (fs::exists(stamp)) return dir;
   fs::remove_all(dir);
@@ -343,7 +345,7 @@ std::string MakeStatsFolder(const std::string& work) {
         "A line of the writer's own, to say something back.\r";
     msgwrite::StoredMessage m = msgwrite::MakeMessage(
         "Sender " + std::to_string(random() % 1000), "All",
-        "Re: Subject " + std::to_string(random() % 10000), date,
+        "Re: Subject " + std::to_string(distinct ? i : random() % 10000), date,
         msgwrite::EchomailText("FIDOTEST", body,
                                "2:" + std::to_string(random() % 500) + "/1"));
     std::ofstream(dir + "/" + std::to_string(i) + ".msg", std::ios::binary)
@@ -808,10 +810,14 @@ int main(int argc, char** argv) {
   // The statistics against --json over the same 100,000 messages, on all
   // processors and on one, and their peak memory above it.
   if (std::find(counts.begin(), counts.end(), 100000) != counts.end()) {
-    const std::string dir = MakeStatsFolder(data);
     std::printf("\n%-30s %5s %10s %10s %6s %12s\n", "statistics", "cpus",
                 "--stats", "--json", "ratio", "RSS above");
-    for (int cpus : {0, 1}) {
+    for (int cpus : {0, 1, -1}) {
+      // -1: every subject distinct, on all processors.
+      const std::string dir = MakeStatsFolder(data, cpus < 0);
+      const char* what = cpus < 0 ? "100,000 msgs, distinct subjects"
+                                  : "100,000 msgs, 1,000 senders";
+      if (cpus < 0) cpus = 0;
       const How how{cpus, false};
       std::vector<double> sw, jw;
       long srss = 0, jrss = 0;
@@ -826,9 +832,9 @@ int main(int argc, char** argv) {
         srss = std::max(srss, s.max_rss_kb);
         jrss = std::max(jrss, j.max_rss_kb);
       }
-      std::printf("%-30s %5s %9.3fs %9.3fs %6.2f %9ld KB\n",
-                  "100,000 msgs, 1,000 senders", cpus ? "1" : "all", Median(sw),
-                  Median(jw), Median(sw) / Median(jw), srss - jrss);
+      std::printf("%-30s %5s %9.3fs %9.3fs %6.2f %9ld KB\n", what,
+                  cpus ? "1" : "all", Median(sw), Median(jw),
+                  Median(sw) / Median(jw), srss - jrss);
     }
     std::fflush(stdout);
   }

@@ -323,7 +323,10 @@ TEST(StatsEndToEnd, HtmlPageStandsAlone) {
   }
   EXPECT_EQ(Count(page, "<svg class=\"days\""), 3u);
   EXPECT_EQ(Count(page, "<svg class=\"heat\""), 3u);
-  EXPECT_EQ(Count(page, "<section>"), 3u);
+  // Two areas, the areas at a glance, and all of them.
+  EXPECT_EQ(Count(page, "<section>"), 4u);
+  EXPECT_NE(page.find("<caption>Areas by messages</caption>"),
+            std::string::npos);
   EXPECT_FALSE(areas.dir.Exists("stats.html.new"));
 }
 

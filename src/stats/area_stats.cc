@@ -61,6 +61,21 @@ void AreaStats::CountDay(int64_t day, int64_t n) {
   day_counts_[at] += n;
 }
 
+AreaRow AreaStats::Row(const std::string& name) const {
+  AreaRow row{name, messages_, bytes_, senders(), {}};
+  if (period_.since && period_.until &&
+      *period_.until - *period_.since < kMostDaysShown) {
+    row.days.assign(static_cast<size_t>(*period_.until - *period_.since + 1),
+                    0);
+    for (const auto& [day, count] : days()) {
+      if (day >= *period_.since && day <= *period_.until) {
+        row.days[static_cast<size_t>(day - *period_.since)] = count;
+      }
+    }
+  }
+  return row;
+}
+
 std::map<int64_t, int64_t> AreaStats::days() const {
   std::map<int64_t, int64_t> days;
   for (size_t i = 0; i < day_counts_.size(); ++i) {
@@ -161,6 +176,7 @@ std::vector<StatsEntry> AreaStats::Top(const CountTable& table, size_t top,
   }
   std::sort_heap(rows.begin(), rows.end(), order);
   std::vector<StatsEntry> entries;
+  entries.reserve(rows.size());
   for (const Row& row : rows) entries.push_back(EntryOf(table, row.at, true));
   return entries;
 }

@@ -56,6 +56,20 @@ struct StatsEntry {
   double quoted = 0;     // the share of quoted lines, 0 to 1
 };
 
+// One area of a node at a glance: its name, its messages, bytes and
+// distinct senders, and, for a period of a week or less, its messages of
+// each day of it (the period's first day first).
+struct AreaRow {
+  std::string name;
+  int64_t messages = 0;
+  int64_t bytes = 0;
+  int64_t senders = 0;
+  std::vector<int64_t> days;
+};
+
+// The longest period whose days the glance at a node's areas shows.
+inline constexpr int64_t kMostDaysShown = 7;
+
 // What an area's messages add up to, in one pass; memory grows with the
 // names, subjects, nets and software it meets, and the days it spans.
 class AreaStats {
@@ -69,6 +83,9 @@ class AreaStats {
   void Merge(const AreaStats& other);
 
   int64_t messages() const { return messages_; }
+  int64_t senders() const { return static_cast<int64_t>(senders_.size()); }
+  // The row of this area, named `name`.
+  AreaRow Row(const std::string& name) const;
   int64_t bytes() const { return bytes_; }
   int64_t undated() const { return undated_; }
   std::optional<CivilTime> first() const { return first_; }

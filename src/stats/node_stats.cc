@@ -21,6 +21,7 @@ std::string NodeStats::EndArea(const std::string& title,
   std::string out =
       json ? StatsJson(area.empty() ? title : area, area_, look_.top)
            : StatsText(title, area_, look_);
+  rows_.push_back(area_.Row(area.empty() ? title : area));
   if (keep_areas_) {
     all_.Merge(area_);
     done_.emplace_back(title, std::make_unique<AreaStats>(std::move(area_)));
@@ -38,8 +39,9 @@ std::string NodeStats::EndArea(const std::string& title,
 }
 
 std::string NodeStats::All(bool json) const {
-  return json ? StatsJson(std::nullopt, all_, look_.top)
-              : StatsText("all areas", all_, look_);
+  return json ? StatsJson(std::nullopt, all_, look_.top, &rows_)
+              : AreasText(rows_, period_, look_) +
+                    StatsText("all areas", all_, look_);
 }
 
 std::string NodeStats::Html() const {
@@ -47,7 +49,7 @@ std::string NodeStats::Html() const {
   for (const auto& [title, stats] : done_) {
     if (stats) areas.emplace_back(title, stats.get());
   }
-  return StatsHtml(areas, all_, look_.top);
+  return StatsHtml(areas, all_, look_.top, rows_);
 }
 
 StatsPeriod PeriodOf(int days, std::optional<int64_t> since,

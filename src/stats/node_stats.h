@@ -54,6 +54,8 @@ class NodeStats {
   AreaStats area_;
   AreaStats all_;
   const bool keep_areas_;
+  // Each area ended, at a glance.
+  std::vector<AreaRow> rows_;
   // Each area ended, with its figures where they are kept.
   std::vector<std::pair<std::string, std::unique_ptr<AreaStats>>> done_;
 };

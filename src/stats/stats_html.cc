@@ -110,6 +110,44 @@ void HeatMap(std::string& out, const AreaStats& stats) {
   out += "</svg>\n";
 }
 
+// The areas at a glance, ranked by messages, with their days where they
+// have them.
+void AreasTable(std::string& out, std::vector<AreaRow> rows) {
+  if (rows.empty()) return;
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const AreaRow& a, const AreaRow& b) {
+                     return a.messages != b.messages ? a.messages > b.messages
+                                                     : a.name < b.name;
+                   });
+  int64_t all = 0;
+  for (const AreaRow& row : rows) all += row.messages;
+  out +=
+      "<section><h2>Areas</h2>\n<table><caption>Areas by messages"
+      "</caption><tr><th>#</th><th>Area</th><th>Messages</th><th>Bytes</th>"
+      "<th>Senders</th><th>Share</th>";
+  for (size_t d = 0; d < rows.front().days.size(); ++d) {
+    out += "<th>Day " + std::to_string(d + 1) + "</th>";
+  }
+  out += "</tr>";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const AreaRow& row = rows[i];
+    out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" +
+           HtmlEscaped(row.name) + "</td><td class=\"n\">" +
+           std::to_string(row.messages) + "</td><td class=\"n\">" +
+           std::to_string(row.bytes) + "</td><td class=\"n\">" +
+           std::to_string(row.senders) + "</td><td class=\"n\">" +
+           Percent(all > 0 ? static_cast<double>(row.messages) /
+                                 static_cast<double>(all)
+                           : 0.0) +
+           "</td>";
+    for (const int64_t count : row.days) {
+      out += "<td class=\"n\">" + std::to_string(count) + "</td>";
+    }
+    out += "</tr>";
+  }
+  out += "</table>\n</section>\n";
+}
+
 void Section(std::string& out, const std::string& title, const AreaStats& stats,
              size_t top) {
   out += "<section><h2>" + HtmlEscaped(title) + "</h2>\n<p>" +
@@ -157,14 +195,17 @@ std::string HtmlEscaped(const std::string& text) {
 
 std::string StatsHtml(
     const std::vector<std::pair<std::string, const AreaStats*>>& areas,
-    const AreaStats& all, size_t top) {
+    const AreaStats& all, size_t top, const std::vector<AreaRow>& rows) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<title>Area statistics</title><style>";
   out += kStyle;
   out += "</style></head><body>\n<h1>Area statistics</h1>\n";
   for (const auto& [title, stats] : areas) Section(out, title, *stats, top);
-  if (areas.size() > 1) Section(out, "All areas", all, top);
+  if (areas.size() > 1) {
+    AreasTable(out, rows);
+    Section(out, "All areas", all, top);
+  }
   out += "</body></html>\n";
   return out;
 }

@@ -1,5 +1,6 @@
 #include "stats/stats_json.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -44,6 +45,39 @@ void AppendList(std::string& out, const char* list, const char* key,
   out += ']';
 }
 
+void AppendAreas(std::string& out, std::vector<AreaRow> rows) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const AreaRow& a, const AreaRow& b) {
+                     return a.messages != b.messages ? a.messages > b.messages
+                                                     : a.name < b.name;
+                   });
+  int64_t all = 0;
+  for (const AreaRow& row : rows) all += row.messages;
+  out += ",\"areas\":[";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const AreaRow& row = rows[i];
+    if (i > 0) out += ',';
+    out += "{\"area\":";
+    AppendJsonText(out, row.name);
+    out += ",\"messages\":" + std::to_string(row.messages) +
+           ",\"bytes\":" + std::to_string(row.bytes) +
+           ",\"senders\":" + std::to_string(row.senders) + ",\"share\":" +
+           Share(all > 0 ? static_cast<double>(row.messages) /
+                               static_cast<double>(all)
+                         : 0.0);
+    if (!row.days.empty()) {
+      out += ",\"days\":[";
+      for (size_t d = 0; d < row.days.size(); ++d) {
+        if (d > 0) out += ',';
+        out += std::to_string(row.days[d]);
+      }
+      out += ']';
+    }
+    out += '}';
+  }
+  out += ']';
+}
+
 template <typename Counts>
 void AppendCounts(std::string& out, const char* name, const Counts& counts) {
   out += ",\"";
@@ -59,7 +93,8 @@ void AppendCounts(std::string& out, const char* name, const Counts& counts) {
 }  // namespace
 
 std::string StatsJson(const std::optional<std::string>& area,
-                      const AreaStats& stats, size_t top) {
+                      const AreaStats& stats, size_t top,
+                      const std::vector<AreaRow>* rows) {
   std::string out = "{\"area\":";
   if (area) {
     AppendJsonText(out, *area);
@@ -73,6 +108,7 @@ std::string StatsJson(const std::optional<std::string>& area,
   out += ",\"last\":";
   AppendDate(out, stats.last());
   out += ",\"undated\":" + std::to_string(stats.undated());
+  if (rows) AppendAreas(out, *rows);
   AppendList(out, "senders", "name", stats.Senders(top), true);
   AppendList(out, "receivers", "name", stats.Receivers(top), false);
   AppendList(out, "subjects", "subject", stats.Subjects(top), false);

@@ -17,8 +17,14 @@ namespace msgscan {
 // "subject" and "messages"; "nets" with "net" and "messages"; "software"
 // with "name" and "messages"), "weekday" (7 counts, Monday first) and
 // "hour" (24 counts).
+//
+// With `rows` (of all areas), an "areas" array of the areas at a glance,
+// ranked by messages: each with its messages, bytes, senders, share of the
+// node's messages and, for a period of a week or less, "days", its
+// messages of each day from the period's first.
 std::string StatsJson(const std::optional<std::string>& area,
-                      const AreaStats& stats, size_t top);
+                      const AreaStats& stats, size_t top,
+                      const std::vector<AreaRow>* rows = nullptr);
 
 }  // namespace msgscan
 

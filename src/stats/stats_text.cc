@@ -81,6 +81,50 @@ class Writer {
 
   std::string Take() { return std::move(out_); }
 
+  // The areas ranked, with their numbers; then, where they have them,
+  // their days.
+  void Areas(std::vector<AreaRow> rows, const StatsPeriod& period) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const AreaRow& a, const AreaRow& b) {
+                       return a.messages != b.messages ? a.messages > b.messages
+                                                       : a.name < b.name;
+                     });
+    int64_t all = 0;
+    for (const AreaRow& row : rows) all += row.messages;
+    constexpr int kAreaName = 38;
+    Line(Fit("Areas", kAreaName + 5) + Right("Msgs", 8) + Right("Bytes", 11) +
+         Right("Senders", 8) + Right("Share", 6));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const AreaRow& row = rows[i];
+      Line(Right(std::to_string(i + 1), 3) + ". " + Fit(row.name, kAreaName) +
+           Right(std::to_string(row.messages), 8) +
+           Right(std::to_string(row.bytes), 11) +
+           Right(std::to_string(row.senders), 8) +
+           Right(all > 0 ? Percent(static_cast<double>(row.messages) /
+                                   static_cast<double>(all))
+                         : "0%",
+                 6));
+    }
+    Line("");
+    if (rows.empty() || rows.front().days.empty() || !period.since) return;
+    constexpr int kDayName = 22;
+    std::string head = Fit("By day", kDayName + 2);
+    for (size_t d = 0; d < rows.front().days.size(); ++d) {
+      // MM-DD of each day.
+      head +=
+          Right(IsoDay(*period.since + static_cast<int64_t>(d)).substr(5), 7);
+    }
+    Line(head);
+    for (const AreaRow& row : rows) {
+      std::string line = "  " + Fit(row.name, kDayName);
+      for (const int64_t count : row.days) {
+        line += Right(std::to_string(count), 7);
+      }
+      Line(line);
+    }
+    Line("");
+  }
+
  private:
   const StatsLook& look_;
   std::u32string chars_;
@@ -139,6 +183,13 @@ std::vector<Toplist> Toplists(const AreaStats& stats, size_t top) {
     lists.push_back({title, false, {"Msgs"}, {"Messages"}, entries, messages});
   }
   return lists;
+}
+
+std::string AreasText(const std::vector<AreaRow>& rows,
+                      const StatsPeriod& period, const StatsLook& look) {
+  Writer w(look);
+  w.Areas(rows, period);
+  return w.Take();
 }
 
 std::string StatsText(const std::string& title, const AreaStats& stats,

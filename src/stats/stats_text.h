@@ -40,6 +40,13 @@ struct Toplist {
 // The toplists of `stats`, `top` rows each, in the order they are drawn.
 std::vector<Toplist> Toplists(const AreaStats& stats, size_t top);
 
+// The node at a glance, before the statistics of all its areas: the
+// areas ranked by messages (then by name) with their bytes, senders and
+// share of the node's messages, and, for a period of a week or less
+// (`period`), each area's messages day by day.
+std::string AreasText(const std::vector<AreaRow>& rows,
+                      const StatsPeriod& period, const StatsLook& look);
+
 // The statistics of `stats` under the title `title` (an area's name, or
 // "all areas"), as a text of at most 79 columns a line, each line ended by
 // a line feed, fit to post into an area.

@@ -96,5 +96,39 @@ TEST(StatsTextTest, ExactJson) {
                                "\"first\":null,\"last\":null,"));
 }
 
+// The node at a glance: its areas ranked by messages (ties by name), with
+// bytes, senders and share; for a week or less, each area day by day.
+TEST(StatsTextTest, TheNodeAtAGlance) {
+  const std::vector<AreaRow> rows = {
+      {"RU.QUIET", 1, 100, 1, {0, 1, 0}},
+      {"RU.BUSY", 3, 900, 2, {1, 0, 2}},
+      {"RU.ALSO", 1, 50, 1, {1, 0, 0}},
+  };
+  const StatsPeriod three_days{DayNumber(2026, 12, 21),
+                               DayNumber(2026, 12, 23)};
+  StatsLook look{.top = 5, .utf8 = true, .charsets = &SystemCharsets()};
+  EXPECT_EQ(AreasText(rows, three_days, look),
+            "Areas                                          Msgs      Bytes "
+            "Senders Share\n"
+            "  1. RU.BUSY                                      3        900 "
+            "      2   60%\n"
+            "  2. RU.ALSO                                      1         50 "
+            "      1   20%\n"
+            "  3. RU.QUIET                                     1        100 "
+            "      1   20%\n"
+            "\n"
+            "By day                    12-21  12-22  12-23\n"
+            "  RU.BUSY                     1      0      2\n"
+            "  RU.ALSO                     1      0      0\n"
+            "  RU.QUIET                    0      1      0\n"
+            "\n");
+  const std::string json = StatsJson(std::nullopt, AreaStats(), 1, &rows);
+  EXPECT_NE(json.find("\"areas\":[{\"area\":\"RU.BUSY\",\"messages\":3,"
+                      "\"bytes\":900,\"senders\":2,\"share\":0.6,"
+                      "\"days\":[1,0,2]},{\"area\":\"RU.ALSO\""),
+            std::string::npos)
+      << json;
+}
+
 }  // namespace
 }  // namespace msgscan

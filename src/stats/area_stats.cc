@@ -61,6 +61,21 @@ void AreaStats::CountDay(int64_t day, int64_t n) {
   day_counts_[at] += n;
 }
 
+void RankAreas(std::vector<AreaRow>& rows) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const AreaRow& a, const AreaRow& b) {
+                     return a.messages != b.messages ? a.messages > b.messages
+                                                     : a.name < b.name;
+                   });
+}
+
+double ShareOf(const AreaRow& row, const std::vector<AreaRow>& rows) {
+  int64_t all = 0;
+  for (const AreaRow& each : rows) all += each.messages;
+  return all > 0 ? static_cast<double>(row.messages) / static_cast<double>(all)
+                 : 0.0;
+}
+
 AreaRow AreaStats::Row(const std::string& name) const {
   AreaRow row{name, messages_, bytes_, senders(), {}};
   if (period_.since && period_.until &&

@@ -67,6 +67,11 @@ struct AreaRow {
   std::vector<int64_t> days;
 };
 
+// `rows` ranked by messages, then by name.
+void RankAreas(std::vector<AreaRow>& rows);
+// The share of `row` in the messages of all `rows`, 0 to 1.
+double ShareOf(const AreaRow& row, const std::vector<AreaRow>& rows);
+
 // The longest period whose days the glance at a node's areas shows.
 inline constexpr int64_t kMostDaysShown = 7;
 

@@ -114,13 +114,7 @@ void HeatMap(std::string& out, const AreaStats& stats) {
 // have them.
 void AreasTable(std::string& out, std::vector<AreaRow> rows) {
   if (rows.empty()) return;
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const AreaRow& a, const AreaRow& b) {
-                     return a.messages != b.messages ? a.messages > b.messages
-                                                     : a.name < b.name;
-                   });
-  int64_t all = 0;
-  for (const AreaRow& row : rows) all += row.messages;
+  RankAreas(rows);
   out +=
       "<section><h2>Areas</h2>\n<table><caption>Areas by messages"
       "</caption><tr><th>#</th><th>Area</th><th>Messages</th><th>Bytes</th>"
@@ -136,10 +130,7 @@ void AreasTable(std::string& out, std::vector<AreaRow> rows) {
            std::to_string(row.messages) + "</td><td class=\"n\">" +
            std::to_string(row.bytes) + "</td><td class=\"n\">" +
            std::to_string(row.senders) + "</td><td class=\"n\">" +
-           Percent(all > 0 ? static_cast<double>(row.messages) /
-                                 static_cast<double>(all)
-                           : 0.0) +
-           "</td>";
+           Percent(ShareOf(row, rows)) + "</td>";
     for (const int64_t count : row.days) {
       out += "<td class=\"n\">" + std::to_string(count) + "</td>";
     }

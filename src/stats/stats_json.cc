@@ -46,13 +46,7 @@ void AppendList(std::string& out, const char* list, const char* key,
 }
 
 void AppendAreas(std::string& out, std::vector<AreaRow> rows) {
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const AreaRow& a, const AreaRow& b) {
-                     return a.messages != b.messages ? a.messages > b.messages
-                                                     : a.name < b.name;
-                   });
-  int64_t all = 0;
-  for (const AreaRow& row : rows) all += row.messages;
+  RankAreas(rows);
   out += ",\"areas\":[";
   for (size_t i = 0; i < rows.size(); ++i) {
     const AreaRow& row = rows[i];
@@ -61,10 +55,8 @@ void AppendAreas(std::string& out, std::vector<AreaRow> rows) {
     AppendJsonText(out, row.name);
     out += ",\"messages\":" + std::to_string(row.messages) +
            ",\"bytes\":" + std::to_string(row.bytes) +
-           ",\"senders\":" + std::to_string(row.senders) + ",\"share\":" +
-           Share(all > 0 ? static_cast<double>(row.messages) /
-                               static_cast<double>(all)
-                         : 0.0);
+           ",\"senders\":" + std::to_string(row.senders) +
+           ",\"share\":" + Share(ShareOf(row, rows));
     if (!row.days.empty()) {
       out += ",\"days\":[";
       for (size_t d = 0; d < row.days.size(); ++d) {

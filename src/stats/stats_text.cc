@@ -84,13 +84,7 @@ class Writer {
   // The areas ranked, with their numbers; then, where they have them,
   // their days.
   void Areas(std::vector<AreaRow> rows, const StatsPeriod& period) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const AreaRow& a, const AreaRow& b) {
-                       return a.messages != b.messages ? a.messages > b.messages
-                                                       : a.name < b.name;
-                     });
-    int64_t all = 0;
-    for (const AreaRow& row : rows) all += row.messages;
+    RankAreas(rows);
     constexpr int kAreaName = 38;
     Line(Fit("Areas", kAreaName + 5) + Right("Msgs", 8) + Right("Bytes", 11) +
          Right("Senders", 8) + Right("Share", 6));
@@ -100,10 +94,7 @@ class Writer {
            Right(std::to_string(row.messages), 8) +
            Right(std::to_string(row.bytes), 11) +
            Right(std::to_string(row.senders), 8) +
-           Right(all > 0 ? Percent(static_cast<double>(row.messages) /
-                                   static_cast<double>(all))
-                         : "0%",
-                 6));
+           Right(Percent(ShareOf(row, rows)), 6));
     }
     Line("");
     if (rows.empty() || rows.front().days.empty() || !period.since) return;

@@ -170,10 +170,17 @@ TEST(StatsEndToEnd, ThePrivateAreasAreLeftOutUnlessNamed) {
   areas.dir.Write("config", "NetmailArea NETMAIL " + areas.dir.Path("net") +
                                 "\nBadArea BAD " + areas.dir.Path("net") +
                                 "\nEchoArea RU.TEST " +
-                                areas.dir.Path("ru.test") + "\n");
+                                areas.dir.Path("ru.test") +
+                                " -d \"Tests of all kinds\"\n");
   const std::string config = "--areas=" + areas.dir.Path("config");
   RunResult run = areas.Run({"--stats", config});
   ASSERT_EQ(run.status, 0) << run.err;
+  // An area is called by its name and description, never by the spool's
+  // path.
+  EXPECT_NE(run.out.find("Statistics of RU.TEST (Tests of all kinds)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find(areas.dir.path()), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Private Writer"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Session password"), std::string::npos) << run.out;
   EXPECT_EQ(Count(run.out, "NETMAIL, BAD\n"), 1u) << run.out;

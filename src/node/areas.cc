@@ -75,7 +75,8 @@ std::vector<Area> SelectAreas(const NodeConfig& config,
                          .kind = area.base,
                          .unread_kind = area.unread_base,
                          .skipped = WhySkipped(area),
-                         .netmail = area.keyword == "NetmailArea"});
+                         .netmail = area.keyword == "NetmailArea",
+                         .description = area.description});
   }
   return areas;
 }

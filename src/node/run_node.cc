@@ -422,7 +422,7 @@ int RunNode(Platform& platform, const std::vector<Area>& areas,
     }
     if (status == 0) status = result.status;
     if (NodeStats* stats = output.stats(); stats && !result.stats_shown) {
-      ShowAreaStats(platform, *stats, options, area.Title(), area.Called(),
+      ShowAreaStats(platform, *stats, options, area.StatsTitle(), area.Called(),
                     result.status);
     }
     summaries.push_back({area.Called(), result.counts.messages,

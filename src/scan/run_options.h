@@ -77,10 +77,18 @@ struct Area {
   // The node's netmail (a NetmailArea): its messages are netmail, whatever
   // their texts say.
   bool netmail = false;
+  // The config's -d description; empty when none.
+  std::string description = {};
 
   // What the area's title line and the summary call it.
   std::string Title() const {
     return name.empty() ? path : name + " (" + path + ")";
+  }
+  // What the statistics, which are posted, call it: the config's name and
+  // description, never the spool's path; a folder given by its path.
+  std::string StatsTitle() const {
+    if (name.empty()) return path;
+    return description.empty() ? name : name + " (" + description + ")";
   }
   // The line above its report, as head(1) names its files.
   std::string TitleLine() const { return "==> " + Title() + " <=="; }

@@ -461,7 +461,7 @@ int AreaRun::Steps(const GatherCommands& commands) {
   // not at all.
   if (output.stats() && seen) {
     ShowAreaStats(platform, *output.stats(), options,
-                  area ? area->Title() : "the current folder",
+                  area ? area->StatsTitle() : "the current folder",
                   area ? area->Called() : ".", 0);
     stats_shown = true;
   }

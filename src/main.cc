@@ -64,6 +64,7 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
   };
   if (line.request == msgscan::Request::kRun) {
     options.names = names("");
+    options.node = platform.environment.HostName();
     if (options.to_me && options.names.empty()) return NoNames(platform);
     return msgscan::RunScanWith(platform, options);
   }
@@ -81,6 +82,8 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
         msgscan::ListNodeAreas(platform, areas, line.run.json));
   }
   options.names = names(node.sysop);
+  options.node =
+      node.node.empty() ? platform.environment.HostName() : node.node;
   if (options.to_me && options.names.empty()) return NoNames(platform);
   options.lock_wait_ms = msgscan::LockWait(platform);
   try {

@@ -167,11 +167,13 @@ TEST(StatsEndToEnd, ThePrivateAreasAreLeftOutUnlessNamed) {
                   msgwrite::WriteMessage(msgwrite::MakeMessage(
                       "Private Writer", "Sysop", "Session password",
                       "22 Dec 26  10:00:00", "secret\r")));
-  areas.dir.Write("config", "NetmailArea NETMAIL " + areas.dir.Path("net") +
-                                "\nBadArea BAD " + areas.dir.Path("net") +
-                                "\nEchoArea RU.TEST " +
-                                areas.dir.Path("ru.test") +
-                                " -d \"Tests of all kinds\"\n");
+  areas.dir.Write("config",
+                  "Name Test BBS\nAddress 2:5020/1042 2:5020/1042.1\n"
+                  "NetmailArea NETMAIL " +
+                      areas.dir.Path("net") + "\nBadArea BAD " +
+                      areas.dir.Path("net") + "\nEchoArea RU.TEST " +
+                      areas.dir.Path("ru.test") +
+                      " -d \"Tests of all kinds\"\n");
   const std::string config = "--areas=" + areas.dir.Path("config");
   RunResult run = areas.Run({"--stats", config});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -194,6 +196,15 @@ TEST(StatsEndToEnd, ThePrivateAreasAreLeftOutUnlessNamed) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Private Writer"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Left out"), std::string::npos) << run.out;
+  // The page says whose node it is, and leaves the private areas out too.
+  run = areas.Run({"--stats", config, "--html=" + areas.dir.Path("p.html")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string page = areas.dir.Read("p.html");
+  EXPECT_NE(page.find("<h1>Statistics of Test BBS, 2:5020/1042</h1>\n"
+                      "<p class=\"totals\">5 messages in 1 area, "),
+            std::string::npos)
+      << page.substr(0, 2000);
+  EXPECT_EQ(page.find("Private Writer"), std::string::npos);
   // The report leaves nothing out.
   run = areas.Run({"-q", config, "--area=NETMAIL"});
   EXPECT_NE(run.out.find("Private Writer"), std::string::npos) << run.out;

@@ -237,11 +237,13 @@ class FakeEnvironment : public Environment {
   std::map<std::string, std::string> variables;
   std::optional<std::string> UserHome() override { return home; }
   bool Superuser() override { return superuser; }
+  std::string HostName() override { return host; }
 
   bool utf8 = true;
   int processors = 1;
   std::optional<std::string> home = "/home/sysop";
   bool superuser = false;
+  std::string host = "fakehost";
 };
 
 class FakeProgramStarter : public ProgramStarter {

@@ -364,6 +364,13 @@ class Reader {
       Include(file, number, std::string(Trim(rest)));
     } else if (keyword == "SYSOP") {
       config_.sysop = std::string(rest);
+    } else if (keyword == "NAME") {
+      config_.name = std::string(Trim(rest));
+    } else if (keyword == "ADDRESS") {
+      const std::vector<std::string> words = Words(rest);
+      if (config_.address.empty() && !words.empty()) {
+        config_.address = words[0];
+      }
     } else if (keyword == "ECHOAREADEFAULTS") {
       defaults_ = Words(rest);
       if (defaults_.size() == 1 && EqualsIgnoringCase(defaults_[0], "off")) {

@@ -32,6 +32,9 @@ struct ConfigArea {
 struct NodeConfig {
   std::vector<ConfigArea> areas;  // in the order of the files
   std::string sysop;
+  // The system's name (Name) and its first address (Address).
+  std::string name;
+  std::string address;
   // One line for each line that was skipped, "FILE:LINE: why".
   std::vector<std::string> warnings;
   // The same for the area lines the tosser would not take either (an area

@@ -80,6 +80,10 @@ NodeAreaList NodeAreas(Platform& platform,
   NodeAreaList list;
   list.areas = SelectAreas(node, globs, echo_only ? &list.left_out : nullptr);
   list.sysop = node.sysop;
+  list.node = node.name;
+  if (!node.address.empty()) {
+    list.node += (list.node.empty() ? "" : ", ") + node.address;
+  }
   list.mistaken = !node.mistakes.empty();
   CheckGlobs(node, globs, list);
   return list;

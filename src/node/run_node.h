@@ -40,6 +40,9 @@ int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,
 struct NodeAreaList {
   std::vector<Area> areas;
   std::string sysop;  // the config's Sysop line
+  // The node as its config names it ("Some BBS, 2:5020/1042"); empty when
+  // it names nothing.
+  std::string node = {};
   // The config has lines the tosser would not take either: they were said,
   // and the run's status is 2.
   bool mistaken = false;

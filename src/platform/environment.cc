@@ -50,6 +50,12 @@ class ProcessEnvironmentImpl : public Environment {
 
   bool Superuser() override { return ::geteuid() == 0; }
 
+  std::string HostName() override {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+  }
+
   bool Utf8Locale() override {
     // The character set is taken from the user's locale once; the rest of
     // the program keeps the "C" locale for everything else.

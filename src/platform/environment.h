@@ -24,6 +24,8 @@ class Environment {
   virtual std::optional<std::string> UserHome() = 0;
   // Whether the process runs as the superuser.
   virtual bool Superuser() = 0;
+  // The host's name; empty when the system says none.
+  virtual std::string HostName() = 0;
 };
 
 Environment& ProcessEnvironment();

@@ -34,6 +34,9 @@ struct RunOptions {
   // How long an area's run waits for a lock that another run holds, in
   // milliseconds, before it fails; 0: not at all.
   int lock_wait_ms = 0;
+  // What the statistics' page calls the node: its config's name and
+  // address, else the host's name.
+  std::string node = {};
   // Where the runs of areas keep their own files (see StateFolderPath);
   // empty: beside the areas, as the run in the current folder does.
   std::string state_folder = {};

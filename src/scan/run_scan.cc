@@ -640,7 +640,8 @@ RunOutput::RunOutput(Platform& platform, const RunOptions& options)
                    PeriodOf(options.days, options.since, options.until, today),
                    StatsLook{.top = options.top,
                              .utf8 = platform.environment.Utf8Locale(),
-                             .charsets = &platform.charsets},
+                             .charsets = &platform.charsets,
+                             .node = options.node},
                    !options.html.empty());
   } else if (options.json) {
     json_.emplace(holding_, platform.charsets);

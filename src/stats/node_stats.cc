@@ -49,7 +49,7 @@ std::string NodeStats::Html() const {
   for (const auto& [title, stats] : done_) {
     if (stats) areas.emplace_back(title, stats.get());
   }
-  return StatsHtml(areas, all_, look_.top, rows_);
+  return StatsHtml(areas, all_, look_, rows_);
 }
 
 StatsPeriod PeriodOf(int days, std::optional<int64_t> since,

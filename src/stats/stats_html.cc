@@ -186,12 +186,23 @@ std::string HtmlEscaped(const std::string& text) {
 
 std::string StatsHtml(
     const std::vector<std::pair<std::string, const AreaStats*>>& areas,
-    const AreaStats& all, size_t top, const std::vector<AreaRow>& rows) {
+    const AreaStats& all, const StatsLook& look,
+    const std::vector<AreaRow>& rows) {
+  const size_t top = look.top;
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<title>Area statistics</title><style>";
   out += kStyle;
-  out += "</style></head><body>\n<h1>Area statistics</h1>\n";
+  out += "</style></head><body>\n<h1>";
+  out += look.node.empty() ? std::string("Area statistics")
+                           : "Statistics of " + HtmlEscaped(look.node);
+  out += "</h1>\n<p class=\"totals\">" + std::to_string(all.messages()) +
+         " messages in " + std::to_string(areas.size()) +
+         (areas.size() == 1 ? " area" : " areas");
+  if (all.first() && all.last()) {
+    out += ", " + IsoDay(*all.first()) + " to " + IsoDay(*all.last());
+  }
+  out += "</p>\n";
   for (const auto& [title, stats] : areas) Section(out, title, *stats, top);
   if (areas.size() > 1) {
     AreasTable(out, rows);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stats/area_stats.h"
+#include "stats/stats_text.h"
 
 namespace msgscan {
 
@@ -18,11 +19,13 @@ std::string HtmlEscaped(const std::string& text);
 // when there is more than one: the toplists of `top` rows as tables, the
 // messages of each day as an inline SVG bar chart, and a weekday by hour
 // heat map.
-// With more than one area, the part of all of them opens with `rows`, the
-// areas at a glance (see AreasText).
+// The page opens with the node (`look.node`), its messages, areas and
+// period; with more than one area, the part of all of them opens with
+// `rows`, the areas at a glance (see AreasText).
 std::string StatsHtml(
     const std::vector<std::pair<std::string, const AreaStats*>>& areas,
-    const AreaStats& all, size_t top, const std::vector<AreaRow>& rows = {});
+    const AreaStats& all, const StatsLook& look,
+    const std::vector<AreaRow>& rows = {});
 
 }  // namespace msgscan
 

@@ -20,6 +20,8 @@ struct StatsLook {
   size_t top = 10;
   bool utf8 = true;
   Charsets* charsets = nullptr;
+  // What the page calls the node; empty: nothing.
+  std::string node = {};
 };
 
 // `share` (0 to 1) as a whole percentage, "25%".

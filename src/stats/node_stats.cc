@@ -1,6 +1,7 @@
 #include "stats/node_stats.h"
 
 #include <charconv>
+#include <utility>
 
 #include "stats/stats_html.h"
 #include "stats/stats_json.h"
@@ -10,7 +11,7 @@ namespace msgscan {
 NodeStats::NodeStats(Charsets& charsets, StatsPeriod period, StatsLook look,
                      bool keep_areas)
     : period_(period),
-      look_(look),
+      look_(std::move(look)),
       reader_(charsets),
       area_(period),
       all_(period),

@@ -274,7 +274,8 @@ void AreasTable(std::string& out, std::vector<AreaRow> rows) {
   if (rows.empty()) return;
   RankAreas(rows);
   out +=
-      "<section><h2>Areas</h2>\n<table><caption>Areas by messages"
+      "<section><h2>Areas</h2>\n<div class=\"scroll\"><table><caption>Areas by "
+      "messages"
       "</caption><tr><th>#</th><th>Area</th><th>Messages</th><th>Bytes</th>"
       "<th>Senders</th><th>Share</th>";
   for (size_t d = 0; d < rows.front().days.size(); ++d) {
@@ -294,7 +295,7 @@ void AreasTable(std::string& out, std::vector<AreaRow> rows) {
     }
     out += "</tr>";
   }
-  out += "</table>\n</section>\n";
+  out += "</table></div>\n</section>\n";
 }
 
 void Section(std::string& out, const std::string& title, const AreaStats& stats,

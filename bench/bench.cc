@@ -326,15 +326,16 @@ std::string MakeFolder(const std::string& work, int count,
 // 100,000 small messages of 1,000 senders and 10,000 subjects (with
 // `distinct`, each its own), with quotes, tearlines and origins: what the
 // statistics count.
-std::string MakeStatsFolder(const std::string& work, bool distinct = false) {
-  const std::string dir =
-      work + (distinct ? "/stats-distinct-100000" : "/stats-100000");
+std::string MakeStatsFolder(const std::string& work, bool distinct = false,
+                            int count = 100000) {
+  const std::string dir = work + (distinct ? "/stats-distinct-" : "/stats-") +
+                          std::to_string(count);
   const std::string stamp = dir + "/.complete";
   if (fs::exists(stamp)) return dir;
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::mt19937 random(41);
-  for (int i = 1; i <= 100000; ++i) {
+  for (int i = 1; i <= count; ++i) {
     char date[32];
     std::snprintf(date, sizeof date, "%02u Dec 26  %02u:%02u:00",
                   1 + static_cast<unsigned>(random() % 28),
@@ -647,6 +648,29 @@ void CrashmailRow(const std::string& work, const std::string& msgscan,
   fs::remove_all(dir);
 }
 
+// The statistics against --json over the folder `dir` on `cpus` processors
+// (0: all), and their peak memory above it, as a row named `what`.
+void StatsRow(const std::string& msgscan, const std::string& screen,
+              const std::string& dir, const char* what, int cpus, int runs) {
+  const How how{cpus, false};
+  std::vector<double> sw, jw;
+  long srss = 0, jrss = 0;
+  for (int run = 0; run <= runs; ++run) {
+    const Sample s =
+        Measure({msgscan, "--stats"}, dir, screen, {"LC_ALL=C.UTF-8"}, how);
+    const Sample j =
+        Measure({msgscan, "--json"}, dir, screen, {"LC_ALL=C.UTF-8"}, how);
+    if (run == 0) continue;
+    sw.push_back(s.wall);
+    jw.push_back(j.wall);
+    srss = std::max(srss, s.max_rss_kb);
+    jrss = std::max(jrss, j.max_rss_kb);
+  }
+  std::printf("%-30s %5s %9.3fs %9.3fs %6.2f %9ld KB\n", what,
+              cpus ? "1" : "all", Median(sw), Median(jw),
+              Median(sw) / Median(jw), srss - jrss);
+}
+
 // Where the folders go: a memory file system when there is one, so that
 // the disk does not decide the result.
 std::string DataDir(const std::string& work) {
@@ -812,29 +836,15 @@ int main(int argc, char** argv) {
   if (std::find(counts.begin(), counts.end(), 100000) != counts.end()) {
     std::printf("\n%-30s %5s %10s %10s %6s %12s\n", "statistics", "cpus",
                 "--stats", "--json", "ratio", "RSS above");
-    for (int cpus : {0, 1, -1}) {
-      // -1: every subject distinct, on all processors.
-      const std::string dir = MakeStatsFolder(data, cpus < 0);
-      const char* what = cpus < 0 ? "100,000 msgs, distinct subjects"
-                                  : "100,000 msgs, 1,000 senders";
-      if (cpus < 0) cpus = 0;
-      const How how{cpus, false};
-      std::vector<double> sw, jw;
-      long srss = 0, jrss = 0;
-      for (int run = 0; run <= kRuns; ++run) {
-        const Sample s =
-            Measure({msgscan, "--stats"}, dir, screen, {"LC_ALL=C.UTF-8"}, how);
-        const Sample j =
-            Measure({msgscan, "--json"}, dir, screen, {"LC_ALL=C.UTF-8"}, how);
-        if (run == 0) continue;
-        sw.push_back(s.wall);
-        jw.push_back(j.wall);
-        srss = std::max(srss, s.max_rss_kb);
-        jrss = std::max(jrss, j.max_rss_kb);
-      }
-      std::printf("%-30s %5s %9.3fs %9.3fs %6.2f %9ld KB\n", what,
-                  cpus ? "1" : "all", Median(sw), Median(jw),
-                  Median(sw) / Median(jw), srss - jrss);
+    for (int cpus : {0, 1}) {
+      StatsRow(msgscan, screen, MakeStatsFolder(data),
+               "100,000 msgs, 1,000 senders", cpus, kRuns);
+    }
+    StatsRow(msgscan, screen, MakeStatsFolder(data, true),
+             "100,000 msgs, distinct subjects", 0, kRuns);
+    if (std::find(counts.begin(), counts.end(), 1000000) != counts.end()) {
+      StatsRow(msgscan, screen, MakeStatsFolder(data, true, 1000000),
+               "1,000,000 msgs, distinct subj.", 0, kRuns);
     }
     std::fflush(stdout);
   }

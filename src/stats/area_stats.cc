@@ -77,9 +77,10 @@ double ShareOf(const AreaRow& row, const std::vector<AreaRow>& rows) {
 }
 
 AreaRow AreaStats::Row(const std::string& name) const {
-  AreaRow row{name, messages_, bytes_, senders(), {}};
+  AreaRow row{name, messages_, bytes_, senders(), {}, 0};
   if (period_.since && period_.until &&
       *period_.until - *period_.since < kMostDaysShown) {
+    row.first_day = *period_.since;
     row.days.assign(static_cast<size_t>(*period_.until - *period_.since + 1),
                     0);
     for (const auto& [day, count] : days()) {

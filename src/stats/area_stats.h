@@ -65,6 +65,7 @@ struct AreaRow {
   int64_t bytes = 0;
   int64_t senders = 0;
   std::vector<int64_t> days;
+  int64_t first_day = 0;  // of `days`
 };
 
 // `rows` ranked by messages, then by name.

@@ -279,7 +279,9 @@ void AreasTable(std::string& out, std::vector<AreaRow> rows) {
       "</caption><tr><th>#</th><th>Area</th><th>Messages</th><th>Bytes</th>"
       "<th>Senders</th><th>Share</th>";
   for (size_t d = 0; d < rows.front().days.size(); ++d) {
-    out += "<th>Day " + std::to_string(d + 1) + "</th>";
+    out += "<th>" +
+           IsoDay(rows.front().first_day + static_cast<int64_t>(d)).substr(5) +
+           "</th>";
   }
   out += "</tr>";
   for (size_t i = 0; i < rows.size(); ++i) {

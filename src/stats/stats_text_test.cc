@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "stats/stats_html.h"
 #include "stats/stats_json.h"
 
 namespace msgscan {
@@ -100,9 +101,9 @@ TEST(StatsTextTest, ExactJson) {
 // bytes, senders and share; for a week or less, each area day by day.
 TEST(StatsTextTest, TheNodeAtAGlance) {
   const std::vector<AreaRow> rows = {
-      {"RU.QUIET", 1, 100, 1, {0, 1, 0}},
-      {"RU.BUSY", 3, 900, 2, {1, 0, 2}},
-      {"RU.ALSO", 1, 50, 1, {1, 0, 0}},
+      {"RU.QUIET", 1, 100, 1, {0, 1, 0}, DayNumber(2026, 12, 21)},
+      {"RU.BUSY", 3, 900, 2, {1, 0, 2}, DayNumber(2026, 12, 21)},
+      {"RU.ALSO", 1, 50, 1, {1, 0, 0}, DayNumber(2026, 12, 21)},
   };
   const StatsPeriod three_days{DayNumber(2026, 12, 21),
                                DayNumber(2026, 12, 23)};
@@ -122,6 +123,14 @@ TEST(StatsTextTest, TheNodeAtAGlance) {
             "  RU.ALSO                     1      0      0\n"
             "  RU.QUIET                    0      1      0\n"
             "\n");
+  // The page's table has the same days.
+  const AreaStats none;
+  const std::string page =
+      StatsHtml({{"RU.BUSY", &none}, {"RU.ALSO", &none}}, none, look, rows);
+  EXPECT_NE(page.find("<th>Share</th><th>12-21</th><th>12-22</th><th>12-23</th>"
+                      "</tr>"),
+            std::string::npos)
+      << page;
   const std::string json = StatsJson(std::nullopt, AreaStats(), 1, &rows);
   EXPECT_NE(json.find("\"areas\":[{\"area\":\"RU.BUSY\",\"messages\":3,"
                       "\"bytes\":900,\"senders\":2,\"share\":0.6,"

@@ -88,6 +88,12 @@ void ForEachSubfield(std::string_view subfields, Visit visit) {
   }
 }
 
+// Where the text of the message whose fixed header is `fixed` ends in
+// .jdt.
+int64_t TextEnd(std::string_view fixed) {
+  return int64_t{Word32(fixed, kTextOffsetAt)} + Word32(fixed, kTextLengthAt);
+}
+
 class JamBase : public MessageBase {
  public:
   JamBase(FileSystem& files, const std::string& name, Clock* clock)
@@ -242,8 +248,7 @@ MessageDamage JamBase::HeaderFault(size_t i, Claims& claims) {
     return fault(at + kNumberAt, kWrongNumber);
   }
   claims.last_header = std::max(claims.last_header, at);
-  const int64_t text_end =
-      int64_t{Word32(fixed, kTextOffsetAt)} + Word32(fixed, kTextLengthAt);
+  const int64_t text_end = TextEnd(fixed);
   const bool deleted = Word32(fixed, kAttributeAt) & kDeleted;
   if (text_end > jdt_->length()) {
     return deleted ? MessageDamage{} : fault(at + kTextOffsetAt, kTextOutside);
@@ -269,8 +274,7 @@ bool JamBase::UnindexedHeaderAfter(Claims& claims) {
     if (at > jhr_->length() - kFixedHeaderSize) break;
     const std::string_view fixed = jhr_->At(at, kFixedHeaderSize, kBadHeader);
     if (!(Word32(fixed, kAttributeAt) & kDeleted)) return true;
-    const int64_t text_end =
-        int64_t{Word32(fixed, kTextOffsetAt)} + Word32(fixed, kTextLengthAt);
+    const int64_t text_end = TextEnd(fixed);
     if (text_end <= jdt_->length()) {
       claims.text_end = std::max(claims.text_end, text_end);
     }

@@ -266,9 +266,7 @@ std::optional<OwnFiles> OwnFilesOf(FileSystem& files, const Area& area,
     const std::string name = PlaceOf(area.path).name;
     if (!state_folder.empty()) {
       // The area's own folder of the state folder.
-      const std::string real = area.kind == BaseKind::kMsg
-                                   ? folder->FolderPath()
-                                   : folder->FolderPath() + "/" + name;
+      const std::string real = AreaPathIn(*folder, area.kind, name);
       return OwnFiles{
           FileId{},
           state_folder + "/" + AreaFolderName(area, real) + "/" + kLogName};

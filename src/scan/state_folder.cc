@@ -121,11 +121,19 @@ std::string AreaFolderName(const Area& area, const std::string& real_path) {
   return tag + "-" + AreaMark(area.kind, real_path);
 }
 
+std::string AreaPathIn(FileSystem& folder, BaseKind kind,
+                       const std::string& base_name) {
+  if (kind == BaseKind::kMsg) return folder.FolderPath();
+  return folder.FolderPath() + "/" + base_name;
+}
+
 std::string RealAreaPath(FileSystem& files, const std::string& path,
                          BaseKind kind) {
-  if (kind == BaseKind::kMsg) return files.OpenFolder(path)->FolderPath();
+  if (kind == BaseKind::kMsg) {
+    return AreaPathIn(*files.OpenFolder(path), kind, "");
+  }
   const BasePlace place = PlaceOf(path);
-  return files.OpenFolder(place.folder)->FolderPath() + "/" + place.name;
+  return AreaPathIn(*files.OpenFolder(place.folder), kind, place.name);
 }
 
 std::optional<std::string> FindAreaFolder(FileSystem& files,
@@ -153,10 +161,9 @@ std::unique_ptr<FileSystem> OpenAreaState(FileSystem& spool,
                                           const Area& area,
                                           const std::string& reader,
                                           const std::string& base_name) {
-  const std::string real = area.kind == BaseKind::kMsg
-                               ? spool.FolderPath()
-                               : spool.FolderPath() + "/" + base_name;
-  std::string path = root + "/" + AreaFolderName(area, real);
+  std::string path =
+      root + "/" +
+      AreaFolderName(area, AreaPathIn(spool, area.kind, base_name));
   if (!reader.empty()) path += "/" + reader;
   MakeFolders(spool, path);
   return spool.OpenFolder(path);

@@ -30,6 +30,12 @@ std::string AreaMark(BaseKind kind, const std::string& real_path);
 // two areas of one tag keep apart: "RU.FIDO-1a2b3c4d".
 std::string AreaFolderName(const Area& area, const std::string& real_path);
 
+// The real path of the area of `kind` whose messages lie in `folder`, as
+// an area's mark takes it: the folder's path, and for a base its name
+// `base_name` there.
+std::string AreaPathIn(FileSystem& folder, BaseKind kind,
+                       const std::string& base_name);
+
 // The absolute path of `path` (relative to `files`' folder, or absolute),
 // its links resolved, as an area's mark takes it: for a base, its folder's
 // path and its name there.

@@ -107,9 +107,9 @@ int Run(msgscan::Platform& platform, const msgscan::CommandLine& line) {
 // Says that memory ran out, without allocating: on the screen as the trap
 // would, where the screen shows its report, and on standard error; the
 // status.
-int NoMemory(int argc, char** argv) {
+int NoMemory(int argc, char** argv, msgscan::Checkpoint step) {
   if (msgscan::ShowsTrapReport(argc, argv)) {
-    msgscan::WriteNoMemoryReportNow(msgscan::TakeNoMemoryStep());
+    msgscan::WriteNoMemoryReportNow(step);
   }
   msgscan::WriteStandardErrorNow("msgscan: out of memory\n");
   return msgscan::kOutOfStringSpace;
@@ -161,12 +161,14 @@ int main(int argc, char** argv) {
   // they are taken first, so that no file of the run takes their place.
   if (!msgscan::OpenStandardDescriptors()) return msgscan::kDeviceUnavailable;
   // Without room for the end of a failure, no failure could be reported.
-  if (!msgscan::CatchNoMemorySteps()) return NoMemory(argc, argv);
+  if (!msgscan::CatchNoMemory()) {
+    return NoMemory(argc, argv, msgscan::kStepTrap);
+  }
   try {
     return Main(argc, argv);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc& failure) {
     // Memory ran out outside a run's trap: reading the command line or the
     // config, or writing the summary.
-    return NoMemory(argc, argv);
+    return NoMemory(argc, argv, msgscan::StepOf(failure));
   }
 }

@@ -108,22 +108,23 @@ std::optional<RunError> RunCommand(const Text& command, Platform& platform,
 
 Gathered GatherMessages(const GatherCommands& commands, Platform& platform,
                         Screen& screen, bool quiet, bool keep_names) {
-  StepScope step(kStepStartUp);
-  Gathered gathered;
-  gathered.bounds.keep_names = keep_names;
-  if (std::optional<RunError> failure =
-          RunCommand(commands.clear, platform, screen, gathered, quiet)) {
-    throw *failure;
-  }
-  platform.stop.StopIfRequested();
-  if (platform.environment.Get("COMSPEC") &&
-      platform.files.RegularFileSize(kStreamName) != 0) {
-    throw FileError(kPathFileAccessError, kStreamName, kNotEmptied);
-  }
-  gathered.failed_copy =
-      RunCommand(commands.append, platform, screen, gathered, quiet);
-  platform.stop.StopIfRequested();
-  return gathered;
+  return InStep(kStepStartUp, [&] {
+    Gathered gathered;
+    gathered.bounds.keep_names = keep_names;
+    if (std::optional<RunError> failure =
+            RunCommand(commands.clear, platform, screen, gathered, quiet)) {
+      throw *failure;
+    }
+    platform.stop.StopIfRequested();
+    if (platform.environment.Get("COMSPEC") &&
+        platform.files.RegularFileSize(kStreamName) != 0) {
+      throw FileError(kPathFileAccessError, kStreamName, kNotEmptied);
+    }
+    gathered.failed_copy =
+        RunCommand(commands.append, platform, screen, gathered, quiet);
+    platform.stop.StopIfRequested();
+    return gathered;
+  });
 }
 
 }  // namespace msgscan

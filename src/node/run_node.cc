@@ -217,34 +217,35 @@ std::string AreaJsonLine(const Area& area, const std::string& missing,
 AreaResult RunInFolder(Platform& platform, RunOutput& output,
                        const RunOptions& options, const Area& area) {
   try {
-    MarkStep(kStepStartUp);
-    if (NotCreatedYet(platform.files, area)) {
-      // Nothing to report, nothing wrong: a quiet run shows nothing of it.
-      if (!options.quiet && !options.json) {
-        output.screen().WriteRow(area.TitleLine());
+    return InStep(kStepStartUp, [&] {
+      if (NotCreatedYet(platform.files, area)) {
+        // Nothing to report, nothing wrong: a quiet run shows nothing of it.
+        if (!options.quiet && !options.json) {
+          output.screen().WriteRow(area.TitleLine());
+        }
+        return AreaResult{.status = 0, .outcome = "empty"};
       }
-      return AreaResult{.status = 0, .outcome = "empty"};
-    }
-    std::unique_ptr<FileSystem> files =
-        platform.files.OpenFolder(FolderOf(area));
-    Platform here{*files,
-                  platform.console,
-                  platform.clock,
-                  platform.environment,
-                  platform.programs,
-                  platform.charsets,
-                  platform.stop,
-                  platform.threads,
-                  FolderOf(area)};
-    return RunArea(here, output, options, &area);
+      std::unique_ptr<FileSystem> files =
+          platform.files.OpenFolder(FolderOf(area));
+      Platform here{*files,
+                    platform.console,
+                    platform.clock,
+                    platform.environment,
+                    platform.programs,
+                    platform.charsets,
+                    platform.stop,
+                    platform.threads,
+                    FolderOf(area)};
+      return RunArea(here, output, options, &area);
+    });
   } catch (const RunError& error) {
     output.screen().WriteRow(area.TitleLine());
     ReportError(error, output.screen(), platform.console, area.Called());
     return AreaResult{
         .status = error.code,
         .outcome = NoSuchFolder(error) ? "no such folder" : OutcomeOf(error)};
-  } catch (const std::bad_alloc&) {
-    RunError error(kOutOfStringSpace, TakeNoMemoryStep());
+  } catch (const std::bad_alloc& failure) {
+    RunError error(kOutOfStringSpace, StepOf(failure));
     error.words = "out of memory";
     ReportError(error, output.screen(), platform.console, area.Called());
     return AreaResult{.status = error.code, .outcome = "out of memory"};
@@ -399,7 +400,6 @@ int ListNodeAreas(Platform& platform, const std::vector<Area>& areas,
 int RunNode(Platform& platform, const std::vector<Area>& areas,
             const RunOptions& options,
             const std::vector<std::string>& left_out) {
-  MarkStep(kStepTrap);
   RunOutput output(platform, options);
   Screen& screen = output.screen();
   StartNodeRun(platform, output, options, left_out);

@@ -13,8 +13,8 @@ namespace msgscan {
 // where system errors meet the program's codes.
 int32_t ErrorCodeForErrno(int err);
 
-// The RunError for the system error `err` on `name` (a file, or empty), at
-// the checkpoint of the running step.
+// The RunError for the system error `err` on `name` (a file, or empty), to
+// be given its step by the step it is raised in.
 RunError ErrnoError(int err, const std::string& name = {});
 
 // The failure of standard output that went away or failed before its

@@ -24,10 +24,9 @@ TEST(ErrnoMapTest, SystemErrorsMapToTheProgramsCodes) {
   }
 }
 
-TEST(ErrnoMapTest, RaisedAtTheRunningStep) {
-  MarkStep(15);
+TEST(ErrnoMapTest, RaisedInTheStepThatRunsIt) {
   try {
-    RaiseErrno(ENOSPC);
+    InStep(15, [] { RaiseErrno(ENOSPC); });
     ADD_FAILURE() << "nothing was raised";
   } catch (const RunError& e) {
     EXPECT_EQ(e.code, kDiskFull);

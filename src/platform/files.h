@@ -29,8 +29,8 @@ struct FileId {
 };
 
 // An open file. Every failure raises a RunError with the program's code for
-// the system error (see errno_map.h) and the file's name, at the checkpoint
-// of the running step.
+// the system error (see errno_map.h) and the file's name, which the step it
+// is raised in gives its checkpoint.
 class File : public Closable {
  public:
   virtual FileId Id() = 0;

@@ -137,15 +137,14 @@ void LineWriter::WriteHeader(const CivilTime& time, bool hold_on_screen,
 
 void LineWriter::LogHeader() {
   if (log_header_.empty()) return;
-  StepScope step(kStepWriteColumn);
-  log_->Write(log_header_);
+  InStep(kStepWriteColumn, [&] { log_->Write(log_header_, kStepWriteColumn); });
   log_header_.clear();
 }
 
 void LineWriter::LogLine() {
   // A line that fills no buffer goes in at once: no write can fail in it.
   if (!log_->WouldWrite(line_.bytes.size())) {
-    log_->Write(line_.bytes);
+    log_->Write(line_.bytes, kStepDate);
     written_ = line_.columns.size();
     return;
   }
@@ -153,8 +152,7 @@ void LineWriter::LogLine() {
 }
 
 void LineWriter::LogColumns(size_t count, bool end) {
-  {
-    StepScope step(kStepWriteColumn);
+  InStep(kStepWriteColumn, [&] {
     // A line fitted whole has columns of their widths.
     const char* at = line_.bytes.data();
     for (size_t i = 0; i < count; ++i) {
@@ -162,12 +160,12 @@ void LineWriter::LogColumns(size_t count, bool end) {
           line_.spans
               ? line_.columns[i].fitted
               : std::string_view(at, static_cast<size_t>(kColumnWidths[i]));
-      log_->Write(fitted);
+      log_->Write(fitted, kStepWriteColumn);
       at += fitted.size();
       ++written_;
     }
-  }
-  if (end) log_->EndLine();
+  });
+  if (end) log_->EndLine(kStepDate);
 }
 
 void LineWriter::Show(size_t count, bool end, std::string_view charset,
@@ -182,7 +180,10 @@ void LineWriter::Show(size_t count, bool end, std::string_view charset,
 
 void LineWriter::Write(const Message& message, LineTargets targets) {
   // The line ends under the date's step, as the columns leave it.
-  MarkStep(kStepDate);
+  InStep(kStepDate, [&] { WriteLine(message, targets); });
+}
+
+void LineWriter::WriteLine(const Message& message, LineTargets targets) {
   Fit(message);
   // Shown as the log has it where the screen shows the log's bytes, or the
   // fields are printable ASCII, which reads the same in every character

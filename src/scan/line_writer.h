@@ -86,6 +86,8 @@ class LineWriter {
   std::span<const RecordColumn> Columns(const Message& message);
 
  private:
+  // Write's work, under the date's step.
+  void WriteLine(const Message& message, LineTargets targets);
   // Fits the line of `message` into `line_`.
   void Fit(const Message& message);
   // The columns of the line fitted, their spans taken the first time.

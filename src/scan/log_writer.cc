@@ -97,12 +97,15 @@ void LogWriter::Fail(const Note& note, const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (RunError& failed) {
-    failed.checkpoint = note.step;
+    // A buffer noted with no step is the failing write's own.
+    if (note.step != kNoStep) failed.checkpoint = note.step;
     throw;
   }
 }
 
-void LogWriter::Write(std::string_view bytes) {
+void LogWriter::Write(std::string_view bytes) { Write(bytes, kNoStep); }
+
+void LogWriter::Write(std::string_view bytes, Checkpoint step) {
   if (buffer_.size() + bytes.size() < kLogBufferSize) {
     buffer_.append(bytes);  // most items: no write is due
     return;
@@ -112,15 +115,15 @@ void LogWriter::Write(std::string_view bytes) {
     size_t take = std::min(room, bytes.size());
     buffer_.append(bytes.substr(0, take));
     bytes.remove_prefix(take);
-    if (buffer_.size() == kLogBufferSize) WriteBuffer();
+    if (buffer_.size() == kLogBufferSize) WriteBuffer(step);
   }
 }
 
-void LogWriter::EndLine() { Write(kReportLineEnd); }
+void LogWriter::EndLine(Checkpoint step) { Write(kReportLineEnd, step); }
 
 std::unique_ptr<File> LogWriter::TakeFile() {
   EndRuns();
-  if (open_ && !buffer_.empty()) WriteBuffer();
+  if (open_ && !buffer_.empty()) WriteBuffer(kNoStep);
   open_ = false;
   return std::move(appender_.file);
 }
@@ -128,7 +131,7 @@ std::unique_ptr<File> LogWriter::TakeFile() {
 void LogWriter::Close() {
   EndRuns();
   if (!open_) return;
-  if (!buffer_.empty()) WriteBuffer();
+  if (!buffer_.empty()) WriteBuffer(kNoStep);
   open_ = false;
   std::unique_ptr<File> file = std::move(appender_.file);
   // The log is the sysop's record: it is on the disk before the run ends.
@@ -136,9 +139,9 @@ void LogWriter::Close() {
   file->Close();
 }
 
-void LogWriter::WriteBuffer() {
+void LogWriter::WriteBuffer(Checkpoint step) {
   if (!open_) return;
-  const Note note{CurrentStep(), noted_messages_};
+  const Note note{step, noted_messages_};
   if (counting_) noted_messages_ = count_now_;
   if (in_runs_) {
     // The buffer takes the storage of one written before.

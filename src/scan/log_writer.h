@@ -73,10 +73,14 @@ class LogWriter final : public CommitLog {
   // raises a failed write's error.
   void EndRuns();
 
-  // Adds `bytes` unchanged; a full buffer is written out at once.
+  // Adds `bytes` unchanged; a full buffer is written out at once. A
+  // buffer that fills here and waits in a run is noted with `step`: its
+  // failed write is that step's, wherever the run meets it. Without a step,
+  // the failure is the step's that meets it.
+  void Write(std::string_view bytes, Checkpoint step);
   void Write(std::string_view bytes) override;
   // Adds the line end 0x0D 0x0A.
-  void EndLine();
+  void EndLine(Checkpoint step = kNoStep);
   // Whether adding `n` bytes now would write to the file.
   bool WouldWrite(size_t n) const {
     return buffer_.size() + n >= kLogBufferSize;
@@ -97,7 +101,7 @@ class LogWriter final : public CommitLog {
   // What the run notes of a buffer as it fills: the step running, and its
   // count as the buffer before it filled.
   struct Note {
-    Checkpoint step = 0;
+    Checkpoint step = kNoStep;
     int64_t logged = 0;
   };
   // The file and where its lines end.
@@ -129,8 +133,9 @@ class LogWriter final : public CommitLog {
   // The old bytes of `file`: where the marks at its end begin and what
   // ends its torn last line.
   static Appender FindAppendPoint(std::unique_ptr<File> file);
-  // Writes out the buffer, or adds it to the run that waits.
-  void WriteBuffer();
+  // Writes out the buffer, or adds it to the run that waits, noted with
+  // `step`.
+  void WriteBuffer(Checkpoint step);
   // Writes the run that waits, if one does.
   void WriteRun();
   // Raises `error` (a failed write) as the run meets it.

@@ -92,9 +92,8 @@ TEST(LogWriterTest, FullDiskClosesTheLogAndLosesTheBuffer) {
   files["echolog"].bytes = "kept\r\n";
   files["echolog"].fail_write = ENOSPC;
   auto log = OpenLog(files, "echolog");
-  MarkStep(11);
   try {
-    log->Write(std::string(600, 'x'));
+    log->Write(std::string(600, 'x'), 11);
     ADD_FAILURE() << "the full disk was not raised";
   } catch (const RunError& e) {
     EXPECT_EQ(e.code, kDiskFull);
@@ -179,9 +178,10 @@ TEST(LogWriterTest, RunsOfBuffersFailAtTheBufferTheyReach) {
           // A run waits until its last buffer fills.
           EXPECT_EQ(files["echolog"].bytes, "") << fail;
         }
-        MarkStep(100 + line);
-        log->Write(std::string(kLine - 2, static_cast<char>('a' + line % 26)));
-        log->EndLine();
+        // A buffer is noted with the step of the write that fills it.
+        log->Write(std::string(kLine - 2, static_cast<char>('a' + line % 26)),
+                   100 + line);
+        log->EndLine(100 + line);
         log->NoteCount(++messages);
       }
       log->EndRuns();

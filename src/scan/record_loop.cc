@@ -282,14 +282,17 @@ void ReportMessages(MessageSource& source, LineWriter& lines,
                     KludgeReader& kludges, StopFlag& stop,
                     const LoopOptions& options, MessageCounts& counts) {
   RecordLoop loop(source, lines, kludges, options, counts);
-  while (true) {
-    MarkStep(kStepStartUp);
+  // The loop's own work is its end test's step; reading a field and
+  // writing a line are steps of their own.
+  while (InStep(kStepStartUp, [&] {
     // The last line is whole: a request to stop is honoured here.
     stop.StopIfRequested();
-    if (!loop.Read()) break;
+    if (!loop.Read()) return false;
     loop.DecideAndWrite();
     lines.NoteCount(counts.messages);
     loop.CheckDelivery();
+    return true;
+  })) {
   }
 }
 

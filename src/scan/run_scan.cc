@@ -1,6 +1,6 @@
 // The run follows one fixed sequence: start-up, the record loop, shutdown.
-// Each step marks its checkpoint before it runs, so an error report names the
-// step that failed.
+// Each step runs its work through InStep, so an error report names the step
+// that failed.
 //
 #include "scan/run_scan.h"
 
@@ -190,6 +190,9 @@ struct AreaRun final : OpenFiles {
   void OpenReport();
   // The record loop over `source`, its log written in runs.
   void Report(MessageSource& source);
+  // After the record loop: the base's check, the delivery, the statistics,
+  // the commit and closing the files; the run's status.
+  int ShutDown(AreaSource& from);
   // After the report: whether it met every message the area holds, for the
   // commit. A message that could not be gathered was not met, but may still
   // be there (under another name, for one renamed since the listing); so may
@@ -290,7 +293,6 @@ void AreaRun::OpenOwnFolder() {
 
 void AreaRun::StartUp() {
   Screen& screen = output.screen();
-  MarkStep(kStepStartUp);
   if (!area) {
     if (TerminalCanClear(platform.environment.Get("TERM"))) screen.Clear();
     // Warnings come after the clear, so that they stay on the screen.
@@ -445,13 +447,17 @@ bool AreaRun::MetEvery(AreaSource& from) {
 }
 
 int AreaRun::Steps(const GatherCommands& commands) {
-  StartUp();
   AreaSource from;
-  OpenSource(commands, from);
-  OpenReport();
-  Report(*from.messages);
+  InStep(kStepStartUp, [&] {
+    StartUp();
+    OpenSource(commands, from);
+    OpenReport();
+    Report(*from.messages);
+  });
+  return InStep(kStepPassOver, [&] { return ShutDown(from); });
+}
 
-  MarkStep(kStepPassOver);
+int AreaRun::ShutDown(AreaSource& from) {
   // A base changed under the run in a way that may mix two of its states
   // is not committed: the next run reads it again.
   if (base) base->CheckUnchanged();
@@ -534,14 +540,16 @@ int AreaRun::Trap(const RunError& error) {
 }
 
 int AreaRun::EndStopped(int signal) {
-  MarkStep(kStepPassOver);
   Console& console = platform.console;
   try {
-    // What was read is given before its state is committed. The statistics
-    // of a stopped area are not shown: nothing of it is committed.
-    if (DeliversBeforeCommit()) Deliver();
-    if (!output.stats()) Commit(false);
-    CloseAll();
+    InStep(kStepPassOver, [&] {
+      // What was read is given before its state is committed. The
+      // statistics of a stopped area are not shown: nothing of it is
+      // committed.
+      if (DeliversBeforeCommit()) Deliver();
+      if (!output.stats()) Commit(false);
+      CloseAll();
+    });
   } catch (const RunError& error) {
     return Trap(error);
   }
@@ -578,8 +586,7 @@ DefaultCharset RunCharset(Platform& platform) {
 
 AreaResult RunArea(Platform& platform, RunOutput& output,
                    const RunOptions& options, const Area* area) {
-  MarkStep(kStepTrap);
-  CatchNoMemorySteps();
+  CatchNoMemory();
   const GatherCommands commands;
   AreaRun run(platform, output, options, area);
   if (area && area->kind != BaseKind::kMsg) {
@@ -607,8 +614,8 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
   } catch (const RunError& error) {
     result.status = run.Trap(error);
     result.outcome = OutcomeOf(error);
-  } catch (const std::bad_alloc&) {
-    RunError error(kOutOfStringSpace, TakeNoMemoryStep());
+  } catch (const std::bad_alloc& failure) {
+    RunError error(kOutOfStringSpace, StepOf(failure));
     error.words = "out of memory";
     result.status = run.Trap(error);
     result.outcome = OutcomeOf(error);
@@ -726,7 +733,6 @@ int EndStats(Platform& platform, NodeStats& stats, const RunOptions& options) {
 }
 
 int RunScanWith(Platform& platform, const RunOptions& options) {
-  MarkStep(kStepTrap);
   RunOutput output(platform, options);
   const AreaResult result = RunArea(platform, output, options, nullptr);
   const int status = result.status;

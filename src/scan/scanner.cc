@@ -21,21 +21,21 @@
 namespace msgscan {
 
 void RefillBuffer(ScanState& state, File& stream) {
-  StepScope step(kStepEndOfStreamTest);
+  // The end test raises nothing: only the read and the join can fail.
   if (state.bytesRequested >= state.streamLength) {
     state.endOfData = true;
     return;
   }
-  MarkStep(kStepReadChunk);
-  std::string_view chunk = stream.Read(static_cast<size_t>(state.chunkSize));
-  if (state.tail.empty()) {
-    state.buffer = BufferView(chunk);
-  } else {
-    state.joined.AssignJoin(state.tail.view(), chunk);
-    state.buffer = BufferView(state.joined.view());
-    state.tail.Assign({});
-  }
-  MarkStep(kStepAfterChunk);
+  InStep(kStepReadChunk, [&] {
+    std::string_view chunk = stream.Read(static_cast<size_t>(state.chunkSize));
+    if (state.tail.empty()) {
+      state.buffer = BufferView(chunk);
+    } else {
+      state.joined.AssignJoin(state.tail.view(), chunk);
+      state.buffer = BufferView(state.joined.view());
+      state.tail.Assign({});
+    }
+  });
   state.bytesRequested += state.chunkSize;
   if (state.buffer.empty()) {
     state.endOfData = true;
@@ -68,124 +68,130 @@ int64_t InMessage(const ScanState& state, int64_t want) {
 }
 
 int32_t ReadField(ScanState& state, File& stream, int32_t slotSize) {
-  StepScope step(kStepPassOver);
-  const int32_t size = static_cast<int32_t>(InMessage(state, slotSize));
-  if (size == 0) {
-    // The message ended before this field.
-    state.field = {};
-    return 0;
-  }
-  if (state.needRefill && !state.endOfData) RefillBuffer(state, stream);
-  // Most slots lie inside one buffer: cut the field straight from it.
-  if (!state.endOfData && state.buffer.size() - state.scanPos + 1 > size) {
-    std::string_view slot = state.buffer.view().substr(state.scanPos - 1, size);
-    state.field = UpToZero(slot);
-    Consume(state, size);
-    return size;
-  }
-  std::string& slot = state.fieldStorage;
-  slot.clear();
-  while (static_cast<int32_t>(slot.size()) < size) {
-    if (state.needRefill) {
-      if (!state.endOfData) RefillBuffer(state, stream);
-      if (state.endOfData) break;
+  return InStep(kStepPassOver, [&]() -> int32_t {
+    const int32_t size = static_cast<int32_t>(InMessage(state, slotSize));
+    if (size == 0) {
+      // The message ended before this field.
+      state.field = {};
+      return 0;
     }
-    int32_t available = state.buffer.size() - state.scanPos + 1;
-    int32_t take =
-        std::min(available, size - static_cast<int32_t>(slot.size()));
-    slot.append(state.buffer.view().substr(state.scanPos - 1, take));
-    Consume(state, take);
-  }
-  state.field = UpToZero(slot);
-  return static_cast<int32_t>(slot.size());
+    if (state.needRefill && !state.endOfData) RefillBuffer(state, stream);
+    // Most slots lie inside one buffer: cut the field straight from it.
+    if (!state.endOfData && state.buffer.size() - state.scanPos + 1 > size) {
+      std::string_view slot =
+          state.buffer.view().substr(state.scanPos - 1, size);
+      state.field = UpToZero(slot);
+      Consume(state, size);
+      return size;
+    }
+    std::string& slot = state.fieldStorage;
+    slot.clear();
+    while (static_cast<int32_t>(slot.size()) < size) {
+      if (state.needRefill) {
+        if (!state.endOfData) RefillBuffer(state, stream);
+        if (state.endOfData) break;
+      }
+      int32_t available = state.buffer.size() - state.scanPos + 1;
+      int32_t take =
+          std::min(available, size - static_cast<int32_t>(slot.size()));
+      slot.append(state.buffer.view().substr(state.scanPos - 1, take));
+      Consume(state, take);
+    }
+    state.field = UpToZero(slot);
+    return static_cast<int32_t>(slot.size());
+  });
 }
 
 std::string_view PeekWhole(ScanState& state, File& stream, int32_t count) {
-  StepScope step(kStepPassOver);
-  if (count <= 0 || InMessage(state, count) < count) return {};
-  if (state.needRefill && !state.endOfData) RefillBuffer(state, stream);
-  if (state.endOfData || state.buffer.size() - state.scanPos + 1 < count) {
-    return {};
-  }
-  return state.buffer.view().substr(state.scanPos - 1, count);
+  return InStep(kStepPassOver, [&]() -> std::string_view {
+    if (count <= 0 || InMessage(state, count) < count) return {};
+    if (state.needRefill && !state.endOfData) RefillBuffer(state, stream);
+    if (state.endOfData || state.buffer.size() - state.scanPos + 1 < count) {
+      return {};
+    }
+    return state.buffer.view().substr(state.scanPos - 1, count);
+  });
 }
 
 void PassPeeked(ScanState& state, int32_t count) { Consume(state, count); }
 
 void SkipPastDelimiter(ScanState& state, File& stream, TextSink* sink) {
-  StepScope step(kStepPassOver);
-  const int32_t length = state.delimiter.size();
-  auto feed = [&](std::string_view bytes) {
-    if (sink) sink->Take(bytes);
-  };
-  while (state.messageLeft != 0) {
-    if (state.needRefill) {
-      if (!state.endOfData) RefillBuffer(state, stream);
-      if (state.endOfData) return;
+  InStep(kStepPassOver, [&] {
+    const int32_t length = state.delimiter.size();
+    auto feed = [&](std::string_view bytes) {
+      if (sink) sink->Take(bytes);
+    };
+    while (state.messageLeft != 0) {
+      if (state.needRefill) {
+        if (!state.endOfData) RefillBuffer(state, stream);
+        if (state.endOfData) return;
+      }
+      // Look only as far as the message reaches.
+      const size_t from = static_cast<size_t>(state.scanPos - 1);
+      const size_t reach = static_cast<size_t>(
+          InMessage(state, state.buffer.size() - state.scanPos + 1));
+      std::string_view window = state.buffer.view().substr(from, reach);
+      size_t found = length == 1 ? FindByte(window, state.delimiter.at(1))
+                                 : window.find(state.delimiter.view());
+      if (found != std::string_view::npos) {
+        feed(window.substr(0, found));
+        Consume(state, static_cast<int32_t>(found) + length);
+        return;
+      }
+      if (state.messageLeft >= 0 &&
+          static_cast<int64_t>(reach) == state.messageLeft) {
+        // The message ends before its delimiter.
+        feed(window);
+        Consume(state, static_cast<int32_t>(reach));
+        return;
+      }
+      // Keep only what could be the start of a delimiter split by the chunk
+      // boundary.
+      const int32_t keep =
+          std::clamp(length - 1, 0, static_cast<int32_t>(window.size()));
+      feed(window.substr(0, window.size() - keep));
+      if (state.messageLeft >= 0) {
+        state.messageLeft -= static_cast<int64_t>(window.size()) - keep;
+      }
+      if (keep > 0) state.tail.Assign(window.substr(window.size() - keep));
+      state.needRefill = true;
     }
-    // Look only as far as the message reaches.
-    const size_t from = static_cast<size_t>(state.scanPos - 1);
-    const size_t reach = static_cast<size_t>(
-        InMessage(state, state.buffer.size() - state.scanPos + 1));
-    std::string_view window = state.buffer.view().substr(from, reach);
-    size_t found = length == 1 ? FindByte(window, state.delimiter.at(1))
-                               : window.find(state.delimiter.view());
-    if (found != std::string_view::npos) {
-      feed(window.substr(0, found));
-      Consume(state, static_cast<int32_t>(found) + length);
-      return;
-    }
-    if (state.messageLeft >= 0 &&
-        static_cast<int64_t>(reach) == state.messageLeft) {
-      // The message ends before its delimiter.
-      feed(window);
-      Consume(state, static_cast<int32_t>(reach));
-      return;
-    }
-    // Keep only what could be the start of a delimiter split by the chunk
-    // boundary.
-    const int32_t keep =
-        std::clamp(length - 1, 0, static_cast<int32_t>(window.size()));
-    feed(window.substr(0, window.size() - keep));
-    if (state.messageLeft >= 0) {
-      state.messageLeft -= static_cast<int64_t>(window.size()) - keep;
-    }
-    if (keep > 0) state.tail.Assign(window.substr(window.size() - keep));
-    state.needRefill = true;
-  }
+  });
 }
 
 void SkipBytes(ScanState& state, File& stream, int64_t count) {
-  StepScope step(kStepPassOver);
-  count = InMessage(state, count);
-  while (count > 0) {
-    if (state.needRefill) {
-      if (!state.endOfData) RefillBuffer(state, stream);
-      if (state.endOfData) return;
+  InStep(kStepPassOver, [&] {
+    count = InMessage(state, count);
+    while (count > 0) {
+      if (state.needRefill) {
+        if (!state.endOfData) RefillBuffer(state, stream);
+        if (state.endOfData) return;
+      }
+      int32_t take = static_cast<int32_t>(
+          std::min<int64_t>(count, state.buffer.size() - state.scanPos + 1));
+      Consume(state, take);
+      count -= take;
     }
-    int32_t take = static_cast<int32_t>(
-        std::min<int64_t>(count, state.buffer.size() - state.scanPos + 1));
-    Consume(state, take);
-    count -= take;
-  }
+  });
 }
 
 void ReadBytes(ScanState& state, File& stream, int32_t count,
                std::string& out) {
-  StepScope step(kStepPassOver);
-  out.clear();
-  int64_t left = InMessage(state, count);
-  while (left > 0) {
-    if (state.needRefill) {
-      if (!state.endOfData) RefillBuffer(state, stream);
-      if (state.endOfData) return;
+  InStep(kStepPassOver, [&] {
+    out.clear();
+    int64_t left = InMessage(state, count);
+    while (left > 0) {
+      if (state.needRefill) {
+        if (!state.endOfData) RefillBuffer(state, stream);
+        if (state.endOfData) return;
+      }
+      const int32_t take = static_cast<int32_t>(
+          std::min<int64_t>(left, state.buffer.size() - state.scanPos + 1));
+      out.append(state.buffer.view().substr(state.scanPos - 1, take));
+      Consume(state, take);
+      left -= take;
     }
-    const int32_t take = static_cast<int32_t>(
-        std::min<int64_t>(left, state.buffer.size() - state.scanPos + 1));
-    out.append(state.buffer.view().substr(state.scanPos - 1, take));
-    Consume(state, take);
-    left -= take;
-  }
+  });
 }
 
 void SkipRestOfMessage(ScanState& state, File& stream) {

@@ -38,13 +38,14 @@ bool StreamSource::Next(Message& message) {
 }
 
 bool StreamSource::CutWholeHeader(Message& message) {
-  MarkStep(kStepSender);
-  const std::string_view header = PeekWhole(state_, stream_, kHeaderSize);
-  if (header.empty()) return false;
-  std::memcpy(header_.data(), header.data(), kHeaderSize);
-  PassPeeked(state_, kHeaderSize);
-  return CutStoredHeader(std::string_view(header_.data(), header_.size()),
-                         message);
+  return InStep(kStepSender, [&] {
+    const std::string_view header = PeekWhole(state_, stream_, kHeaderSize);
+    if (header.empty()) return false;
+    std::memcpy(header_.data(), header.data(), kHeaderSize);
+    PassPeeked(state_, kHeaderSize);
+    return CutStoredHeader(std::string_view(header_.data(), header_.size()),
+                           message);
+  });
 }
 
 bool StreamSource::ReadHeader(Message& message) {
@@ -61,11 +62,16 @@ bool StreamSource::ReadHeader(Message& message) {
       {kStepDate, kDateSlot, &date_, &Message::date},
   };
   for (const Field& field : fields) {
-    MarkStep(field.step);
-    const int32_t read = ReadField(state_, stream_, field.slot);
-    // Not one byte of a message is left: there is none.
-    if (field.step == kStepSender && read == 0) return false;
-    field.into->assign(state_.field);
+    const bool read = InStep(field.step, [&] {
+      // Not one byte of a message is left: there is none.
+      if (ReadField(state_, stream_, field.slot) == 0 &&
+          field.step == kStepSender) {
+        return false;
+      }
+      field.into->assign(state_.field);
+      return true;
+    });
+    if (!read) return false;
     message.*field.view = *field.into;
     ++message.fields;
   }
@@ -75,14 +81,15 @@ bool StreamSource::ReadHeader(Message& message) {
 }
 
 void StreamSource::ReadText(TextSink* sink) {
-  MarkStep(kStepPassOver);
-  state_.delimiter = zero_;
-  // Where the message's end is known and nothing reads its text, its zero
-  // byte need not be looked for: the same chunks are read.
-  if (sink || state_.messageLeft < 0) {
-    SkipPastDelimiter(state_, stream_, sink);
-  }
-  SkipRestOfMessage(state_, stream_);
+  InStep(kStepPassOver, [&] {
+    state_.delimiter = zero_;
+    // Where the message's end is known and nothing reads its text, its zero
+    // byte need not be looked for: the same chunks are read.
+    if (sink || state_.messageLeft < 0) {
+      SkipPastDelimiter(state_, stream_, sink);
+    }
+    SkipRestOfMessage(state_, stream_);
+  });
 }
 
 }  // namespace msgscan

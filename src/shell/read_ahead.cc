@@ -73,7 +73,8 @@ AheadFile ReadWhole(FileSystem& files, std::string_view name) {
   } catch (const std::bad_alloc&) {
     file.bytes.reset();
     file.size = 0;
-    file.failure = RunError(kOutOfStringSpace, TakeNoMemoryStep());
+    // Given its step where the copy meets it.
+    file.failure = RunError(kOutOfStringSpace);
     file.failure->words = "out of memory";
     try {
       file.failure->name = name;

@@ -9,18 +9,13 @@ namespace msgscan {
 
 namespace {
 
-constexpr Checkpoint kNoStep = -1;
-[[gnu::tls_model("initial-exec")]] thread_local Checkpoint no_memory_step =
-    kNoStep;
-
 // Memory set aside for the end of a run that ran out of it: let go when an
 // allocation first fails, so that the exception, the trap's report and the
 // exit find room.
 constexpr size_t kNoMemoryReserve = 16 * 1024;
 std::atomic<void*> no_memory_reserve{nullptr};
 
-[[noreturn]] void NoteNoMemoryStep() {
-  no_memory_step = current_step;
+[[noreturn]] void LetGoOfReserve() {
   std::free(no_memory_reserve.exchange(nullptr));
   throw std::bad_alloc();
 }
@@ -51,7 +46,7 @@ constexpr CodeMessage kMessages[] = {
 
 }  // namespace
 
-bool CatchNoMemorySteps() {
+bool CatchNoMemory() {
   if (!no_memory_reserve.load()) {
     void* reserve = std::malloc(kNoMemoryReserve);
     if (reserve) {
@@ -60,15 +55,13 @@ bool CatchNoMemorySteps() {
       std::free(no_memory_reserve.exchange(reserve));
     }
   }
-  std::set_new_handler(NoteNoMemoryStep);
+  std::set_new_handler(LetGoOfReserve);
   return no_memory_reserve.load() != nullptr;
 }
 
-Checkpoint TakeNoMemoryStep() {
-  const Checkpoint step =
-      no_memory_step == kNoStep ? current_step : no_memory_step;
-  no_memory_step = kNoStep;
-  return step;
+Checkpoint StepOf(const std::bad_alloc& failure) {
+  const auto* noted = dynamic_cast<const NoMemory*>(&failure);
+  return noted ? noted->step : kStepTrap;
 }
 
 RunError FileError(int32_t code, const std::string& name, const char* words) {

@@ -2,6 +2,7 @@
 #define MSGSCAN_TEXT_RUN_ERROR_H_
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "text/text.h"
@@ -33,8 +34,8 @@ enum ErrorCode : int32_t {
 };
 
 // The number of a program step, fixed by where the step stands in the
-// program. Every step marks itself before it runs, so an error carries the
-// number of the step that raised it, whichever routine called that step.
+// program. Each step runs its work through InStep, which gives the errors
+// raised in it its number, whichever routine called that step.
 using Checkpoint = int32_t;
 
 // The program's steps, each with the number the error report shows.
@@ -51,57 +52,27 @@ enum Step : Checkpoint {
   kStepDate = 5,
   // Passing over the rest of a message; a field's search and cut; shutdown.
   kStepPassOver = 7,
-  kStepReadChunk = 9,  // reading a chunk of the stream and joining it
+  kStepReadChunk = 9,     // reading a chunk of the stream and joining it
   kStepWriteColumn = 11,  // writing a column of a record line
-  // The end-of-stream test of a refill, which the report numbers as the
-  // writing of a column.
-  kStepEndOfStreamTest = 11,
-  kStepAfterChunk = 15,  // counting a chunk read, resetting the position
+  // A refill's end-of-stream test (11) and its count of the chunk read (15)
+  // are steps too, but raise nothing.
 };
 
-// The step now running. Marked many times per message, so kept inline. Each
-// thread has its own: a thread that reads files ahead raises its errors
-// without touching the run's step.
-[[gnu::tls_model("initial-exec")]] inline thread_local Checkpoint current_step =
-    0;
+// The step of an error that no step has claimed yet: raised outside every
+// step, it is the trap's own (kStepTrap).
+inline constexpr Checkpoint kNoStep = -1;
 
-inline void MarkStep(Checkpoint checkpoint) { current_step = checkpoint; }
-inline Checkpoint CurrentStep() { return current_step; }
-
-// Marks `checkpoint` for the life of the scope and puts back the step that
-// ran before on every exit. A failure keeps the step it arose in by itself
-// (a RunError when it is made, a failed allocation through
-// CatchNoMemorySteps), so the report built after unwinding still names it.
-class StepScope {
- public:
-  explicit StepScope(Checkpoint checkpoint) : previous_(current_step) {
-    MarkStep(checkpoint);
-  }
-  ~StepScope() { MarkStep(previous_); }
-  StepScope(const StepScope&) = delete;
-  StepScope& operator=(const StepScope&) = delete;
-
- private:
-  const Checkpoint previous_;
-};
-
-// From now on an allocation that fails notes the step running on its thread
-// before std::bad_alloc is thrown, and lets go of a reserve set aside here
-// (again, when an earlier failure took it), so that what the failure's
-// report and the exit need finds memory. False when the reserve could not
-// be set aside.
-bool CatchNoMemorySteps();
-
-// The step in which the last failed allocation of this thread failed, taken
-// once; the running step when none is noted (a std::bad_alloc not thrown by
-// an allocation).
-Checkpoint TakeNoMemoryStep();
+// From now on an allocation that fails lets go of a reserve set aside here
+// (again, when an earlier failure took it) before std::bad_alloc is thrown,
+// so that what the failure's report and the exit need finds memory. False
+// when the reserve could not be set aside.
+bool CatchNoMemory();
 
 // A failure of the run: its error code and the checkpoint of the failing
 // step, and what the system said of it and of which file, where it did.
 struct RunError {
-  // Takes the checkpoint of the step now running.
-  explicit RunError(int32_t code) : code(code), checkpoint(CurrentStep()) {}
+  // Given its step by the step it is raised in (InStep).
+  explicit RunError(int32_t code) : code(code), checkpoint(kNoStep) {}
   RunError(int32_t code, Checkpoint checkpoint)
       : code(code), checkpoint(checkpoint) {}
 
@@ -118,8 +89,35 @@ struct RunError {
   const char* about = nullptr;
 };
 
+// A failed allocation, with the step it failed in.
+struct NoMemory : std::bad_alloc {
+  explicit NoMemory(Checkpoint step) : step(step) {}
+  Checkpoint step;
+};
+
+// Runs `body` as step `step`: a RunError raised in it that no step within
+// claimed is given `step`, and a failed allocation becomes NoMemory of
+// `step`, so that the innermost step a failure arose in is the one the
+// report names. Costs nothing while nothing fails.
+template <typename Body>
+decltype(auto) InStep(Checkpoint step, Body&& body) {
+  try {
+    return body();
+  } catch (RunError& error) {
+    if (error.checkpoint == kNoStep) error.checkpoint = step;
+    throw;
+  } catch (const NoMemory&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw NoMemory(step);
+  }
+}
+
+// The step `failure` arose in; kStepTrap for one raised outside every step.
+Checkpoint StepOf(const std::bad_alloc& failure);
+
 // A failure on the file `name` for a reason of the program's own, such as
-// "Not a regular file", at the running step.
+// "Not a regular file".
 RunError FileError(int32_t code, const std::string& name, const char* words);
 
 // The message text of `code`; "Unprintable error" for a code with no entry.

@@ -28,55 +28,58 @@ TEST(RunErrorTest, EveryCodeHasItsMessage) {
   }
 }
 
-TEST(RunErrorTest, CarriesTheStepThatRaisedIt) {
-  MarkStep(9);
-  RunError raised(kDiskFull);
-  MarkStep(2);
-  EXPECT_EQ(raised.code, 61);
-  EXPECT_EQ(raised.checkpoint, 9);
+// The innermost step a failure arose in names it, however many steps
+// around it pass it on: a RunError, and a failed allocation.
+TEST(RunErrorTest, TheInnermostStepClaimsAFailure) {
+  auto step_of = [](auto raise) -> Checkpoint {
+    try {
+      InStep(2, [&] {
+        InStep(7, [] {});  // a step that ended claims nothing later
+        InStep(9, [&] { InStep(11, raise); });
+      });
+    } catch (const RunError& e) {
+      return e.checkpoint;
+    } catch (const std::bad_alloc& e) {
+      return StepOf(e);
+    }
+    return kNoStep;
+  };
+  EXPECT_EQ(step_of([] { throw RunError(kDeviceIoError); }), 11);
+  EXPECT_EQ(step_of([] { throw std::bad_alloc(); }), 11);
+  // Made with its own step, it keeps it.
+  EXPECT_EQ(step_of([] { throw RunError(kDeviceIoError, 15); }), 15);
+  // Raised in the middle step, after the inner one ended.
   try {
-    Text ignored = MidText(Text("x"), 0, 1);
+    InStep(2, [] {
+      InStep(9, [] {
+        InStep(11, [] {});
+        Text ignored = MidText(Text("x"), 0, 1);
+      });
+    });
     ADD_FAILURE() << "start 0 was accepted";
   } catch (const RunError& e) {
     EXPECT_EQ(e.code, 5);
-    EXPECT_EQ(e.checkpoint, 2);
-  }
-}
-
-// A step marked by scope is put back on every exit; a failure keeps the step
-// it arose in: a RunError the one it was made in, an allocation that fails
-// the one it failed in.
-TEST(RunErrorTest, StepScopeKeepsTheFailingStep) {
-  MarkStep(2);
-  {
-    StepScope outer(7);
-    { StepScope inner(11); }
-    EXPECT_EQ(CurrentStep(), 7);
-  }
-  EXPECT_EQ(CurrentStep(), 2);
-  try {
-    StepScope outer(7);
-    StepScope inner(9);
-    throw RunError(kDeviceIoError);
-  } catch (const RunError& e) {
     EXPECT_EQ(e.checkpoint, 9);
   }
-  EXPECT_EQ(CurrentStep(), 2);
+  // Outside every step, a failure is nobody's yet: the trap's.
+  EXPECT_EQ(RunError(kDiskFull).checkpoint, kNoStep);
+  EXPECT_EQ(StepOf(std::bad_alloc()), kStepTrap);
+}
 
-  CatchNoMemorySteps();
+// A failing allocation lets go of the reserve, so that the report finds
+// memory, and is raised as std::bad_alloc.
+TEST(RunErrorTest, NoMemoryLetsGoOfTheReserve) {
+  ASSERT_TRUE(CatchNoMemory());
   std::new_handler on_no_memory = std::get_new_handler();
   ASSERT_NE(on_no_memory, nullptr);
   try {
-    StepScope outer(7);
-    StepScope inner(11);
-    on_no_memory();  // what a failing allocation calls
+    InStep(4, [&] { on_no_memory(); });  // what a failing allocation calls
     ADD_FAILURE() << "no std::bad_alloc";
-  } catch (const std::bad_alloc&) {
-    EXPECT_EQ(TakeNoMemoryStep(), 11);
+  } catch (const std::bad_alloc& e) {
+    EXPECT_EQ(StepOf(e), 4);
   }
-  EXPECT_EQ(CurrentStep(), 2);
-  // Taken once: a std::bad_alloc thrown otherwise names the running step.
-  EXPECT_EQ(TakeNoMemoryStep(), 2);
+  // Set aside again for the next failure.
+  EXPECT_TRUE(CatchNoMemory());
   std::set_new_handler(nullptr);
 }
 

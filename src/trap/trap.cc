@@ -71,7 +71,10 @@ void WriteReport(Screen& screen, const RunError& error) {
   screen.WriteItem(" ");
   screen.WriteItem(ErrorMessageText(error.code));
   screen.WriteItem(" after ");
-  screen.WriteItem(FormatNumberItem(error.checkpoint, room));
+  // A failure raised outside every step is the trap's own.
+  const Checkpoint step =
+      error.checkpoint == kNoStep ? kStepTrap : error.checkpoint;
+  screen.WriteItem(FormatNumberItem(step, room));
   screen.EndLine();
 }
 
@@ -89,7 +92,6 @@ void ReportError(const RunError& error, Screen& screen, Console& console,
 
 int TrapError(const RunError& error, Screen& screen, Console& console,
               OpenFiles& open, bool wait, std::string_view area) {
-  MarkStep(kStepTrap);
   ReportError(error, screen, console, area);
   if (wait) console.WaitForKey();
   try {

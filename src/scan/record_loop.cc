@@ -1,7 +1,8 @@
 // Each message goes through three steps: read (its header from the source,
-// then its text through the kludge reader and, under --new, the identity
-// hasher), decide (a high-water mark, a message seen before, mail to the
-// sysop) and write (its line to the log and the screen, or as JSON), once.
+// then its text in one pass that gives the kludge reader, under --new the
+// identity hasher and the statistics what each reads of it), decide (a
+// high-water mark, a message seen before, mail to the sysop) and write (its
+// line to the log and the screen, or as JSON), once.
 #include "scan/record_loop.h"
 
 #include <array>
@@ -16,30 +17,13 @@
 #include "source/high_water.h"
 #include "source/record_identity.h"
 #include "source/stored_header.h"
+#include "source/text_pass.h"
 #include "text/ascii.h"
 #include "text/run_error.h"
 
 namespace msgscan {
 
 namespace {
-
-// A message's text, to the readers that look at it.
-class TextReaders : public TextSink {
- public:
-  TextReaders(KludgeReader* kludges, IdentityHasher* identity,
-              TextFactsReader* facts)
-      : kludges_(kludges), identity_(identity), facts_(facts) {}
-  void Take(std::string_view piece) override {
-    if (kludges_) kludges_->Feed(piece);
-    if (identity_) identity_->Feed(piece);
-    if (facts_) facts_->Feed(piece);
-  }
-
- private:
-  KludgeReader* const kludges_;
-  IdentityHasher* const identity_;
-  TextFactsReader* const facts_;
-};
 
 class RecordLoop {
  public:
@@ -89,6 +73,7 @@ class RecordLoop {
   MessageCounts& counts_;
   Message message_;
   std::optional<IdentityHasher> identity_;  // under --new
+  TextPass pass_;
   bool identity_takes_text_ = true;
   // Only the JSON and the statistics read the date and the addresses.
   const bool decodes_;
@@ -141,9 +126,14 @@ void RecordLoop::ReadText() {
   }
   IdentityHasher* identity =
       identity_ && identity_takes_text_ ? &*identity_ : nullptr;
-  TextReaders readers(read_kludges ? &kludges_ : nullptr, identity, facts);
-  source_.ReadText(read_kludges || identity || facts ? &readers : nullptr);
-  kludges_.End();
+  const bool read = read_kludges || identity || facts;
+  if (read) {
+    pass_.Begin(TextReaders{.kludges = read_kludges ? &kludges_ : nullptr,
+                            .identity = identity,
+                            .facts = facts});
+  }
+  source_.ReadText(read ? &pass_ : nullptr);
+  if (read) pass_.End();
   Decode();
   ChooseCharset();
 }

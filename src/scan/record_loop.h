@@ -6,7 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/stop.h"
-#include "scan/kludges.h"
+#include "source/kludges.h"
 #include "scan/line_writer.h"
 #include "scan/personal.h"
 #include "screen/json_lines.h"

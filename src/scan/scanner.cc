@@ -115,48 +115,55 @@ std::string_view PeekWhole(ScanState& state, File& stream, int32_t count) {
 
 void PassPeeked(ScanState& state, int32_t count) { Consume(state, count); }
 
-void SkipPastDelimiter(ScanState& state, File& stream, TextSink* sink) {
-  InStep(kStepPassOver, [&] {
-    const int32_t length = state.delimiter.size();
-    auto feed = [&](std::string_view bytes) {
-      if (sink) sink->Take(bytes);
-    };
-    while (state.messageLeft != 0) {
-      if (state.needRefill) {
-        if (!state.endOfData) RefillBuffer(state, stream);
-        if (state.endOfData) return;
-      }
-      // Look only as far as the message reaches.
-      const size_t from = static_cast<size_t>(state.scanPos - 1);
-      const size_t reach = static_cast<size_t>(
-          InMessage(state, state.buffer.size() - state.scanPos + 1));
-      std::string_view window = state.buffer.view().substr(from, reach);
-      size_t found = length == 1 ? FindByte(window, state.delimiter.at(1))
-                                 : window.find(state.delimiter.view());
-      if (found != std::string_view::npos) {
-        feed(window.substr(0, found));
-        Consume(state, static_cast<int32_t>(found) + length);
-        return;
-      }
-      if (state.messageLeft >= 0 &&
-          static_cast<int64_t>(reach) == state.messageLeft) {
-        // The message ends before its delimiter.
-        feed(window);
-        Consume(state, static_cast<int32_t>(reach));
-        return;
-      }
-      // Keep only what could be the start of a delimiter split by the chunk
-      // boundary.
-      const int32_t keep =
-          std::clamp(length - 1, 0, static_cast<int32_t>(window.size()));
-      feed(window.substr(0, window.size() - keep));
-      if (state.messageLeft >= 0) {
-        state.messageLeft -= static_cast<int64_t>(window.size()) - keep;
-      }
-      if (keep > 0) state.tail.Assign(window.substr(window.size() - keep));
-      state.needRefill = true;
+namespace {
+
+// SkipPastDelimiter's work, under its step.
+void PassDelimiter(ScanState& state, File& stream, TextSink* sink) {
+  const int32_t length = state.delimiter.size();
+  auto feed = [&](std::string_view bytes) {
+    if (sink) sink->Take(bytes);
+  };
+  while (state.messageLeft != 0) {
+    if (state.needRefill) {
+      if (!state.endOfData) RefillBuffer(state, stream);
+      if (state.endOfData) return;
     }
-  });
+    // Look only as far as the message reaches.
+    const size_t from = static_cast<size_t>(state.scanPos - 1);
+    const size_t reach = static_cast<size_t>(
+        InMessage(state, state.buffer.size() - state.scanPos + 1));
+    std::string_view window = state.buffer.view().substr(from, reach);
+    size_t found = length == 1 ? FindByte(window, state.delimiter.at(1))
+                               : window.find(state.delimiter.view());
+    if (found != std::string_view::npos) {
+      feed(window.substr(0, found));
+      Consume(state, static_cast<int32_t>(found) + length);
+      return;
+    }
+    if (state.messageLeft >= 0 &&
+        static_cast<int64_t>(reach) == state.messageLeft) {
+      // The message ends before its delimiter.
+      feed(window);
+      Consume(state, static_cast<int32_t>(reach));
+      return;
+    }
+    // Keep only what could be the start of a delimiter split by the chunk
+    // boundary.
+    const int32_t keep =
+        std::clamp(length - 1, 0, static_cast<int32_t>(window.size()));
+    feed(window.substr(0, window.size() - keep));
+    if (state.messageLeft >= 0) {
+      state.messageLeft -= static_cast<int64_t>(window.size()) - keep;
+    }
+    if (keep > 0) state.tail.Assign(window.substr(window.size() - keep));
+    state.needRefill = true;
+  }
+}
+
+}  // namespace
+
+void SkipPastDelimiter(ScanState& state, File& stream, TextSink* sink) {
+  InStep(kStepPassOver, [&] { PassDelimiter(state, stream, sink); });
 }
 
 void SkipBytes(ScanState& state, File& stream, int64_t count) {

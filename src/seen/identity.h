@@ -19,14 +19,13 @@ struct Identity {
 };
 
 // Hashes one message after another from the parts the scan meets, in
-// order: the header's text fields, its numeric fields, then the text in
-// pieces of any size.
+// order: the header's text fields, its numeric fields, then the bytes of
+// its text that count, in pieces of any size (the text pass tells which:
+// every line but those that tossers change, LeftOutOfIdentity).
 //
 // What readers and tossers change in a stored message is left out: of the
 // numeric fields only the addresses count (not the times read, the cost,
-// the reply links or the attributes), and of the text every line that
-// starts with "SEEN-BY:", 0x01 "PATH:" or 0x01 "Via" is left out, with the
-// line feeds before it. Lines end at 0x0D.
+// the reply links or the attributes).
 class IdentityHasher {
  public:
   IdentityHasher();
@@ -43,35 +42,16 @@ class IdentityHasher {
   // here on (header_hash).
   void AddNumbers(std::string_view numbers);
   uint64_t header_hash() const { return header_hash_; }
-  // The next bytes of the text.
-  void Feed(std::string_view bytes);
+  // The next bytes of the text that count.
+  void AddText(std::string_view bytes);
   // The message's identity.
   Identity End();
 
  private:
-  // Bytes that can start a line that is left out; a line's first bytes
-  // are held until they tell whether it is.
-  static constexpr size_t kHeadSize = 8;
-
-  void Add(const char* bytes, size_t n);
-  // Takes the bytes of the line held, from `at` up to `end`, until the line
-  // is known to count or not; returns where it stopped.
-  const char* JudgeHeld(const char* at, const char* end);
-  // The line feeds and first bytes held, which count.
-  void KeepHeld();
-  bool holding() const { return line_feeds_ > 0 || head_size_ > 0; }
-
   void* state_;  // the text's
   std::string header_;
   uint64_t header_hash_ = 0;
   bool header_done_ = false;
-  bool line_start_ = true;  // the next byte fed starts a line
-  bool skipping_ = false;   // in a line that is left out
-  // The start of a line that the last piece ended in, not added yet: line
-  // feeds, then the first bytes of what may be a line that is left out.
-  size_t line_feeds_ = 0;
-  char head_[kHeadSize];
-  size_t head_size_ = 0;
 };
 
 }  // namespace msgscan

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "source/text_pass.h"
 #include "text/layout.h"
 
 namespace msgscan {
@@ -104,10 +105,14 @@ bool StartIdentity(const Message& m, IdentityHasher& hasher) {
     SetNumber(numbers, kDestNode, m.dest->node);
   }
   hasher.AddNumbers(std::string_view(numbers.data(), numbers.size()));
-  // A zero byte in a kludge ended the text there.
+  // A zero byte in a kludge ended the text there. The kludge lines are read
+  // as a text's are: PATH and Via leave them.
   const std::string lines = KludgeLines(m);
   const size_t zero = lines.find('\0');
-  hasher.Feed(std::string_view(lines).substr(0, zero));
+  TextPass pass;
+  pass.Begin(TextReaders{.identity = &hasher});
+  pass.Take(std::string_view(lines).substr(0, zero));
+  pass.End();
   return zero == std::string::npos;
 }
 

@@ -6,12 +6,21 @@
 
 #include "base/message_builder.h"
 #include "fakes.h"
+#include "source/text_pass.h"
 #include "text/layout.h"
 
 namespace msgscan {
 namespace {
 
 using namespace std::string_view_literals;
+
+// Reads `text` for the identity, as the record loop does.
+void Feed(IdentityHasher& hasher, std::string_view text) {
+  TextPass pass;
+  pass.Begin(TextReaders{.identity = &hasher});
+  pass.Take(text);
+  pass.End();
+}
 
 // The identity of a stored message with these header fields, numeric
 // fields and text: what the states on disk hold.
@@ -24,7 +33,7 @@ Identity OfStored(std::string_view from, std::string_view to,
     hasher.AddField(field);
   }
   hasher.AddNumbers(numbers);
-  hasher.Feed(text);
+  Feed(hasher, text);
   return hasher.End();
 }
 
@@ -53,7 +62,7 @@ Identity OfRecord(MessageBuilder& b, std::string_view text) {
   const bool takes_text = StartIdentity(m, hasher);
   testing::TextCollector sent;
   b.Send(sent, [&](uint64_t at, size_t n) { return text.substr(at, n); });
-  if (takes_text) hasher.Feed(sent.bytes);
+  if (takes_text) Feed(hasher, sent.bytes);
   return hasher.End();
 }
 
@@ -138,7 +147,7 @@ TEST(RecordIdentityTest, AStoredMessageByItsOwnBytes) {
   IdentityHasher hasher;
   hasher.Begin();
   EXPECT_TRUE(StartIdentity(m, hasher));
-  hasher.Feed("text\r");
+  Feed(hasher, "text\r");
   EXPECT_EQ(hasher.End(),
             OfStored("Ann", "Bob", "Hi", m.date, numbers, "text\r"));
 }

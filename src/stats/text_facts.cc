@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/text_line.h"
+
 namespace msgscan {
 
 namespace {
@@ -46,20 +48,6 @@ bool IsQuoted(std::string_view line, bool utf8) {
   return before < kQuoteWithin;
 }
 
-// Where the first CR or LF of `bytes` from `at` on lies: the CR that ends
-// lines in a message text, looked for by memchr, then a LF before it (not
-// by find_first_of, which looks for each byte of its set in turn).
-size_t LineEnd(std::string_view bytes, size_t at) {
-  const char* from = bytes.data() + at;
-  const size_t n = bytes.size() - at;
-  const void* cr = std::memchr(from, '\r', n);
-  const size_t before =
-      cr ? static_cast<size_t>(static_cast<const char*>(cr) - from) : n;
-  const void* lf = std::memchr(from, '\n', before);
-  if (lf) return at + static_cast<size_t>(static_cast<const char*>(lf) - from);
-  return cr ? at + before : std::string_view::npos;
-}
-
 }  // namespace
 
 std::string SoftwareName(std::string_view words) {
@@ -93,11 +81,14 @@ void TextFactsReader::Begin() {
   first_line_ = true;
 }
 
-void TextFactsReader::Feed(std::string_view bytes) {
+void TextFactsReader::Content(std::string_view bytes) {
   size_t at = 0;
   while (at < bytes.size()) {
-    size_t end = LineEnd(bytes, at);
-    const size_t stop = end == std::string_view::npos ? bytes.size() : end;
+    const void* lf =
+        std::memchr(bytes.data() + at, kTextLineFeed, bytes.size() - at);
+    const size_t stop =
+        lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data())
+           : bytes.size();
     if (stop > at) {
       in_line_ = true;
       if (line_.size() < kKeep) {
@@ -107,17 +98,15 @@ void TextFactsReader::Feed(std::string_view bytes) {
       line_bytes_ += static_cast<int64_t>(stop - at);
       line_chars_ += CharsIn(bytes.substr(at, stop - at));
     }
-    if (end == std::string_view::npos) break;
-    // The LF of a CR LF ends an empty line, which counts for nothing.
+    if (!lf) break;
     EndLine();
-    at = end + 1;
+    at = stop + 1;
   }
 }
 
 void TextFactsReader::EndLine() {
   if (!in_line_) return;
-  Judge(line_, line_bytes_, line_chars_, first_line_);
-  first_line_ = false;
+  Judge(line_, line_bytes_, line_chars_);
   line_.clear();
   line_bytes_ = 0;
   line_chars_ = 0;
@@ -128,20 +117,15 @@ void TextFactsReader::ReadKludge(std::string_view line) {
   if (StartsWith(line, "PID:")) pid_ = SoftwareName(line.substr(4));
 }
 
-void TextFactsReader::Judge(std::string_view line, int64_t bytes, int64_t chars,
-                            bool first) {
-  if (line[0] == '\x01') {
-    if (StartsWith(line, "\x01PID:")) pid_ = SoftwareName(line.substr(5));
-    return;
-  }
-  if ((first && StartsWith(line, "AREA:")) || StartsWith(line, "SEEN-BY:") ||
-      StartsWith(line, " * Origin:")) {
-    return;
-  }
-  if (line == "---" || StartsWith(line, "--- ")) {
+void TextFactsReader::Judge(std::string_view line, int64_t bytes,
+                            int64_t chars) {
+  const LineKind kind = KindOfLine(line, first_line_);
+  first_line_ = false;
+  if (kind == LineKind::kTearline) {
     facts_.software = SoftwareName(line.substr(3));
     return;
   }
+  if (!CountsAsWritten(kind)) return;
   ++facts_.lines;
   facts_.bytes += bytes;
   facts_.chars += chars;

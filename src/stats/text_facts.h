@@ -31,13 +31,18 @@ struct TextFacts {
   std::string software;
 };
 
-// Reads the facts of a message text, fed in pieces of any size. Lines end
-// at CR (a LF after it, or on its own, ends one too).
+// Reads the facts of a message text from its lines with words, as the text
+// pass gives them (the kludge lines as kludges): each line's bytes after its
+// leading line feeds, in pieces of any size, then its end. A line feed
+// within a line ends a line of the facts too.
 class TextFactsReader {
  public:
   void Begin();
-  void Feed(std::string_view bytes);
-  // A kludge kept apart from the text (a base's): its line after the 0x01.
+  // The next bytes of the line (no CR among them).
+  void Content(std::string_view bytes);
+  // The line has ended.
+  void EndLine();
+  // A kludge (a base's, or a kludge line's): its line after the 0x01.
   void ReadKludge(std::string_view line);
   // The text has ended; the facts are final.
   const TextFacts& End();
@@ -47,10 +52,9 @@ class TextFactsReader {
   // Bytes of a line kept to judge it; the rest is only counted.
   static constexpr size_t kKeep = 80;
 
-  void EndLine();
   // Counts the line whose first bytes are `line` (of `bytes`, `chars` read
-  // as UTF-8), the text's first when `first`.
-  void Judge(std::string_view line, int64_t bytes, int64_t chars, bool first);
+  // as UTF-8).
+  void Judge(std::string_view line, int64_t bytes, int64_t chars);
 
   TextFacts facts_;
   std::string pid_;

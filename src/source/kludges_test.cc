@@ -1,11 +1,28 @@
-#include "scan/kludges.h"
+#include "source/kludges.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "source/text_pass.h"
+
 namespace msgscan {
 namespace {
+
+// Reads `text` through the text pass, whole (`piece` 0) or in pieces of
+// `piece` bytes.
+void Read(KludgeReader& reader, std::string_view text, size_t piece) {
+  TextPass pass;
+  pass.Begin(TextReaders{.kludges = &reader});
+  if (piece == 0) {
+    pass.Take(text);
+  } else {
+    for (size_t at = 0; at < text.size(); at += piece) {
+      pass.Take(text.substr(at, piece));
+    }
+  }
+  pass.End();
+}
 
 // What a text says, fed whole and then in pieces of every size.
 void ExpectFound(const std::string& text, const char* identifier,
@@ -13,14 +30,7 @@ void ExpectFound(const std::string& text, const char* identifier,
   for (size_t piece = 0; piece <= 7; ++piece) {
     KludgeReader reader;
     reader.Begin();
-    if (piece == 0) {
-      reader.Feed(text);
-    } else {
-      for (size_t at = 0; at < text.size(); at += piece) {
-        reader.Feed(std::string_view(text).substr(at, piece));
-      }
-    }
-    reader.End();
+    Read(reader, text, piece);
     const CharsetKludges& found = reader.found();
     EXPECT_EQ(found.has_identifier, identifier != nullptr)
         << ::testing::PrintToString(text) << " by " << piece;
@@ -140,14 +150,7 @@ TEST(KludgeReaderTest, EchomailOriginZoneAndSample) {
     for (size_t piece = 0; piece <= 7; ++piece) {
       KludgeReader reader;
       reader.Begin(false, true);
-      if (piece == 0) {
-        reader.Feed(row.text);
-      } else {
-        for (size_t at = 0; at < row.text.size(); at += piece) {
-          reader.Feed(std::string_view(row.text).substr(at, piece));
-        }
-      }
-      reader.End();
+      Read(reader, row.text, piece);
       const std::string where =
           std::string(row.what) + " by " + std::to_string(piece);
       EXPECT_EQ(reader.addresses().echomail, row.echomail) << where;
@@ -161,18 +164,13 @@ TEST(KludgeReaderTest, EchomailOriginZoneAndSample) {
 TEST(KludgeReaderTest, EachTextStartsAfresh) {
   KludgeReader reader;
   reader.Begin();
-  reader.Feed(
-      "\x01"
-      "CHRS: CP866 2\r\x01"
-      "CODEPAGE: 866\r");
-  reader.End();
+  Read(reader,
+       "\x01"
+       "CHRS: CP866 2\r\x01"
+       "CODEPAGE: 866\r",
+       0);
   reader.Begin();
-  reader.Feed(
-      "\x01"
-      "CHRS: UT");  // and a kludge line left open
-  reader.Begin();
-  reader.Feed("plain\r");
-  reader.End();
+  Read(reader, "plain\r", 0);
   EXPECT_FALSE(reader.found().has_identifier);
   EXPECT_EQ(reader.found().codepage, -1);
 }

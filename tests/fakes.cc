@@ -527,10 +527,10 @@ std::unique_ptr<QuietThread> FakeThreadStarter::Start(
   return thread;
 }
 
-bool FakeConsole::Write(const char* src, size_t n) {
-  write_sizes.push_back(n);
+bool FakeConsole::Emit(std::string& block) {
+  write_sizes.push_back(block.size());
   if (fail_at && static_cast<int>(write_sizes.size()) == fail_at) return false;
-  output.append(src, n);
+  output.append(block);
   if (on_write) on_write();
   return true;
 }

@@ -196,14 +196,12 @@ class FakeFileSystem : public FileSystem {
   void NoteSynced(const std::string& name, FakeFileData& data);
 };
 
+// A console whose output is kept: `output` has what was handed on (the
+// blocks of the console's policy; Flush hands on the rest).
 class FakeConsole : public Console {
  public:
   explicit FakeConsole(bool terminal = false) : terminal_(terminal) {}
   bool IsTerminal() override { return terminal_; }
-  bool Write(const char* src, size_t n) override;
-  void Flush() override {}
-  void WaitForKey() override { waits_at.push_back(output.size()); }
-  void WriteError(std::string_view line) override { errors.append(line); }
 
   std::string output;
   std::string errors;  // what went to standard error
@@ -214,6 +212,17 @@ class FakeConsole : public Console {
   int fail_at = 0;
   // Called after each write that went out.
   std::function<void()> on_write;
+  // The monotonic clock a terminal's flush interval is read on, and what
+  // passes at each reading (kTerminalFlushNanos: a terminal gets every
+  // item at once).
+  int64_t nanos = 0;
+  int64_t tick = 0;
+
+ protected:
+  bool Emit(std::string& block) override;
+  void EmitError(std::string_view line) override { errors.append(line); }
+  void AwaitKey() override { waits_at.push_back(output.size()); }
+  int64_t Nanos() override { return nanos += tick; }
 
  private:
   bool terminal_;

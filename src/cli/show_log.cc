@@ -18,14 +18,15 @@ namespace msgscan {
 
 namespace {
 
-// Bytes read from the log at a time, and written out at a time.
+// Bytes read from the log at a time.
 constexpr size_t kBlock = 64 * 1024;
 
-// Prints a log's lines as they come, a block of output at a time.
+// Prints a log's lines as they come; the console sends them in blocks.
 class LogPrinter {
  public:
   LogPrinter(Platform& platform, const std::string& default_charset)
       : console_(platform.console),
+        out_(platform.console.held()),
         view_(platform.environment.Utf8Locale(), platform.charsets,
               default_charset) {}
 
@@ -38,7 +39,7 @@ class LogPrinter {
       bytes.remove_prefix(end + 1);
       EndLine();
     }
-    return Send(kBlock);
+    return console_.Added();
   }
 
   // The end of the log: the last line when it was torn, without the
@@ -47,7 +48,7 @@ class LogPrinter {
     size_t marks = line_.find_last_not_of(kEndOfFileMark);
     line_.resize(marks == std::string::npos ? 0 : marks + 1);
     if (!line_.empty()) EndLine();
-    Send(1);
+    console_.Flush();
   }
 
  private:
@@ -58,18 +59,10 @@ class LogPrinter {
     line_.clear();
   }
 
-  // Writes what is collected once there are `due` bytes of it.
-  bool Send(size_t due) {
-    if (out_.size() < due) return true;
-    bool written = console_.Write(out_.data(), out_.size());
-    out_.clear();
-    return written;
-  }
-
   Console& console_;
+  std::string& out_;  // what the console holds
   LogView view_;
   std::string line_;
-  std::string out_;
 };
 
 // The log that the runs of the area at `path` (a folder, or a base) keep

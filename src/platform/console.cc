@@ -7,8 +7,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/ordered_writer.h"
@@ -20,11 +22,6 @@ namespace {
 
 // How long output may hold up a run that was asked to stop, per write.
 constexpr int kStoppingWait = 100;  // milliseconds
-
-// A terminal's bytes go out at least this often while writes come, and in
-// blocks of at most this size.
-constexpr int64_t kTerminalFlushNanos = 50'000'000;
-constexpr size_t kTerminalBlock = 64 * 1024;
 
 int64_t MonotonicNanos() {
   struct timespec now;
@@ -166,7 +163,7 @@ class BlockWriter {
   // Blocks waiting at most: the run is never far ahead of its screen.
   static constexpr size_t kQueuedBlocks = 4;
   // A block's room: a screen's block and a line past it.
-  static constexpr size_t kBlockRoom = kTerminalBlock + 4096;
+  static constexpr size_t kBlockRoom = kOutputBlock + kLineRoom;
   struct Unnoted {};
 
   StopFlag& stop_;
@@ -193,26 +190,6 @@ class ProcessConsoleImpl : public Console {
     return pipe;
   }
 
-  bool Write(const char* src, size_t n) override {
-    if (gone_) return false;
-    if (!IsTerminal()) {
-      return WriteAll(STDOUT_FILENO, src, n, stop_, gone_, &error_);
-    }
-    // A terminal that is written item by item costs a write a line: the
-    // bytes are held, and sent in blocks.
-    held_.append(src, n);
-    if (held_.size() >= kTerminalBlock ||
-        MonotonicNanos() - flushed_at_ >= kTerminalFlushNanos) {
-      SendHeld();
-    }
-    return !gone_;
-  }
-
-  void Flush() override {
-    SendHeld();
-    if (!block_writer_.Drain()) gone_ = true;
-  }
-
   int TakeOutputError() override {
     const int error = error_ != 0 ? error_ : block_writer_.Error();
     if (told_ || error == 0 || error == EPIPE) return 0;
@@ -220,8 +197,25 @@ class ProcessConsoleImpl : public Console {
     return error;
   }
 
-  void WriteError(std::string_view line) override {
-    Flush();
+ protected:
+  bool Emit(std::string& block) override {
+    if (gone_) return false;
+    // A terminal's blocks go out on the writer's thread.
+    if (IsTerminal()) {
+      if (!block_writer_.Send(block)) gone_ = true;
+    } else {
+      WriteAll(STDOUT_FILENO, block.data(), block.size(), stop_, gone_,
+               &error_);
+    }
+    return !gone_;
+  }
+
+  bool Drain() override {
+    if (!block_writer_.Drain()) gone_ = true;
+    return !gone_;
+  }
+
+  void EmitError(std::string_view line) override {
     // Said once and never waited on for long: standard error may be a
     // stalled terminal.
     if (!Writable(STDERR_FILENO, kStoppingWait)) return;
@@ -229,15 +223,13 @@ class ProcessConsoleImpl : public Console {
     WriteAll(STDERR_FILENO, line.data(), line.size(), stop_, gone);
   }
 
-  void SetAside() override {
-    if (IsTerminal() && held_.capacity() < kTerminalBlock + 4096) {
-      held_.reserve(kTerminalBlock + 4096);
-    }
+  void SetAsideOwn() override {
     if (IsTerminal()) block_writer_.Start();
   }
 
-  void WaitForKey() override {
-    Flush();
+  int64_t Nanos() override { return MonotonicNanos(); }
+
+  void AwaitKey() override {
     struct termios saved;
     // Without a terminal there is no one to press a key: a pipe that stays
     // open and silent (ssh without a terminal, a supervisor) would hold the
@@ -260,24 +252,98 @@ class ProcessConsoleImpl : public Console {
   }
 
  private:
-  void SendHeld() {
-    if (!held_.empty() && !gone_ && !block_writer_.Send(held_)) {
-      gone_ = true;
-    }
-    held_.clear();
-    flushed_at_ = MonotonicNanos();
-  }
-
   StopFlag& stop_;
   bool gone_ = false;
   int error_ = 0;      // of a write that failed on this thread
   bool told_ = false;  // TakeOutputError said it
-  std::string held_;   // what a terminal has not been sent yet
-  int64_t flushed_at_ = 0;
   BlockWriter block_writer_;
 };
 
 }  // namespace
+
+bool Console::WriteBlock(std::string& block) {
+  if (held_.empty()) {
+    held_.swap(block);
+  } else {
+    held_.append(block);
+  }
+  block.clear();
+  return Added();
+}
+
+void Console::SendIfDue() {
+  if (holding_) {
+    HoldOrSend();
+    return;
+  }
+  if (held_.size() < kOutputBlock && Nanos() - sent_at_ < kTerminalFlushNanos) {
+    return;
+  }
+  Send();
+}
+
+void Console::HoldOrSend() {
+  if (held_.size() <= most_) {
+    // The screen adds a line where it is held without asking for room:
+    // the room is had here, or what is held goes.
+    try {
+      if (held_.capacity() - held_.size() < kLineRoom) {
+        held_.reserve(std::max(2 * held_.capacity(), held_.size() + kLineRoom));
+      }
+      due_at_ = std::min(most_ + 1, held_.capacity() - kLineRoom);
+      return;
+    } catch (const std::bad_alloc&) {
+      // No memory to hold it (the trap's report may be what comes).
+    }
+  }
+  // Too much to hold: what is held goes, and the rest as it comes.
+  holding_ = false;
+  due_at_ = kOutputBlock;
+  Send();
+}
+
+void Console::Send() {
+  if (holding_ || held_.empty()) return;
+  if (!gone_ && !Emit(held_)) gone_ = true;
+  // Once the output is gone, nothing more is shown: the log still gets
+  // every line.
+  held_.clear();
+  if (IsTerminalOnce()) sent_at_ = Nanos();
+  // Emit may have taken the storage with the bytes; what it gave back has
+  // the room it set aside, or gets it here.
+  if (held_.capacity() < kOutputBlock) held_.reserve(kOutputBlock + kLineRoom);
+}
+
+void Console::Flush() {
+  if (holding_) return;
+  Send();
+  if (!Drain()) gone_ = true;
+}
+
+void Console::Hold(size_t most) {
+  holding_ = true;
+  most_ = most;
+  due_at_ = 0;  // the room is looked at with the first bytes
+}
+
+void Console::Release() {
+  if (!holding_) return;
+  holding_ = false;
+  due_at_ = kOutputBlock;
+  if (!held_.empty()) Flush();
+}
+
+void Console::WriteError(std::string_view line) {
+  Flush();
+  EmitError(line);
+}
+
+void Console::SetAside() {
+  if (held_.capacity() < kOutputBlock + kLineRoom) {
+    held_.reserve(kOutputBlock + kLineRoom);
+  }
+  SetAsideOwn();
+}
 
 Console& ProcessConsole(StopFlag& stop, ThreadStarter& threads) {
   static ProcessConsoleImpl console(stop, threads);

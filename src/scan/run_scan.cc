@@ -628,14 +628,14 @@ AreaResult RunArea(Platform& platform, RunOutput& output,
 }
 
 RunOutput::RunOutput(Platform& platform, const RunOptions& options)
-    : charset_(RunCharset(platform)),
-      holding_(platform.console, kMostHeldOfAnArea),
+    : console_{platform.console},
+      charset_(RunCharset(platform)),
       // Only the report's lock is one that other runs wait for, while a
       // reader without a log gives its messages before it commits them.
       holds_(platform.console.IsPipe() && options.WritesLog()),
       silent_(platform.console),
       screen_(options.json || options.stats ? static_cast<Console&>(silent_)
-                                            : holding_,
+                                            : platform.console,
               platform.environment.Utf8Locale(), platform.charsets,
               charset_.name) {
   // Before anything is shown: what the trap's report needs.
@@ -651,7 +651,19 @@ RunOutput::RunOutput(Platform& platform, const RunOptions& options)
                              .node = options.node},
                    !options.html.empty());
   } else if (options.json) {
-    json_.emplace(holding_, platform.charsets);
+    json_.emplace(platform.console, platform.charsets);
+  }
+}
+
+void RunOutput::HoldArea() {
+  if (holds_) console_.console.Hold(kMostHeldOfAnArea);
+}
+
+RunOutput::Held::~Held() {
+  try {
+    console.Release();
+  } catch (...) {
+    // Nothing may leave a destructor; the run's own failure is reported.
   }
 }
 
@@ -704,7 +716,9 @@ void ShowAreaStats(Platform& platform, NodeStats& stats,
     return;
   }
   const std::string text = stats.EndArea(title, area, options.json);
+  // Out before the area's state is committed.
   platform.console.Write(text.data(), text.size());
+  platform.console.Flush();
 }
 
 int EndStats(Platform& platform, NodeStats& stats, const RunOptions& options) {

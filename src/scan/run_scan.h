@@ -6,7 +6,6 @@
 #include <string>
 
 #include "gather/gather.h"
-#include "platform/holding_console.h"
 #include "platform/platform.h"
 #include "scan/record_loop.h"
 #include "scan/run_options.h"
@@ -57,15 +56,20 @@ class RunOutput {
   // The statistics, under --stats; null otherwise.
   NodeStats* stats() { return stats_ ? &*stats_ : nullptr; }
   // Holds what an area shows, when standard output is a pipe, until
-  // ReleaseArea (after its lock is let go; see HoldingConsole).
-  void HoldArea() {
-    if (holds_) holding_.Hold();
-  }
-  void ReleaseArea() { holding_.Release(); }
+  // ReleaseArea (after its lock is let go), so that a reader that stops
+  // reading (a pager left open) keeps no later run out of the area.
+  void HoldArea();
+  void ReleaseArea() { console_.console.Release(); }
 
  private:
+  // The console, whose held output goes when the output ends, after what
+  // the screen and the JSON lines send as they end.
+  struct Held {
+    ~Held();
+    Console& console;
+  };
+  Held console_;
   const DefaultCharset charset_;
-  HoldingConsole holding_;
   const bool holds_;
   SilentConsole silent_;
   Screen screen_;

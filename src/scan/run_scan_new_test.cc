@@ -287,6 +287,7 @@ TEST(NewRunsTest, StopCommitsWhatWasLogged) {
   const StoredMessage n1 = Msg("new 1"), n2 = Msg("new 2"), n3 = Msg("new 3");
   FakePlatform fakes;
   fakes.console = testing::FakeConsole(true);
+  fakes.console.tick = kTerminalFlushNanos;  // every line goes out at once
   SetFolder(fakes.files, {{1, o1}, {2, o2}});
   ASSERT_EQ(RunNew(fakes), 0);
   SetFolder(fakes.files, {{1, n1}, {2, o1}, {3, n2}, {4, n3}, {5, o2}});

@@ -639,6 +639,7 @@ TEST_F(RunScanTest, StopAtAChosenFileOrLine) {
   for (bool at_file : {true, false}) {
     files_ = testing::FakeFileSystem();
     console_ = testing::FakeConsole(true);
+    console_.tick = kTerminalFlushNanos;  // every line goes out at once
     stop_.signal = 0;
     Files(
         std::vector<StoredMessage>(4, Message("Ann", "Bob", "s", date, kEcho)));

@@ -12,8 +12,6 @@ namespace msgscan {
 
 namespace {
 
-constexpr size_t kJsonBlock = 64 * 1024;
-
 constexpr std::string_view kAttributes[] = {"private",
                                             "crash",
                                             "received",
@@ -242,27 +240,17 @@ std::string JsonLines::Line(const RecordFacts& record) {
 void JsonLines::Write(const RecordFacts& record) {
   // A line is held whole or not at all: one that cannot be made (no
   // memory) leaves no part of itself.
-  const size_t before = pending_.size();
+  std::string& held = console_.held();
+  const size_t before = held.size();
   try {
-    AppendLine(record, pending_);
+    AppendLine(record, held);
   } catch (...) {
-    pending_.resize(before);
+    held.resize(before);
     throw;
   }
-  if (pending_.size() >= kJsonBlock) Send();
+  console_.Added();
 }
 
-void JsonLines::Send() {
-  if (pending_.empty()) return;
-  if (!console_.WriteBlock(pending_)) gone_ = true;
-  pending_.clear();
-  // The console may have taken the storage with the bytes.
-  pending_.reserve(kJsonBlock);
-}
-
-void JsonLines::Flush() {
-  Send();
-  console_.Flush();
-}
+void JsonLines::Flush() { console_.Flush(); }
 
 }  // namespace msgscan

@@ -76,18 +76,16 @@ class JsonLines {
   // Sends what is held and waits until the console has written it.
   void Flush();
   // Whether lines are held, not sent yet.
-  bool pending() const { return !pending_.empty(); }
+  bool pending() const { return console_.holds(); }
   // Whether the output went away or failed: a line sent was not taken.
-  bool gone() const { return gone_; }
+  bool gone() const { return console_.gone(); }
   // The system's error of the output's failure, if it said one (a closed
   // pipe says none).
   int OutputError() { return console_.TakeOutputError(); }
   // Drops the lines held: they were not given, and are given again.
-  void Discard() { pending_.clear(); }
+  void Discard() { console_.Discard(); }
 
  private:
-  // Hands what is held to the console.
-  void Send();
   void AppendLine(const RecordFacts& record, std::string& line);
   // Appends `bytes`, decoded in `charset`, to `out` as a JSON string.
   void AppendDecoded(std::string& out, std::string_view charset,
@@ -95,8 +93,6 @@ class JsonLines {
 
   Console& console_;
   MessageCharsets charsets_;
-  std::string pending_;
-  bool gone_ = false;
   std::u32string chars_;
   std::string utf8_;
 };

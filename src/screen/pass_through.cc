@@ -26,8 +26,7 @@ bool OnlyCharacters(std::string_view bytes) {
 
 }  // namespace
 
-PassThrough::PassThrough(Console& console)
-    : ScreenWriter(console, kRedirectedBlock) {}
+PassThrough::PassThrough(Console& console) : ScreenWriter(console) {}
 
 void PassThrough::Write(std::string_view item) {
   Write(item, false, static_cast<int>(item.size()));

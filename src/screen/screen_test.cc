@@ -117,6 +117,7 @@ TEST(ScreenTest, TerminalDrawsCodePage437) {
       FakeConsole console(true);
       Screen screen(console, utf8);
       screen.Write(Text(row.item));
+      screen.Flush();
       EXPECT_EQ(console.output, utf8 ? row.utf8 : row.plain)
           << ::testing::PrintToString(row.item);
     }
@@ -144,17 +145,25 @@ TEST(ScreenTest, TerminalShowsNamesAsUtf8) {
       FakeConsole console(true);
       Screen screen(console, utf8);
       screen.WriteName(row.name);
+      screen.Flush();
       EXPECT_EQ(console.output, utf8 ? row.utf8 : row.plain)
           << ::testing::PrintToString(row.name);
     }
   }
 }
 
-TEST(ScreenTest, TerminalGetsEveryItemAtOnceAndWrapsAtEighty) {
+// A terminal gets what the screen holds once 50 ms have passed since it
+// last got some, item by item, without waiting for a line's end.
+TEST(ScreenTest, TerminalGetsItemsEveryFiftyMsAndWrapsAtEighty) {
   FakeConsole console(true);
   Screen screen(console, true);
-  screen.Clear();
+  screen.Clear();  // a clear goes at once
+  EXPECT_EQ(console.output, "\x1b[H\x1b[2J");
+  console.nanos = kTerminalFlushNanos - 1;
   screen.Write(Text(std::string(85, 'w')));
+  EXPECT_EQ(console.output, "\x1b[H\x1b[2J");
+  console.nanos = kTerminalFlushNanos;
+  screen.Write(Text(""));
   EXPECT_EQ(console.output, "\x1b[H\x1b[2J" + std::string(80, 'w') + "\r\n" +
                                 std::string(5, 'w'));
   EXPECT_EQ(screen.column(), 6);
@@ -325,9 +334,11 @@ TEST(ScreenTest, RefusedOutputIsDroppedQuietly) {
   screen.Write(Text("lost"));
   screen.EndLine();
   screen.Flush();
-  screen.Write(Text("kept"));
+  screen.Write(Text("dropped too"));
   screen.Flush();
-  EXPECT_EQ(console.output, "kept");
+  // Nothing is raised, and nothing more is shown: the log is the record.
+  EXPECT_EQ(console.output, "");
+  EXPECT_TRUE(screen.OutputGone());
 }
 
 }  // namespace

@@ -15,11 +15,6 @@ namespace msgscan {
 
 inline constexpr int kScreenWidth = 80;
 
-// Output to a file or a pipe is written in blocks of this size.
-inline constexpr size_t kRedirectedBlock = 64 * 1024;
-// What one screen line can take at the most, escapes included.
-inline constexpr size_t kLineRoom = 4096;
-
 // One column of a record line: the field's own bytes, the same fitted to
 // its `width` as the log has them, and the width; views into the message
 // and its fitted line, valid while the line is written.
@@ -30,19 +25,13 @@ struct RecordColumn {
   bool plain = false;  // `fitted` holds no control byte
 };
 
-// Writes items at a cursor on an 80-column line, collecting the bytes for
-// the console. The two kinds of output, a terminal and a file or pipe, each
-// have their own writer.
+// Writes items at a cursor on an 80-column line, adding the bytes to what
+// the console holds, which decides when they go out. The two kinds of
+// output, a terminal and a file or pipe, each have their own writer.
 class ScreenWriter {
  public:
-  // Pending bytes go out once `block` of them are collected; 0 sends every
-  // item as it is written.
-  ScreenWriter(Console& console, size_t block)
-      : console_(console), block_(block) {
-    // Room for a block and a line past it, set aside before the run: the
-    // trap's report is written without an allocation.
-    pending_.reserve(block_ + kLineRoom);
-  }
+  explicit ScreenWriter(Console& console)
+      : console_(console), pending_(console.held()) {}
   virtual ~ScreenWriter() = default;
 
   // An item of the program's own (code page 437 bytes).
@@ -67,11 +56,9 @@ class ScreenWriter {
   // bytes.
   virtual bool DrawsFields() const { return true; }
   // Whether a line of `length` bytes may go out through WriteLineAsIs: the
-  // cursor is in column 1, the line is shorter than the screen is wide, and
-  // no block is due until it has ended.
+  // cursor is in column 1 and the line is shorter than the screen is wide.
   bool MayWriteAsIs(size_t length) const {
-    return column_ == 1 && length < static_cast<size_t>(kScreenWidth) &&
-           pending_.size() + length + kReportLineEnd.size() < block_;
+    return column_ == 1 && length < static_cast<size_t>(kScreenWidth);
   }
   // A whole record line with its end that MayWriteAsIs allowed, whose
   // columns show as the log has them (no control byte; printable ASCII,
@@ -80,17 +67,18 @@ class ScreenWriter {
   void WriteLineAsIs(std::string_view line) {
     pending_.append(line);
     column_ = 1;
+    FlushIfDue();
   }
 
-  // Ends the line, and sends it when it is due.
+  // Ends the line; the console sends it when it is due.
   void EndLine() {
     NewLine();
     FlushIfDue();
   }
-  // Hands what is pending to the console.
-  void Flush();
-  // Sends everything out: what is pending, and what the console holds.
-  void Send();
+  // Hands what the console holds on (not while it holds an area's).
+  void Flush() { console_.Send(); }
+  // Sends everything out and waits until the output has it.
+  void Send() { console_.Flush(); }
   // Takes the cursor as standing in column 1 (after another program wrote).
   void ResetColumn() { column_ = 1; }
   int column() const { return column_; }
@@ -98,7 +86,7 @@ class ScreenWriter {
   // dumb one).
   void AllowMarks(bool allowed) { marks_ = allowed; }
   // Whether the output went away or failed: a block sent was not taken.
-  bool gone() const { return gone_; }
+  bool gone() const { return console_.gone(); }
 
  protected:
   // CR LF, and the cursor in column 1.
@@ -106,19 +94,14 @@ class ScreenWriter {
   // Ends the line first when the cursor is not in column 1 and `width`
   // cells would not fit in the rest of it; an empty item always fits.
   void FitItem(int width);
-  // Sends what is pending once a block of it is collected.
-  void FlushIfDue() {
-    if (pending_.size() >= block_) Flush();
-  }
+  // Tells the console that bytes were added, which sends them when due.
+  void FlushIfDue() { console_.Added(); }
 
-  std::string pending_;
+  Console& console_;
+  // What the console holds, where the screen's bytes are added.
+  std::string& pending_;
   int column_ = 1;
   bool marks_ = true;
-
- private:
-  Console& console_;
-  const size_t block_;
-  bool gone_ = false;
 };
 
 }  // namespace msgscan

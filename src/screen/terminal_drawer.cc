@@ -39,7 +39,7 @@ size_t SlotOf(std::string_view field, int32_t width) {
 TerminalDrawer::TerminalDrawer(Console& console, bool terminal, bool utf8,
                                Charsets& charsets,
                                const std::string& default_charset)
-    : ScreenWriter(console, terminal ? 0 : kRedirectedBlock),
+    : ScreenWriter(console),
       terminal_(terminal),
       shown_(utf8, charsets, default_charset) {}
 

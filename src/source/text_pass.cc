@@ -52,7 +52,6 @@ std::string_view TextPass::Head() const {
   return std::string_view(head_, head_size_);
 }
 
-// The hot loop of every run that reads texts, kept in one piece.
 void TextPass::Take(std::string_view piece) {
   const char* at = piece.data();
   const char* const end = at + piece.size();
@@ -61,24 +60,10 @@ void TextPass::Take(std::string_view piece) {
   words_at_ = nullptr;
   span_ = verdict_ == IdentityVerdict::kLeaveOut ? nullptr : at;
   next_mark_ = next_s_ = nullptr;
-  KludgeReader* const kludges = readers_.kludges;
   while (at < end) {
     if (!in_words_) {
-      const char* words = at;
-      while (words < end && *words == kTextLineFeed) ++words;
-      if (words > at) {
-        line_feeds_ += static_cast<size_t>(words - at);
-        if (kludges && kludges->wants_text()) {
-          kludges->TakeText(Between(at, words));
-        }
-        at = words;
-        if (at == end) break;
-      }
-      if (*at != kTextLineEnd) {
-        in_words_ = true;
-        kludge_ = *at == kKludgeMark;
-        words_at_ = at;
-      }
+      at = StartWords(at, end);
+      if (at == end) break;
     }
     if (sparse_ && in_words_ && !kludge_ && PassesOver(at)) {
       at = Skip(at, end);
@@ -94,6 +79,25 @@ void TextPass::Take(std::string_view piece) {
     line_at_ = at;
   }
   KeepLineStart(end);
+}
+
+const char* TextPass::StartWords(const char* at, const char* end) {
+  const char* words = at;
+  while (words < end && *words == kTextLineFeed) ++words;
+  if (words > at) {
+    line_feeds_ += static_cast<size_t>(words - at);
+    KludgeReader* const kludges = readers_.kludges;
+    if (kludges && kludges->wants_text()) {
+      kludges->TakeText(Between(at, words));
+    }
+    if (words == end) return end;
+  }
+  if (*words != kTextLineEnd) {
+    in_words_ = true;
+    kludge_ = *words == kKludgeMark;
+    words_at_ = words;
+  }
+  return words;
 }
 
 void TextPass::Content(const char* from, const char* to) {
@@ -143,22 +147,9 @@ void TextPass::EndLine(const char* cr) {
     // A line left out goes with its CR.
     if (verdict_ == IdentityVerdict::kLeaveOut) span_ = cr ? cr + 1 : nullptr;
   }
+  if (in_words_) ReadWords();
   KludgeReader* const kludges = readers_.kludges;
   TextFactsReader* const facts = readers_.facts;
-  if (in_words_) {
-    const std::string_view head = Head();
-    if (kludge_) {
-      if (kludges) kludges->ReadKludge(head.substr(1));
-      if (facts) facts->ReadKludge(head.substr(1));
-    } else {
-      if (kludges && kludges->wants_lines()) {
-        // Most lines are plain text, which says nothing of addresses.
-        const LineKind kind = KindOfLine(head, first_);
-        if (kind != LineKind::kText) kludges->ReadTextLine(kind, head);
-      }
-      first_ = false;
-    }
-  }
   if (!kludge_) {
     if (cr && kludges && kludges->wants_text()) {
       kludges->TakeText(std::string_view(cr, 1));
@@ -166,6 +157,22 @@ void TextPass::EndLine(const char* cr) {
     if (facts) facts->EndLine();
   }
   ResetLine();
+}
+
+void TextPass::ReadWords() {
+  const std::string_view head = Head();
+  KludgeReader* const kludges = readers_.kludges;
+  if (kludge_) {
+    if (kludges) kludges->ReadKludge(head.substr(1));
+    if (readers_.facts) readers_.facts->ReadKludge(head.substr(1));
+    return;
+  }
+  if (kludges && kludges->wants_lines()) {
+    // Most lines are plain text, which says nothing of addresses.
+    const LineKind kind = KindOfLine(head, first_);
+    if (kind != LineKind::kText) kludges->ReadTextLine(kind, head);
+  }
+  first_ = false;
 }
 
 void TextPass::ResetLine() {
@@ -183,8 +190,8 @@ void TextPass::ResetLine() {
 bool TextPass::PassesOver(const char* at) {
   if (!readers_.identity) return true;
   // Only a line that starts with an S may be a SEEN-BY line.
-  if (verdict_ == IdentityVerdict::kUndecided && words_at_ == at &&
-      *at != 'S') {
+  if (verdict_ == IdentityVerdict::kUndecided && words_at_ != nullptr &&
+      words_at_ == at && *at != 'S') {
     Decide(IdentityVerdict::kKeep);
   }
   return verdict_ == IdentityVerdict::kKeep;

@@ -39,12 +39,17 @@ class TextPass : public TextSink {
   void End();
 
  private:
+  // At a line's start: passes its line feeds, and begins its words (none
+  // for an empty line); where they begin, or `end`.
+  const char* StartWords(const char* at, const char* end);
   // The bytes of the piece [from, to), of the line being read, after its
   // leading line feeds.
   void Content(const char* from, const char* to);
   // The line being read ends (at `cr` of the piece, or at the text's end
   // for null).
   void EndLine(const char* cr);
+  // The words of the line that ends: a kludge's, or a line with words.
+  void ReadWords();
   // Tells the identity, once the first bytes of the line decide it.
   void Decide(IdentityVerdict verdict);
   // The first bytes of the line being read, as far as they are kept.

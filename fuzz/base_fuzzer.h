@@ -1,4 +1,5 @@
-// The body of the JAM and Squish fuzzers: the input is a base's files, one
+// The body of the JAM, Squish and packet fuzzers: the input is a base's
+// files (a packet's one file), one
 // after another, each but the last after its length (a 32-bit little-endian
 // word). Reading the base gives each message as a stored message's bytes,
 // in rising numbers, none larger than the files with room for the kludge
@@ -47,7 +48,9 @@ inline int FuzzBase(BaseKind kind, const std::vector<std::string>& endings,
     at += length;
   }
   try {
-    std::unique_ptr<MessageBase> base = OpenMessageBase(kind, files, "b");
+    // A packet is named by its file, a base by its files' name.
+    std::unique_ptr<MessageBase> base = OpenMessageBase(
+        kind, files, kind == BaseKind::kPacket ? "b" + endings[0] : "b");
     // Takes the text's length.
     struct Length : TextSink {
       size_t bytes = 0;

@@ -10,6 +10,7 @@
 #include "fakes.h"
 #include "msgwrite/jam_writer.h"
 #include "msgwrite/message_writer.h"
+#include "msgwrite/packet_writer.h"
 #include "msgwrite/squish_writer.h"
 #include "scan/run_scan.h"
 #include "seen/seen_state.h"
@@ -165,7 +166,41 @@ int WriteBases(const std::string& dir, bool jam) {
   return 0;
 }
 
+// Packets of every header type, the packet writer's, into `dir`.
+int WritePackets(const std::string& dir) {
+  msgwrite::PackedMessage net;
+  net.orig_net = 5020;
+  net.orig_node = 1042;
+  net.dest_net = 451;
+  net.dest_node = 11;
+  net.from = "Ivan";
+  net.to = "Sysop";
+  net.subject = "Hi";
+  net.text = msgwrite::NetmailText("Hello", "2:5020/1042", "2:451/11");
+  msgwrite::PackedMessage echo = net;
+  echo.text = msgwrite::EchomailText("TEST", "Hello", "2:5020/1042");
+  int written = 0;
+  for (msgwrite::PacketKind kind :
+       {msgwrite::PacketKind::k2, msgwrite::PacketKind::k2Plus,
+        msgwrite::PacketKind::k22}) {
+    msgwrite::PacketHeader header;
+    header.kind = kind;
+    header.orig = {2, 5020, 1042, 33};
+    header.aux_net = kind == msgwrite::PacketKind::k2Plus;
+    for (const auto& messages :
+         std::vector<std::vector<msgwrite::PackedMessage>>{
+             {}, {net}, {net, echo, echo}}) {
+      std::ofstream(dir + "/packet-" + std::to_string(written++),
+                    std::ios::binary)
+          << msgwrite::WritePacket(header, messages);
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--packet")
+    return WritePackets(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--jam")
     return WriteBases(argv[2], true);
   if (argc == 3 && std::string(argv[1]) == "--squish")
@@ -175,8 +210,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--config")
     return WriteConfigs(argv[2]);
   if (argc != 2) {
-    std::cerr
-        << "usage: make_seeds [--seen | --config | --jam | --squish] DIR\n";
+    std::cerr << "usage: make_seeds [--seen | --config | --jam | --squish | "
+                 "--packet] DIR\n";
     return 2;
   }
   const std::string echo = msgwrite::EchomailText("TEST", "Hello", "2:250/1");

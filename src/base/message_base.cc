@@ -1,6 +1,7 @@
 #include "base/message_base.h"
 
 #include "base/jam.h"
+#include "base/packet.h"
 #include "base/squish.h"
 #include "text/ascii.h"
 #include "text/run_error.h"
@@ -30,6 +31,12 @@ BasePlace PlaceOf(const std::string& path) {
 }
 
 NamedArea AreaNamedBy(FileSystem& files, const std::string& path) {
+  // A packet is named by its file, its ending in any case.
+  if (path.size() > 4 &&
+      EqualsIgnoringCase(path.substr(path.size() - 4), ".pkt") &&
+      files.Exists(path)) {
+    return {BaseKind::kPacket, path};
+  }
   for (const Ending& e : kEndings) {
     if (path.size() > e.ending.size() &&
         path.compare(path.size() - e.ending.size(), e.ending.size(),
@@ -44,6 +51,7 @@ NamedArea AreaNamedBy(FileSystem& files, const std::string& path) {
 }
 
 std::string BaseFileName(BaseKind kind, const std::string& name) {
+  if (kind == BaseKind::kPacket) return name;
   return name + (kind == BaseKind::kJam ? ".jhr" : ".sqd");
 }
 
@@ -51,6 +59,7 @@ std::unique_ptr<MessageBase> OpenMessageBase(BaseKind kind, FileSystem& files,
                                              const std::string& name,
                                              Clock* clock) {
   if (kind == BaseKind::kJam) return OpenJamBase(files, name, clock);
+  if (kind == BaseKind::kPacket) return OpenPacket(files, name);
   return OpenSquishBase(files, name, clock);
 }
 

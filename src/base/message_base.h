@@ -22,12 +22,14 @@ struct BasePlace {
 };
 BasePlace PlaceOf(const std::string& path);
 
-// What a path on the command line names: a base when PATH.jhr or PATH.sqd
-// exists (a path that ends in one of a base's endings, and is there, names
-// that base), else a folder of stored messages.
+// What a path on the command line names: a packet when it is a file whose
+// name ends in ".pkt" (any case); a base when PATH.jhr or PATH.sqd exists
+// (a path that ends in one of a base's endings, and is there, names that
+// base); else a folder of stored messages.
 struct NamedArea {
   BaseKind kind = BaseKind::kMsg;
-  std::string path;  // for a base, without its files' endings
+  // For a base, without its files' endings; a packet's file as it is.
+  std::string path;
 };
 NamedArea AreaNamedBy(FileSystem& files, const std::string& path);
 
@@ -72,8 +74,8 @@ class MessageBase : public MessageSource, public Closable {
   MessageBuilder builder_;
 };
 
-// The file of base `name` of `kind` (JAM or Squish) that tells it is there:
-// "NAME.jhr" or "NAME.sqd".
+// The file of base `name` of `kind` (JAM, Squish or a packet) that tells it
+// is there: "NAME.jhr", "NAME.sqd", or the packet's own.
 std::string BaseFileName(BaseKind kind, const std::string& name);
 
 // Opens the base `name` of `kind` (JAM or Squish) in `files`; a snapshot

@@ -15,6 +15,7 @@ void MessageBuilder::Begin(uint32_t number) {
   orig_.reset();
   dest_.reset();
   addressed_ = false;
+  zones_in_kludges_ = false;
   flags_ = 0;
   kludge_bytes_.clear();
   kludge_ends_.clear();
@@ -46,6 +47,11 @@ void MessageBuilder::SetAddresses(const std::optional<Address>& orig,
   orig_ = orig;
   dest_ = dest;
   addressed_ = true;
+}
+
+void MessageBuilder::SetHeaderNets(const Address& orig, const Address& dest) {
+  SetAddresses(orig, dest);
+  zones_in_kludges_ = true;
 }
 
 void MessageBuilder::SetFlags(uint16_t flags) { flags_ = flags; }
@@ -90,6 +96,7 @@ void MessageBuilder::Fill(Message& message) {
   message.date = date_.bytes;
   message.fields = 4;
   message.addressed = addressed_;
+  message.zones_in_kludges = zones_in_kludges_;
   message.orig = orig_;
   message.dest = dest_;
   // A day past its month's end is shown as the base has it, and is no

@@ -36,6 +36,10 @@ class MessageBuilder {
   void SetWritten(const CivilTime& written);
   void SetAddresses(const std::optional<Address>& orig,
                     const std::optional<Address>& dest);
+  // For a message that keeps its zones and points in INTL, FMPT and TOPT
+  // kludges in its text, as a stored message does (a packet's): the nets
+  // and nodes of its own header.
+  void SetHeaderNets(const Address& orig, const Address& dest);
   // The attributes, as named flags (MessageFlag).
   void SetFlags(uint16_t flags);
 
@@ -73,6 +77,7 @@ class MessageBuilder {
   std::optional<CivilTime> written_;
   std::optional<Address> orig_, dest_;
   bool addressed_ = false;
+  bool zones_in_kludges_ = false;
   uint16_t flags_ = 0;
   // The kludges' lines, one after another, and where each ends.
   std::string kludge_bytes_;

@@ -39,7 +39,7 @@ date and time, subject) and append it to echolog under a dated header.
   --help, --version   show this help, or the version, and exit
   --show-log [FILE]   print a log to read (FOLDER's or a base's too)
 Additions beyond the run in the current folder:
-  FOLDER...           each folder, or JAM or Squish base, as an area
+  FOLDER...           each folder, JAM or Squish base, or packet (*.pkt)
   --areas[=CONFIG]    every area of the node's fidoconfig
   --area=GLOB         only the areas GLOB matches ('!GLOB': all but)
   --list-areas        list the areas and why, scan nothing

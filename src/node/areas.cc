@@ -40,6 +40,7 @@ std::string KindWords(BaseKind kind, const std::string& unread) {
   if (!unread.empty()) return "a message base of type " + unread;
   if (kind == BaseKind::kSquish) return "a Squish message base";
   if (kind == BaseKind::kJam) return "a JAM message base";
+  if (kind == BaseKind::kPacket) return "a packet";
   return {};
 }
 

@@ -263,6 +263,8 @@ void RecordLoop::WriteJson(bool to_you) {
   facts.flags = m.flags;
   facts.personal = to_you;
   if (identity_) facts.is_new = true;
+  facts.packet = options_.packet;
+  facts.echo = kludges_.addresses().area;
   options_.json->Write(facts);
 }
 

@@ -6,11 +6,11 @@
 
 #include "platform/console.h"
 #include "platform/stop.h"
-#include "source/kludges.h"
 #include "scan/line_writer.h"
 #include "scan/personal.h"
 #include "screen/json_lines.h"
 #include "seen/seen_set.h"
+#include "source/kludges.h"
 #include "source/message.h"
 #include "stats/node_stats.h"
 #include "text/base_kind.h"
@@ -57,6 +57,8 @@ struct LoopOptions {
   // Choose each message's character set, once; null: none is chosen, and
   // every column is fitted and shown in bytes.
   MessageCharsets* charsets = nullptr;
+  // A packet's own facts, for the JSON lines of its messages.
+  const RecordFacts::Packet* packet = nullptr;
 };
 
 // What the record loop counts.

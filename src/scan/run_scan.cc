@@ -13,6 +13,7 @@
 
 #include "base/base_file.h"
 #include "base/message_base.h"
+#include "base/packet.h"
 #include "gather/folder_source.h"
 #include "gather/gather.h"
 #include "platform/errno_map.h"
@@ -96,6 +97,8 @@ struct AreaRun final : OpenFiles {
   std::unique_ptr<Lock> lock = {};
   std::unique_ptr<File> stream = {};
   std::unique_ptr<MessageBase> base = {};
+  // A packet's own facts, for its JSON lines.
+  std::optional<RecordFacts::Packet> packet = {};
   std::unique_ptr<LogWriter> log = {};
   std::unique_ptr<SeenCommit> commit = {};
   std::unique_ptr<LogWriter> pending = {};
@@ -372,6 +375,7 @@ void AreaRun::Report(MessageSource& source) {
       .stats = output.stats(),
       .today = now,
       .charsets = &charsets,
+      .packet = packet ? &*packet : nullptr,
   };
   if (!written) {
     ReportMessages(source, lines, kludges, platform.stop, loop, counts);
@@ -402,7 +406,15 @@ void AreaRun::OpenSource(const GatherCommands& commands, AreaSource& from) {
     from.listed =
         shell::ListingStamp(*platform.files.OpenDirectory(), kMessagePattern);
   }
-  if (kind != BaseKind::kMsg) {
+  if (kind == BaseKind::kPacket) {
+    PacketFacts facts;
+    base = OpenPacket(platform.files, base_name, &facts);
+    packet = RecordFacts::Packet{.type = PacketTypeName(facts.type),
+                                 .orig = facts.orig,
+                                 .dest = facts.dest,
+                                 .made = facts.made};
+    from.messages = base.get();
+  } else if (kind != BaseKind::kMsg) {
     base = OpenMessageBase(kind, platform.files, base_name, &platform.clock);
     from.messages = base.get();
   } else if (gathers) {

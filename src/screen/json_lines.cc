@@ -167,6 +167,22 @@ void AppendPlace(std::string& line, const RecordFacts& record) {
     line += ",\"number\":";
     line += *record.number;
   }
+  if (const RecordFacts::Packet* packet = record.packet) {
+    line += ",\"packet\":{\"type\":";
+    AppendJsonString(line, packet->type);
+    line += ",\"orig\":";
+    AppendAddress(line, packet->orig);
+    line += ",\"dest\":";
+    AppendAddress(line, packet->dest);
+    line += ",\"date_iso\":";
+    if (packet->made) {
+      AppendJsonString(line, IsoTime(*packet->made, std::nullopt));
+    } else {
+      line += "null";
+    }
+    line += "},\"echo\":";
+    AppendJsonTextOrNull(line, record.echo);
+  }
 }
 
 // The date in ISO 8601, with the writer's offset from UTC.

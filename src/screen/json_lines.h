@@ -40,6 +40,16 @@ struct RecordFacts {
   uint16_t flags = 0;  // the attribute flags, in a stored message's bits
   bool personal = false;
   std::optional<bool> is_new;  // none when new messages are not tracked
+  // A packet's own: its type, origin, destination and when it was made,
+  // and the echo its message's AREA line names (empty for netmail).
+  struct Packet {
+    std::string_view type;
+    Address orig;
+    Address dest;
+    std::optional<CivilTime> made;
+  };
+  const Packet* packet = nullptr;
+  std::string_view echo;
 };
 
 // The names of the attribute word's flags, in bit order.

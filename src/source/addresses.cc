@@ -26,6 +26,24 @@ int PointOf(const std::string& kludge) {
 
 bool IsNone(const Address& a) { return a.net == 0 && a.node == 0; }
 
+// The nets and nodes of a message's own header, with no zone or point: a
+// stored message's numeric fields, or a packed message's header words;
+// none for a header cut short.
+std::optional<MessageAddresses> HeaderNets(const Message& m) {
+  if (m.addressed) {
+    const Address none;
+    const Address& orig = m.orig.value_or(none);
+    const Address& dest = m.dest.value_or(none);
+    return MessageAddresses{Address{std::nullopt, orig.net, orig.node, 0},
+                            Address{std::nullopt, dest.net, dest.node, 0}};
+  }
+  const std::string_view n = m.numbers;
+  if (n.size() < static_cast<size_t>(kNumericFieldsSize)) return std::nullopt;
+  return MessageAddresses{
+      Address{std::nullopt, NumberAt(n, kOrigNet), NumberAt(n, kOrigNode), 0},
+      Address{std::nullopt, NumberAt(n, kDestNet), NumberAt(n, kDestNode), 0}};
+}
+
 }  // namespace
 
 MessageAddresses AddressesOf(const Message& m, const AddressKludges& kludges,
@@ -44,16 +62,13 @@ MessageAddresses AddressesOf(const Message& m, const AddressKludges& kludges,
     if (!a.orig && m.addressed && m.orig && !IsNone(*m.orig)) a.orig = m.orig;
     return a;
   }
-  if (m.addressed) {
+  if (m.addressed && !m.zones_in_kludges) {
     a.orig = m.orig;
     a.dest = m.dest;
-  } else if (m.numbers.size() >= static_cast<size_t>(kNumericFieldsSize)) {
-    // A header cut short says no address.
-    const std::string_view n = m.numbers;
-    a.orig = Address{std::nullopt, NumberAt(n, kOrigNet),
-                     NumberAt(n, kOrigNode), PointOf(kludges.fmpt)};
-    a.dest = Address{std::nullopt, NumberAt(n, kDestNet),
-                     NumberAt(n, kDestNode), PointOf(kludges.topt)};
+  } else if (std::optional<MessageAddresses> nets = HeaderNets(m)) {
+    a = *nets;
+    a.orig->point = PointOf(kludges.fmpt);
+    a.dest->point = PointOf(kludges.topt);
     std::array<std::string_view, 2> intl;
     if (SplitWords(kludges.intl, intl) == 2) {
       if (std::optional<Address> d = ParseAddress(intl[0])) {

@@ -58,7 +58,10 @@ void KludgeReader::TakeText(std::string_view bytes) {
 }
 
 void KludgeReader::ReadTextLine(LineKind kind, std::string_view head) {
-  if (kind == LineKind::kArea || kind == LineKind::kSeenBy) {
+  if (kind == LineKind::kArea) {
+    addresses_.echomail = true;
+    addresses_.area.assign(FirstWord(head.substr(5)));
+  } else if (kind == LineKind::kSeenBy) {
     addresses_.echomail = true;
   } else if (kind == LineKind::kOrigin) {
     addresses_.echomail = true;

@@ -108,6 +108,10 @@ struct Message {
   // stored message's date and flags, and for every message who it is from
   // and to (AddressesOf), in `orig` and `dest`.
   bool addressed = false;
+  // With `addressed`: `orig` and `dest` hold the nets and nodes of the
+  // message's own header, and its zones and points are those of its INTL,
+  // FMPT and TOPT kludges, as a stored message's are (a packet's).
+  bool zones_in_kludges = false;
   std::optional<Address> orig;
   std::optional<Address> dest;
   std::optional<CivilTime> written;

@@ -18,6 +18,8 @@ struct AddressKludges {
   bool echomail = false;
   // The address in the last Origin line's parentheses.
   std::string origin;
+  // The echo its AREA line names.
+  std::string area;
 
   void Reset() {
     msgid.clear();
@@ -27,6 +29,7 @@ struct AddressKludges {
     tzutc.clear();
     echomail = false;
     origin.clear();
+    area.clear();
   }
 };
 

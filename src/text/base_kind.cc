@@ -10,6 +10,8 @@ std::string_view BaseKindName(BaseKind kind) {
       return "jam";
     case BaseKind::kSquish:
       return "squish";
+    case BaseKind::kPacket:
+      return "pkt";
     case BaseKind::kMsg:
       break;
   }

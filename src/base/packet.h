@@ -1,0 +1,54 @@
+#ifndef MSGSCAN_BASE_PACKET_H_
+#define MSGSCAN_BASE_PACKET_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/message_base.h"
+#include "text/address.h"
+#include "text/civil_time.h"
+
+namespace msgscan {
+
+// The sizes of a packet's parts.
+namespace packet {
+inline constexpr int64_t kHeaderSize = 58;
+inline constexpr int64_t kPackedHeaderSize = 14;
+inline constexpr int64_t kDateSize = 20;
+// The most a name and a subject hold (their zero not counted).
+inline constexpr size_t kNameMost = 36;
+inline constexpr size_t kSubjectMost = 72;
+}  // namespace packet
+
+// The kinds of packet header: type 2 (FTS-0001), 2+ (FSC-0039 and
+// FSC-0048: a capability word, zones and points) and 2.2 (FSC-0045:
+// points and domains, no date).
+enum class PacketType { k2, k2Plus, k22 };
+
+// What a packet's header says of it; never its password.
+struct PacketFacts {
+  PacketType type = PacketType::k2;
+  Address orig;
+  Address dest;
+  // The time it was made; none for a 2.2 packet, or a date that is none.
+  std::optional<CivilTime> made;
+};
+
+// A packet's messages, read in place from the file `name` (a type-2, 2+
+// or 2.2 packet): each packed message's header words, its date text, its
+// addressee, sender and subject, and its text up to its zero byte. A
+// message whose header or strings are cut, or whose text runs past the
+// packet, is that message's damage; so is one that does not start with a
+// packed message's type word, after which nothing more can be read.
+std::unique_ptr<MessageBase> OpenPacket(FileSystem& files,
+                                        const std::string& name,
+                                        PacketFacts* facts = nullptr);
+
+// "2", "2+" or "2.2".
+std::string_view PacketTypeName(PacketType type);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_BASE_PACKET_H_

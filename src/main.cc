@@ -10,6 +10,7 @@
 #include "cli/show_log.h"
 #include "node/areas.h"
 #include "node/run_node.h"
+#include "node/run_outbound.h"
 #include "platform/descriptors.h"
 #include "platform/errno_map.h"
 #include "platform/platform.h"
@@ -136,6 +137,15 @@ int Main(int argc, char** argv) {
     case msgscan::Request::kShowLog: {
       msgscan::Platform platform = msgscan::ProcessPlatform();
       return msgscan::ShowLog(platform, line.log);
+    }
+    case msgscan::Request::kOutbound: {
+      msgscan::Platform platform = msgscan::ProcessPlatform();
+      return msgscan::RunOutbound(
+          platform, msgscan::OutboundRequest{.dir = line.outbound_dir,
+                                             .config = line.config,
+                                             .older = line.older,
+                                             .quiet = line.run.quiet,
+                                             .json = line.run.json});
     }
     case msgscan::Request::kRun:
     case msgscan::Request::kAreas:

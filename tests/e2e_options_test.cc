@@ -20,6 +20,7 @@ const std::string kUsage =
     "               [--since=DATE] [--until=DATE] [--html=FILE]\n"
     "               [FOLDER... | --areas[=CONFIG] [--area=GLOB]...]\n"
     "       msgscan --list-areas [--json] [--areas=CONFIG] [--area=GLOB]...\n"
+    "       msgscan [-q] [--json] --outbound[=DIR] [--older=DURATION]\n"
     "       msgscan --help | --version | --show-log [FILE | FOLDER]\n";
 
 TEST(OptionsEndToEnd, OptionsAndBadArgumentsTouchNothing) {

@@ -279,6 +279,21 @@ bool FakeFileSystem::Exists(const std::string& name) {
   return Has(name);
 }
 
+std::optional<FileFacts> FakeFileSystem::FactsOf(const std::string& name) {
+  std::lock_guard guard(*lock);
+  if (folders.contains(name)) {
+    return FileFacts{.type = FileFacts::Type::kFolder};
+  }
+  if (!Has(name)) return std::nullopt;
+  const FakeFileData& data = files_[name];
+  if (data.fail_stat) RaiseErrno(data.fail_stat, name);
+  return FileFacts{.type = data.type == EntryType::kRegular
+                               ? FileFacts::Type::kRegular
+                               : FileFacts::Type::kOther,
+                   .size = static_cast<int64_t>(data.bytes.size()),
+                   .modified = data.modified};
+}
+
 void FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   std::lock_guard guard(*lock);
   CountChange();
@@ -483,6 +498,9 @@ class FakeFolder : public FileSystem {
     return files_.FileIdOf(name);
   }
   bool Exists(const std::string& name) override { return files_.Exists(name); }
+  std::optional<FileFacts> FactsOf(const std::string& name) override {
+    return files_.FactsOf(name);
+  }
   void Rename(const std::string& from, const std::string& to) override {
     files_.Rename(from, to);
   }

@@ -41,6 +41,8 @@ struct FakeFileData {
   // Where a link leads, for a message file's open; empty for a link out of
   // the folder.
   std::string link_to;
+  // When it last changed, in seconds since the epoch.
+  int64_t modified = 0;
   // errno for the next reads, writes, opens or truncations; 0 for none.
   int fail_read = 0;
   int fail_write = 0;
@@ -101,6 +103,7 @@ class FakeFileSystem : public FileSystem {
   // Makes the folder of `folders`, as Folder does.
   void MakeFolder(const std::string& folder) override { Folder(folder); }
   bool Exists(const std::string& name) override;
+  std::optional<FileFacts> FactsOf(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;
   void Remove(const std::string& name) override;
   void SyncDirectory() override;

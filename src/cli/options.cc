@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "node/outbound.h"
 #include "stats/node_stats.h"
 #include "text/ascii.h"
 
@@ -28,6 +29,7 @@ constexpr char kUsage[] =
                [--since=DATE] [--until=DATE] [--html=FILE]
                [FOLDER... | --areas[=CONFIG] [--area=GLOB]...]
        msgscan --list-areas [--json] [--areas=CONFIG] [--area=GLOB]...
+       msgscan [-q] [--json] --outbound[=DIR] [--older=DURATION]
        msgscan --help | --version | --show-log [FILE | FOLDER]
 )";
 
@@ -35,7 +37,6 @@ constexpr char kHelp[] = R"(
 Report on the FidoNet stored messages (*.msg) of the current directory:
 gather them into echotxt, show one line per message (sender, addressee,
 date and time, subject) and append it to echolog under a dated header.
-
   --help, --version   show this help, or the version, and exit
   --show-log [FILE]   print a log to read (FOLDER's or a base's too)
 Additions beyond the run in the current folder:
@@ -49,10 +50,10 @@ Additions beyond the run in the current folder:
   --to-me             only the messages to the sysop (MSGSCAN_NAMES)
   --stats             statistics in place of the report: --top=N,
                       --days=N, --since=DATE, --until=DATE, --html=FILE
+  --outbound[=DIR]    what waits in the outbound for each link, how long
 Areas keep their logs and states in ~/.local/state/msgscan.
 
-From cron, which mails what the line prints (the program by its path):
-  hourly, the new messages:
+From cron (it mails what a line prints), hourly, the new messages:
            LANG=C.UTF-8 @PROGRAM@ -q --new --areas </dev/null
   daily, the day's digest of them:
            LANG=C.UTF-8 @PROGRAM@ -q --new=daily --areas </dev/null
@@ -60,9 +61,9 @@ From cron, which mails what the line prints (the program by its path):
            LANG=C.UTF-8 @PROGRAM@ -q --new --to-me --areas </dev/null
   weekly, the statistics of the echo areas, to post:
            LANG=C.UTF-8 @PROGRAM@ --stats --days=7 --areas </dev/null
-
-Exit status: 0, 2 for a bad argument, else the failure's error code.
-Charsets, states, formats and errors: see msgscan(1).
+  the links whose mail has waited in the outbound for over a day and a half:
+           @PROGRAM@ -q --outbound --older=36h </dev/null
+Exit status: 0, 2 for a bad argument, else the failure's code; see msgscan(1).
 )";
 
 // The long options' codes, past every character a short option could be.
@@ -86,6 +87,8 @@ enum Code : int {
   kSinceCode,
   kUntilCode,
   kHtmlCode,
+  kOutboundCode,
+  kOlderCode,
 };
 
 constexpr option kLongOptions[] = {
@@ -106,6 +109,8 @@ constexpr option kLongOptions[] = {
     {"since", required_argument, nullptr, kSinceCode},
     {"until", required_argument, nullptr, kUntilCode},
     {"html", required_argument, nullptr, kHtmlCode},
+    {"outbound", optional_argument, nullptr, kOutboundCode},
+    {"older", required_argument, nullptr, kOlderCode},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -157,6 +162,19 @@ CommandLine Completed(CommandLine line, bool list,
   }
   if (line.run.reset && !line.run.new_only) {
     return Refused("--reset goes with --new");
+  }
+  if (line.older && !line.outbound) {
+    return Refused("--older goes with --outbound");
+  }
+  if (line.outbound) {
+    const RunOptions& run = line.run;
+    if (!line.folders.empty() || !line.globs.empty() || list || run.new_only ||
+        run.to_me || run.stats) {
+      return Refused(
+          "--outbound goes only with -q, --json, --older and --areas=CONFIG");
+    }
+    line.request = Request::kOutbound;
+    return line;
   }
   if (list) {
     line.request = Request::kListAreas;
@@ -258,6 +276,9 @@ class Parser {
       case kUntilCode:
       case kHtmlCode:
         return TakeStatsValue(code, value ? value : "");
+      case kOutboundCode:
+      case kOlderCode:
+        return TakeOutbound(code, value);
       case kMissingValue:
         return Refused(LongName(optopt) + " needs a value");
       default:
@@ -269,6 +290,20 @@ class Parser {
     if (*folder == '\0') return Refused("an empty FOLDER");
     if (at == bare_areas_at_ + 1) spaced_config_ = folder;
     line_.folders.emplace_back(folder);
+    return std::nullopt;
+  }
+
+  // --outbound[=DIR] and --older=DURATION.
+  std::optional<CommandLine> TakeOutbound(int code, const char* value) {
+    if (code == kOlderCode) {
+      line_.older = ParseDuration(value ? value : "");
+      if (!line_.older)
+        return Refused("--older= takes a duration, as 36h or 2d");
+      return std::nullopt;
+    }
+    line_.outbound = true;
+    if (value && *value == '\0') return Refused("--outbound= needs a DIR");
+    if (value) line_.outbound_dir = value;
     return std::nullopt;
   }
 
@@ -419,8 +454,9 @@ bool ShowsTrapReport(int argc, char** argv) {
     const std::string_view arg(argv[i]);
     if (arg == "--") break;
     const std::string_view name = arg.substr(0, arg.find('='));
-    for (std::string_view quiet : {"--json", "--stats", "--show-log",
-                                   "--list-areas", "--help", "--version"}) {
+    for (std::string_view quiet :
+         {"--json", "--stats", "--show-log", "--list-areas", "--help",
+          "--version", "--outbound"}) {
       if (name.size() > 2 && quiet.starts_with(name)) return false;
     }
   }

@@ -19,6 +19,7 @@ enum class Request {
   kHelp,       // --help
   kVersion,    // --version
   kShowLog,    // --show-log [FILE]
+  kOutbound,   // --outbound[=DIR]
   kUsageError,
 };
 
@@ -36,6 +37,11 @@ struct CommandLine {
   std::optional<std::string> config;
   // --area=GLOB, each.
   std::vector<std::string> globs;
+  // --outbound[=DIR]: the outbound, when one is named; --older=DURATION,
+  // in seconds.
+  bool outbound = false;
+  std::optional<std::string> outbound_dir;
+  std::optional<int64_t> older;
   // Why the command line is refused, for a usage error.
   std::string refusal;
 };

@@ -138,10 +138,7 @@ class Reader {
     int number = 0;
     size_t at = 0;
     while (at < bytes.size()) {
-      size_t end = bytes.find('\n', at);
-      if (end == std::string::npos) end = bytes.size();
-      std::string_view line(bytes.data() + at, end - at);
-      at = end + 1;
+      std::string_view line = NextLine(bytes, at);
       ++number;
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (logical.empty()) first_line = number;
@@ -371,6 +368,8 @@ class Reader {
       if (config_.address.empty() && !words.empty()) {
         config_.address = words[0];
       }
+    } else if (keyword == "OUTBOUND") {
+      config_.outbound = std::string(Trim(rest));
     } else if (keyword == "ECHOAREADEFAULTS") {
       defaults_ = Words(rest);
       if (defaults_.size() == 1 && EqualsIgnoringCase(defaults_[0], "off")) {

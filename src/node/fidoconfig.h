@@ -35,6 +35,8 @@ struct NodeConfig {
   // The system's name (Name) and its first address (Address).
   std::string name;
   std::string address;
+  // The mailer's outbound for the main zone (Outbound).
+  std::string outbound;
   // One line for each line that was skipped, "FILE:LINE: why".
   std::vector<std::string> warnings;
   // The same for the area lines the tosser would not take either (an area

@@ -85,6 +85,8 @@ NodeAreaList NodeAreas(Platform& platform,
     list.node += (list.node.empty() ? "" : ", ") + node.address;
   }
   list.mistaken = !node.mistakes.empty();
+  list.address = node.address;
+  list.outbound = node.outbound;
   CheckGlobs(node, globs, list);
   return list;
 }

@@ -49,6 +49,9 @@ struct NodeAreaList {
   // For the statistics: the private areas (netmail, bad, dupe, local) that
   // no pattern named, left out.
   std::vector<std::string> left_out = {};
+  // The config's first Address and its Outbound, as written.
+  std::string address = {};
+  std::string outbound = {};
 };
 
 // The areas that --areas names: those of the node's config (`config`, else

@@ -28,6 +28,15 @@ struct FileId {
   friend bool operator==(const FileId&, const FileId&) = default;
 };
 
+// What a look at a file tells: what it is, its size and when it last
+// changed (seconds since the epoch).
+struct FileFacts {
+  enum class Type { kRegular, kFolder, kOther };  // other: a device, a FIFO
+  Type type = Type::kRegular;
+  int64_t size = 0;
+  int64_t modified = 0;
+};
+
 // An open file. Every failure raises a RunError with the program's code for
 // the system error (see errno_map.h) and the file's name, which the step it
 // is raised in gives its checkpoint.
@@ -128,6 +137,9 @@ class FileSystem {
   // Whether the directory has an entry `name` of any kind (a symbolic
   // link is not followed).
   virtual bool Exists(const std::string& name) = 0;
+  // What a look at `name` (through a symbolic link) tells, without opening
+  // it; none when nothing is there.
+  virtual std::optional<FileFacts> FactsOf(const std::string& name) = 0;
   // Gives the file `from` the name `to`, in one step, in place of the file
   // that had it.
   virtual void Rename(const std::string& from, const std::string& to) = 0;

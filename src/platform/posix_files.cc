@@ -312,6 +312,23 @@ class PosixFileSystemImpl : public FileSystem {
                   static_cast<uint64_t>(st.st_ino)};
   }
 
+  std::optional<FileFacts> FactsOf(const std::string& name) override {
+    struct stat st;
+    if (::fstatat(dir_fd_, name.c_str(), &st, 0) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+        return std::nullopt;
+      }
+      RaiseErrno(errno, name);
+    }
+    FileFacts facts;
+    facts.type = S_ISREG(st.st_mode)   ? FileFacts::Type::kRegular
+                 : S_ISDIR(st.st_mode) ? FileFacts::Type::kFolder
+                                       : FileFacts::Type::kOther;
+    facts.size = st.st_size;
+    facts.modified = st.st_mtim.tv_sec;
+    return facts;
+  }
+
   bool Exists(const std::string& name) override {
     struct stat st;
     if (::fstatat(dir_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {

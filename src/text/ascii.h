@@ -32,6 +32,16 @@ bool IsAscii(std::string_view bytes);
 // 0x7E).
 bool IsPrintableAscii(std::string_view bytes);
 
+// The line of a file's `bytes` that starts at `at`: up to its line feed,
+// without it; `at` moves past it.
+constexpr std::string_view NextLine(std::string_view bytes, size_t& at) {
+  size_t end = bytes.find('\n', at);
+  if (end == std::string_view::npos) end = bytes.size();
+  const std::string_view line = bytes.substr(at, end - at);
+  at = end + 1;
+  return line;
+}
+
 // The bytes of `bytes` before its first zero byte (all of them without
 // one): a C string in a fixed field.
 constexpr std::string_view UpToZero(std::string_view bytes) {

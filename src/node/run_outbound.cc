@@ -1,0 +1,227 @@
+#include "node/run_outbound.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "node/run_node.h"
+#include "platform/errno_map.h"
+#include "screen/json_lines.h"
+#include "text/ascii.h"
+#include "trap/trap.h"
+
+namespace msgscan {
+
+namespace {
+
+// The zone of the main outbound when no config names one: crashlistout's.
+constexpr int kDefaultZone = 2;
+
+std::string SizeText(int64_t bytes) {
+  char out[32];
+  if (bytes < 1024) {
+    std::snprintf(out, sizeof out, "%" PRId64 " B", bytes);
+  } else if (bytes < 1024 * 1024) {
+    std::snprintf(out, sizeof out, "%.1f KB", bytes / 1024.0);
+  } else if (bytes < int64_t{1024} * 1024 * 1024) {
+    std::snprintf(out, sizeof out, "%.1f MB", bytes / (1024.0 * 1024));
+  } else {
+    std::snprintf(out, sizeof out, "%.1f GB", bytes / (1024.0 * 1024 * 1024));
+  }
+  return out;
+}
+
+std::string AddressOf(const Address& a) {
+  std::string out = a.zone ? std::to_string(*a.zone) + ":" : "";
+  out += std::to_string(a.net) + "/" + std::to_string(a.node);
+  if (a.point) out += "." + std::to_string(a.point);
+  return out;
+}
+
+std::string Counted(int n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string LocalIso(int64_t seconds) {
+  return IsoTime(RoundedLocalTime(WallTime{.seconds = seconds}), std::nullopt);
+}
+
+bool Kept(const OutboundLink& link, const OutboundRequest& request,
+          int64_t now) {
+  if (!request.older) return true;
+  return link.oldest && now - *link.oldest > *request.older;
+}
+
+std::string_view KindName(OutboundItem::Kind kind) {
+  switch (kind) {
+    case OutboundItem::Kind::kFile:
+      return "file";
+    case OutboundItem::Kind::kRequest:
+      return "request";
+    case OutboundItem::Kind::kNetmail:
+      break;
+  }
+  return "netmail";
+}
+
+std::string JsonOf(const OutboundLink& link, int64_t now) {
+  std::string line = "{\"link\":";
+  AppendJsonString(line, AddressOf(link.address));
+  line += ",\"netmail\":{\"packets\":" + std::to_string(link.netmail) +
+          ",\"bytes\":" + std::to_string(link.netmail_bytes) +
+          "},\"files\":{\"count\":" + std::to_string(link.files) +
+          ",\"bytes\":" + std::to_string(link.file_bytes) +
+          "},\"requests\":" + std::to_string(link.requests) + ",\"oldest\":";
+  if (link.oldest) {
+    AppendJsonString(line, LocalIso(*link.oldest));
+    line += ",\"waited_seconds\":" + std::to_string(now - *link.oldest);
+  } else {
+    line += "null,\"waited_seconds\":null";
+  }
+  line += std::string(",\"busy\":") + (link.busy ? "true" : "false") +
+          ",\"held\":" + (link.held ? "true" : "false") + ",\"items\":[";
+  bool first = true;
+  for (const OutboundItem& item : link.items) {
+    if (!first) line += ',';
+    first = false;
+    line += "{\"kind\":";
+    AppendJsonString(line, KindName(item.kind));
+    line += ",\"file\":";
+    AppendJsonText(line, item.file);
+    line += ",\"flavour\":";
+    AppendJsonTextOrNull(line, item.flavour);
+    line += ",\"flow\":";
+    AppendJsonTextOrNull(line, item.flow);
+    line += ",\"prefix\":";
+    AppendJsonTextOrNull(line, item.prefix ? std::string(1, item.prefix) : "");
+    line += ",\"bytes\":" + std::to_string(item.bytes) + ",\"state\":";
+    AppendJsonTextOrNull(line, item.state);
+    line += '}';
+  }
+  return line + "]}\n";
+}
+
+std::string RowOf(const OutboundLink& link, int64_t now) {
+  std::string row = Padded(AddressOf(link.address), 22);
+  row += Padded(std::to_string(link.netmail) + " " +
+                    (link.netmail ? SizeText(link.netmail_bytes) : ""),
+                14);
+  row += Padded(std::to_string(link.files) + " " +
+                    (link.files ? SizeText(link.file_bytes) : ""),
+                14);
+  row += Padded(std::to_string(link.requests), 6);
+  row += Padded(link.oldest ? AgeText(now - *link.oldest) : "-", 9);
+  if (link.busy) row += "busy ";
+  if (link.held) row += "held";
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row + "\n";
+}
+
+// The notes of a link: what its flow files name that does not wait.
+std::string NotesOf(const OutboundLink& link) {
+  std::string notes;
+  for (const OutboundItem& item : link.items) {
+    if (item.state.empty() || item.state == "already sent") continue;
+    notes += "  " + AddressOf(link.address) + ": " + Printable(item.file);
+    if (!item.flow.empty()) notes += ", in " + Printable(item.flow) + ",";
+    notes += " is " + std::string(item.state);
+    if (item.state == "gone" || item.state == "empty") {
+      notes += " (sent, or removed)";
+    }
+    notes += "\n";
+  }
+  return notes;
+}
+
+}  // namespace
+
+std::string OutboundText(const OutboundView& view, const std::string& dir,
+                         int main_zone, const OutboundRequest& request,
+                         int64_t now) {
+  std::string rows, notes, out;
+  int links = 0, netmail = 0, files = 0, requests = 0;
+  int64_t netmail_bytes = 0, file_bytes = 0;
+  std::optional<int64_t> oldest;
+  for (const OutboundLink& link : view.links) {
+    if (!Kept(link, request, now)) continue;
+    ++links;
+    if (request.json) {
+      out += JsonOf(link, now);
+      continue;
+    }
+    rows += RowOf(link, now);
+    notes += NotesOf(link);
+    netmail += link.netmail;
+    netmail_bytes += link.netmail_bytes;
+    files += link.files;
+    file_bytes += link.file_bytes;
+    requests += link.requests;
+    if (link.oldest && (!oldest || *link.oldest < *oldest))
+      oldest = link.oldest;
+  }
+  if (request.json || (request.quiet && links == 0)) return out;
+  out = "Outbound " + Printable(dir) + " (main zone " +
+        std::to_string(main_zone) + ")\n";
+  if (links == 0) {
+    return out + (request.older ? "No link's mail has waited longer than " +
+                                      AgeText(*request.older) + ".\n"
+                                : "Nothing waits.\n");
+  }
+  out += "Link                  Netmail       Files         Req.  Oldest\n";
+  out += rows;
+  out += Counted(links, "link") + ": " + Counted(netmail, "netmail packet") +
+         " (" + SizeText(netmail_bytes) + "), " + Counted(files, "file") +
+         " (" + SizeText(file_bytes) + "), " + Counted(requests, "request");
+  if (oldest) out += ";\nthe oldest has waited " + AgeText(now - *oldest);
+  return out + ".\n" + notes;
+}
+
+int RunOutbound(Platform& platform, const OutboundRequest& request) {
+  Console& console = platform.console;
+  int main_zone = kDefaultZone;
+  std::string dir = request.dir.value_or("");
+  try {
+    // The main zone is the config's first address's, where there is one.
+    std::optional<NodeAreaList> node;
+    try {
+      node = NodeAreas(platform, request.config, {});
+    } catch (const RunError&) {
+      // Without a config, the outbound named is read for zone 2.
+      if (!request.dir) throw;
+    }
+    if (node) {
+      if (std::optional<Address> a = ParseAddress(node->address)) {
+        if (a->zone) main_zone = *a->zone;
+      }
+      if (!request.dir) dir = node->outbound;
+    }
+    if (dir.empty()) {
+      console.WriteError(
+          "msgscan: the config names no Outbound; name it: --outbound=DIR\n");
+      return kUsageStatus;
+    }
+    const OutboundView view = ReadOutbound(platform.files, dir, main_zone);
+    const std::string text = OutboundText(view, dir, main_zone, request,
+                                          platform.clock.Now().seconds);
+    console.Write(text.data(), text.size());
+    console.Flush();
+    int status = 0;
+    for (const std::string& why : view.unreadable) {
+      console.WriteError("msgscan: " + Printable(why) + "\n");
+      if (why.find("vanished") == std::string::npos) status = kDamagedFile;
+    }
+    if (const int error = console.TakeOutputError()) {
+      throw ErrnoError(error, "standard output");
+    }
+    return status;
+  } catch (const RunError& error) {
+    console.WriteError(ReasonLine(error));
+    return error.code;
+  }
+}
+
+}  // namespace msgscan

@@ -1,0 +1,132 @@
+// End-to-end: the mail waiting in a BinkleyTerm-style outbound, read where
+// it lies and left as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "temp_dir.h"
+
+namespace msgscan::testing {
+namespace {
+
+constexpr long kHour = 3600;
+
+// Writes `name` in `dir`, last changed `age` seconds ago.
+void Aged(const TempDir& dir, const std::string& name, const std::string& bytes,
+          long age) {
+  std::filesystem::create_directories(
+      std::filesystem::path(dir.Path(name)).parent_path());
+  dir.Write(name, bytes);
+  const struct timeval times[2] = {{std::time(nullptr) - age, 0},
+                                   {std::time(nullptr) - age, 0}};
+  ::utimes(dir.Path(name).c_str(), times);
+}
+
+// What the whole directory holds: each entry's path, bytes and time.
+std::string Snapshot(const TempDir& dir) {
+  std::string all;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(dir.path())) {
+    struct stat st;
+    ::lstat(entry.path().c_str(), &st);
+    all += entry.path().string() + " " + std::to_string(st.st_mtime) + "\n";
+  }
+  for (const auto& [name, bytes] : dir.Files()) all += name + ":" + bytes;
+  return all;
+}
+
+// An outbound for two links of zone 2 and one of zone 3, their bundles
+// beside it, and a config that names it.
+void MakeOutbound(const TempDir& dir) {
+  Aged(dir, "out/139c0001.cut", std::string(100, 'p'), 2 * kHour);
+  Aged(dir, "out/139c0001.flo",
+       "^" + dir.Path("bundles/0000abcd.su0") + "\n#" +
+           dir.Path("bundles/0000abcd.mo1") + "\n",
+       kHour);
+  Aged(dir, "bundles/0000abcd.su0", std::string(5000, 'z'), 40 * kHour);
+  Aged(dir, "bundles/0000abcd.mo1", "", 10 * kHour);
+  Aged(dir, "out/139c0001.bsy", "", 0);
+  Aged(dir, "out/139c0002.pnt/00000003.hut", std::string(10, 'p'), 3 * kHour);
+  Aged(dir, "out.003/03200001.out", std::string(20, 'p'), 5 * kHour);
+  dir.Write("fido.conf",
+            "Address 2:5020/52\nOutbound " + dir.Path("out") + "\n");
+}
+
+TEST(OutboundEndToEnd, WhatWaitsForEachLinkTouchingNothing) {
+  TempDir dir;
+  MakeOutbound(dir);
+  const std::string before = Snapshot(dir);
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"--outbound", "--areas=fido.conf"};
+  const RunResult run = RunProgram(options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("2:5020/1              1 100 B       1 4.9 KB      0"
+                         "     1d 16h   busy\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("2:5020/2.3            1 10 B"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("3:800/1               1 20 B"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("0000abcd.mo1, in " + dir.Path("out") +
+                         "/139c0001.flo, is empty"),
+            std::string::npos)
+      << run.out;
+
+  options.args = {"--outbound=" + dir.Path("out"), "--json"};
+  const RunResult json = RunProgram(options);
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::istringstream lines(json.out);
+  std::vector<nlohmann::json> links;
+  for (std::string line; std::getline(lines, line);) {
+    links.push_back(nlohmann::json::parse(line));
+  }
+  ASSERT_EQ(links.size(), 3u) << json.out;
+  EXPECT_EQ(links[0]["link"], "2:5020/1");
+  EXPECT_EQ(links[0]["files"]["bytes"], 5000);
+  EXPECT_EQ(links[0]["busy"], true);
+  EXPECT_GE(links[0]["waited_seconds"], 40 * kHour);
+  EXPECT_EQ(links[2]["link"], "3:800/1");
+
+  // From cron: nothing while all is younger, else the late links alone.
+  options.args = {"-q", "--outbound=" + dir.Path("out"), "--older=2d"};
+  const RunResult quiet = RunProgram(options);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
+  options.args = {"-q", "--outbound=" + dir.Path("out"), "--older=36h"};
+  const RunResult late = RunProgram(options);
+  EXPECT_EQ(late.status, 0);
+  EXPECT_NE(late.out.find("2:5020/1 "), std::string::npos) << late.out;
+  EXPECT_EQ(late.out.find("3:800/1"), std::string::npos) << late.out;
+  EXPECT_EQ(Snapshot(dir), before);
+}
+
+// A flow file of binary bytes is said, the rest is read, and the status
+// says that something could not be read.
+TEST(OutboundEndToEnd, AGarbageFlowFileIsSaid) {
+  TempDir dir;
+  MakeOutbound(dir);
+  Aged(dir, "out/00010002.flo", std::string("\x01\x02\x00\x7f", 4), 0);
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"--outbound=out"};
+  const RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 65);
+  EXPECT_EQ(run.err,
+            "msgscan: out/00010002.flo: holds binary bytes, no flow file's "
+            "lines\n");
+  EXPECT_NE(run.out.find("2:5020/1 "), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace msgscan::testing

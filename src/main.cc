@@ -138,10 +138,13 @@ int Main(int argc, char** argv) {
       msgscan::Platform platform = msgscan::ProcessPlatform();
       return msgscan::ShowLog(platform, line.log);
     }
-    case msgscan::Request::kOutbound: {
+    case msgscan::Request::kInFlight: {
       msgscan::Platform platform = msgscan::ProcessPlatform();
       return msgscan::RunOutbound(
           platform, msgscan::OutboundRequest{.dir = line.outbound_dir,
+                                             .outbound = line.outbound,
+                                             .inbound = line.inbound,
+                                             .inbound_dir = line.inbound_dir,
                                              .config = line.config,
                                              .older = line.older,
                                              .quiet = line.run.quiet,

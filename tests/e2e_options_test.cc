@@ -20,7 +20,8 @@ const std::string kUsage =
     "               [--since=DATE] [--until=DATE] [--html=FILE]\n"
     "               [FOLDER... | --areas[=CONFIG] [--area=GLOB]...]\n"
     "       msgscan --list-areas [--json] [--areas=CONFIG] [--area=GLOB]...\n"
-    "       msgscan [-q] [--json] --outbound[=DIR] [--older=DURATION]\n"
+    "       msgscan [-q] [--json] [--outbound[=DIR]] [--inbound[=DIR]] "
+    "[--older=AGE]\n"
     "       msgscan --help | --version | --show-log [FILE | FOLDER]\n";
 
 TEST(OptionsEndToEnd, OptionsAndBadArgumentsTouchNothing) {

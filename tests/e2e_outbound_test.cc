@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "msgwrite/packet_writer.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -126,6 +127,53 @@ TEST(OutboundEndToEnd, AGarbageFlowFileIsSaid) {
             "msgscan: out/00010002.flo: holds binary bytes, no flow file's "
             "lines\n");
   EXPECT_NE(run.out.find("2:5020/1 "), std::string::npos) << run.out;
+}
+
+// One command, from cron: the outbound's late links and the inbound's
+// packets left untossed, both from the config, and nothing while all is
+// young; the inbound is left as it was.
+TEST(OutboundEndToEnd, TheOutboundAndTheInboundInOneCommand) {
+  TempDir dir;
+  MakeOutbound(dir);
+  msgwrite::PacketHeader h;
+  h.orig = {2, 5020, 7, 0};
+  msgwrite::PackedMessage m;
+  m.from = "Ann";
+  m.text = "Hi\r";
+  Aged(dir, "in/0000abcd.pkt", msgwrite::WritePacket(h, {m, m, m}), 50 * kHour);
+  Aged(dir, "in/0000abce.bad", "junk, no packet", 60 * kHour);
+  dir.Write("fido.conf", "Address 2:5020/52\nOutbound " + dir.Path("out") +
+                             "\nInbound " + dir.Path("in") + "\n");
+  const std::string before = Snapshot(dir);
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"-q", "--outbound", "--inbound", "--older=36h",
+                  "--areas=fido.conf"};
+  const RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 65);  // the file set aside is no packet: said
+  EXPECT_EQ(run.err, "msgscan: " + dir.Path("in") +
+                         "/0000abce.bad: is damaged: it is no packet of type "
+                         "2\n");
+  EXPECT_NE(run.out.find("Outbound "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nInbound " + dir.Path("in") + "\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("0000abcd.pkt    2:5020/7          2026-12-22  3"),
+            std::string::npos)
+      << run.out;
+  options.args = {"-q", "--inbound=" + dir.Path("in"), "--older=3d"};
+  const RunResult young = RunProgram(options);
+  EXPECT_EQ(young.out, "");
+  options.args = {"--inbound=" + dir.Path("in"), "--json"};
+  const RunResult json = RunProgram(options);
+  std::istringstream lines(json.out);
+  std::string first;
+  std::getline(lines, first);
+  const nlohmann::json packet = nlohmann::json::parse(first);
+  EXPECT_EQ(packet["kind"], "packet");
+  EXPECT_EQ(packet["messages"], 3);
+  EXPECT_EQ(packet["orig"], "2:5020/7");
+  EXPECT_EQ(Snapshot(dir), before);
 }
 
 }  // namespace

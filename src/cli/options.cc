@@ -29,17 +29,17 @@ constexpr char kUsage[] =
                [--since=DATE] [--until=DATE] [--html=FILE]
                [FOLDER... | --areas[=CONFIG] [--area=GLOB]...]
        msgscan --list-areas [--json] [--areas=CONFIG] [--area=GLOB]...
-       msgscan [-q] [--json] --outbound[=DIR] [--older=DURATION]
+       msgscan [-q] [--json] [--outbound[=DIR]] [--inbound[=DIR]] [--older=AGE]
        msgscan --help | --version | --show-log [FILE | FOLDER]
 )";
 
 constexpr char kHelp[] = R"(
 Report on the FidoNet stored messages (*.msg) of the current directory:
-gather them into echotxt, show one line per message (sender, addressee,
-date and time, subject) and append it to echolog under a dated header.
+gather them into echotxt, show a line for each (sender, addressee, date and
+time, subject) and append it to echolog under a dated header.
   --help, --version   show this help, or the version, and exit
   --show-log [FILE]   print a log to read (FOLDER's or a base's too)
-Additions beyond the run in the current folder:
+Additions beyond the run here (logs, states: ~/.local/state/msgscan):
   FOLDER...           each folder, JAM or Squish base, or packet (*.pkt)
   --areas[=CONFIG]    every area of the node's fidoconfig
   --area=GLOB         only the areas GLOB matches ('!GLOB': all but)
@@ -50,8 +50,8 @@ Additions beyond the run in the current folder:
   --to-me             only the messages to the sysop (MSGSCAN_NAMES)
   --stats             statistics in place of the report: --top=N,
                       --days=N, --since=DATE, --until=DATE, --html=FILE
-  --outbound[=DIR]    what waits in the outbound for each link, how long
-Areas keep their logs and states in ~/.local/state/msgscan.
+  --outbound[=DIR]    what waits for each link, how long; --inbound[=DIR]:
+                      the packets and bundles that lie untossed
 
 From cron (it mails what a line prints), hourly, the new messages:
            LANG=C.UTF-8 @PROGRAM@ -q --new --areas </dev/null
@@ -61,8 +61,8 @@ From cron (it mails what a line prints), hourly, the new messages:
            LANG=C.UTF-8 @PROGRAM@ -q --new --to-me --areas </dev/null
   weekly, the statistics of the echo areas, to post:
            LANG=C.UTF-8 @PROGRAM@ --stats --days=7 --areas </dev/null
-  the links whose mail has waited in the outbound for over a day and a half:
-           @PROGRAM@ -q --outbound --older=36h </dev/null
+  mail that has waited in the outbound or the inbound for over 36 hours:
+           @PROGRAM@ -q --outbound --inbound --older=36h </dev/null
 Exit status: 0, 2 for a bad argument, else the failure's code; see msgscan(1).
 )";
 
@@ -88,6 +88,7 @@ enum Code : int {
   kUntilCode,
   kHtmlCode,
   kOutboundCode,
+  kInboundCode,
   kOlderCode,
 };
 
@@ -110,6 +111,7 @@ constexpr option kLongOptions[] = {
     {"until", required_argument, nullptr, kUntilCode},
     {"html", required_argument, nullptr, kHtmlCode},
     {"outbound", optional_argument, nullptr, kOutboundCode},
+    {"inbound", optional_argument, nullptr, kInboundCode},
     {"older", required_argument, nullptr, kOlderCode},
     {nullptr, 0, nullptr, 0},
 };
@@ -163,17 +165,18 @@ CommandLine Completed(CommandLine line, bool list,
   if (line.run.reset && !line.run.new_only) {
     return Refused("--reset goes with --new");
   }
-  if (line.older && !line.outbound) {
-    return Refused("--older goes with --outbound");
+  if (line.older && !line.outbound && !line.inbound) {
+    return Refused("--older goes with --outbound or --inbound");
   }
-  if (line.outbound) {
+  if (line.outbound || line.inbound) {
     const RunOptions& run = line.run;
     if (!line.folders.empty() || !line.globs.empty() || list || run.new_only ||
         run.to_me || run.stats) {
       return Refused(
-          "--outbound goes only with -q, --json, --older and --areas=CONFIG");
+          "--outbound and --inbound go only with each other, -q, --json, "
+          "--older and --areas=CONFIG");
     }
-    line.request = Request::kOutbound;
+    line.request = Request::kInFlight;
     return line;
   }
   if (list) {
@@ -277,6 +280,7 @@ class Parser {
       case kHtmlCode:
         return TakeStatsValue(code, value ? value : "");
       case kOutboundCode:
+      case kInboundCode:
       case kOlderCode:
         return TakeOutbound(code, value);
       case kMissingValue:
@@ -293,7 +297,7 @@ class Parser {
     return std::nullopt;
   }
 
-  // --outbound[=DIR] and --older=DURATION.
+  // --outbound[=DIR], --inbound[=DIR] and --older=DURATION.
   std::optional<CommandLine> TakeOutbound(int code, const char* value) {
     if (code == kOlderCode) {
       line_.older = ParseDuration(value ? value : "");
@@ -301,9 +305,12 @@ class Parser {
         return Refused("--older= takes a duration, as 36h or 2d");
       return std::nullopt;
     }
-    line_.outbound = true;
-    if (value && *value == '\0') return Refused("--outbound= needs a DIR");
-    if (value) line_.outbound_dir = value;
+    const bool in = code == kInboundCode;
+    (in ? line_.inbound : line_.outbound) = true;
+    if (value && *value == '\0') {
+      return Refused(LongName(code) + "= needs a DIR");
+    }
+    if (value) (in ? line_.inbound_dir : line_.outbound_dir) = value;
     return std::nullopt;
   }
 
@@ -456,7 +463,7 @@ bool ShowsTrapReport(int argc, char** argv) {
     const std::string_view name = arg.substr(0, arg.find('='));
     for (std::string_view quiet :
          {"--json", "--stats", "--show-log", "--list-areas", "--help",
-          "--version", "--outbound"}) {
+          "--version", "--outbound", "--inbound"}) {
       if (name.size() > 2 && quiet.starts_with(name)) return false;
     }
   }

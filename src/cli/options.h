@@ -19,7 +19,7 @@ enum class Request {
   kHelp,       // --help
   kVersion,    // --version
   kShowLog,    // --show-log [FILE]
-  kOutbound,   // --outbound[=DIR]
+  kInFlight,   // --outbound[=DIR], --inbound[=DIR]
   kUsageError,
 };
 
@@ -41,6 +41,8 @@ struct CommandLine {
   // in seconds.
   bool outbound = false;
   std::optional<std::string> outbound_dir;
+  bool inbound = false;
+  std::optional<std::string> inbound_dir;
   std::optional<int64_t> older;
   // Why the command line is refused, for a usage error.
   std::string refusal;

@@ -370,6 +370,14 @@ class Reader {
       }
     } else if (keyword == "OUTBOUND") {
       config_.outbound = std::string(Trim(rest));
+    } else if (keyword == "INBOUND" || keyword == "PROTINBOUND" ||
+               keyword == "LOCALINBOUND") {
+      const std::string dir(Trim(rest));
+      if (!dir.empty() &&
+          std::find(config_.inbounds.begin(), config_.inbounds.end(), dir) ==
+              config_.inbounds.end()) {
+        config_.inbounds.push_back(dir);
+      }
     } else if (keyword == "ECHOAREADEFAULTS") {
       defaults_ = Words(rest);
       if (defaults_.size() == 1 && EqualsIgnoringCase(defaults_[0], "off")) {

@@ -35,8 +35,10 @@ struct NodeConfig {
   // The system's name (Name) and its first address (Address).
   std::string name;
   std::string address;
-  // The mailer's outbound for the main zone (Outbound).
+  // The mailer's outbound for the main zone (Outbound), and the inbounds
+  // (Inbound, ProtInbound, LocalInbound), each once, in the order named.
   std::string outbound;
+  std::vector<std::string> inbounds;
   // One line for each line that was skipped, "FILE:LINE: why".
   std::vector<std::string> warnings;
   // The same for the area lines the tosser would not take either (an area

@@ -85,6 +85,17 @@ const Ending* EndingOf(std::string_view ending) {
 
 using Key = std::tuple<int, int, int, int>;  // zone, net, node, point
 
+// The names of a folder's entries, sorted.
+std::vector<std::string> SortedNames(FileSystem& folder) {
+  std::unique_ptr<Directory> listing = folder.OpenDirectory();
+  std::vector<std::string> names;
+  std::string_view name;
+  EntryType type;
+  while (listing->Next(name, type)) names.emplace_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 Key KeyOf(const Address& a) {
   return {a.zone.value_or(0), a.net, a.node, a.point};
 }
@@ -106,6 +117,9 @@ class OutboundReader {
   // its net and node) when `boss` is given.
   void ReadEntry(FileSystem& folder, const std::string& path, int zone,
                  std::string_view name, const std::optional<LinkName>& boss);
+  // The point's folder `name` of the node `boss`.
+  void ReadPoints(FileSystem& folder, const std::string& file, int zone,
+                  std::string_view name, const LinkName& boss);
   void ReadFlowFile(FileSystem& folder, const std::string& path,
                     const std::string& name, std::string_view flavour,
                     OutboundLink& link);
@@ -128,14 +142,26 @@ class OutboundReader {
 
 void OutboundReader::ReadZone(FileSystem& folder, const std::string& path,
                               int zone) {
-  std::unique_ptr<Directory> listing = folder.OpenDirectory();
-  std::vector<std::string> names;
-  std::string_view name;
-  EntryType type;
-  while (listing->Next(name, type)) names.emplace_back(name);
-  std::sort(names.begin(), names.end());
-  for (const std::string& entry : names) {
+  for (const std::string& entry : SortedNames(folder)) {
     ReadEntry(folder, path, zone, entry, std::nullopt);
+  }
+}
+
+void OutboundReader::ReadPoints(FileSystem& folder, const std::string& file,
+                                int zone, std::string_view name,
+                                const LinkName& boss) {
+  // A point's folder: 0000PPPP.EXT, the point in hex.
+  std::unique_ptr<FileSystem> points;
+  std::vector<std::string> entries;
+  try {
+    points = folder.OpenFolder(std::string(name));
+    entries = SortedNames(*points);
+  } catch (const RunError& error) {
+    if (error.err != ENOENT) Unreadable(file, "cannot be listed");
+    return;
+  }
+  for (const std::string& entry : entries) {
+    ReadEntry(*points, file, zone, entry, boss);
   }
 }
 
@@ -146,23 +172,7 @@ void OutboundReader::ReadEntry(FileSystem& folder, const std::string& path,
   if (!link_name) return;
   const std::string file = path + "/" + std::string(name);
   if (!boss && EqualsIgnoringCase(link_name->ending, "pnt")) {
-    // A point's folder: 0000PPPP.EXT, the point in hex.
-    std::unique_ptr<FileSystem> points;
-    std::vector<std::string> entries;
-    try {
-      points = folder.OpenFolder(std::string(name));
-      std::unique_ptr<Directory> listing = points->OpenDirectory();
-      std::string_view entry;
-      EntryType type;
-      while (listing->Next(entry, type)) entries.emplace_back(entry);
-    } catch (const RunError& error) {
-      if (error.err != ENOENT) Unreadable(file, "cannot be listed");
-      return;
-    }
-    std::sort(entries.begin(), entries.end());
-    for (const std::string& entry : entries) {
-      ReadEntry(*points, file, zone, entry, link_name);
-    }
+    ReadPoints(folder, file, zone, name, *link_name);
     return;
   }
   const Ending* ending = EndingOf(link_name->ending);
@@ -350,10 +360,9 @@ OutboundView ReadOutbound(FileSystem& files, const std::string& dir,
   std::sort(zones.begin(), zones.end());
   for (const std::string& name : zones) {
     const int zone = *HexOf(std::string_view(name).substr(base.size() + 1));
-    const std::string zone_path = (parent == "."   ? ""
-                                   : parent == "/" ? "/"
-                                                   : parent + "/") +
-                                  name;
+    std::string zone_path = parent == "." ? "" : parent;
+    if (!zone_path.empty() && zone_path.back() != '/') zone_path += '/';
+    zone_path += name;
     try {
       std::unique_ptr<FileSystem> folder = beside->OpenFolder(name);
       reader.ReadZone(*folder, zone_path, zone);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "fakes.h"
+#include "msgwrite/packet_writer.h"
+#include "node/inbound.h"
 #include "node/run_outbound.h"
 
 namespace msgscan {
@@ -177,6 +179,63 @@ TEST(OutboundTest, DurationsAndAges) {
   EXPECT_EQ(AgeText(2400), "40m");
   EXPECT_EQ(AgeText(30), "30s");
   EXPECT_EQ(AgeText(0), "0s");
+}
+
+}  // namespace
+}  // namespace msgscan
+
+namespace msgscan {
+namespace {
+
+// The inbound's untossed packets, read for their sender, date and
+// messages; those set aside; bundles by name; nothing else.
+TEST(InboundTest, PacketsSetAsideAndBundles) {
+  FakeFileSystem root;
+  FakeFileSystem& in = Dir(root, "in");
+  msgwrite::PacketHeader h;
+  h.orig = {2, 5020, 52, 0};
+  msgwrite::PackedMessage m;
+  m.from = "Ann";
+  m.text = "Hi\r";
+  const std::string packet = msgwrite::WritePacket(h, {m, m});
+  in["0001abcd.pkt"].bytes = packet;
+  in["0001abcd.pkt"].modified = kNow - 50 * kHour;
+  in["0002abcd.bad"].bytes = packet.substr(0, packet.size() - 4);
+  in["0002abcd.bad"].modified = kNow - kHour;
+  in["0000FFFF.SU0"].bytes = "PK";
+  in["0000FFFF.SU0"].modified = kNow - 2 * kHour;
+  in["readme.txt"].bytes = "x";
+  in["0003abcd.bad"].bytes = "no packet";
+  in["0003abcd.bad"].modified = kNow;
+  const std::vector<InboundFile> found = ReadInbound(root, "in");
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[0].file, "in/0000FFFF.SU0");
+  EXPECT_EQ(found[0].kind, InboundFile::Kind::kBundle);
+  EXPECT_EQ(found[1].file, "in/0001abcd.pkt");
+  EXPECT_EQ(found[1].messages, 2);
+  EXPECT_EQ(Shown(*found[1].orig), "2:5020/52");
+  EXPECT_TRUE(found[1].why.empty());
+  EXPECT_TRUE(found[2].set_aside);
+  EXPECT_EQ(found[2].damaged, 1);
+  EXPECT_NE(found[2].why.find("text runs past"), std::string::npos);
+  EXPECT_EQ(found[3].why, "is damaged: it is no packet of type 2");
+  const std::string text = InboundText(found, "in", {}, kNow);
+  EXPECT_NE(text.find("0001abcd.pkt    2:5020/52         2026-12-22  2     "
+                      "148 B     2d 2h\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("0002abcd.bad"), std::string::npos) << text;
+  EXPECT_NE(text.find("set aside"), std::string::npos) << text;
+  EXPECT_NE(text.find("3 packets (3 messages), 1 bundle"), std::string::npos)
+      << text;
+  const OutboundRequest late{.older = ParseDuration("1d"), .quiet = true};
+  const std::string old = InboundText(found, "in", late, kNow);
+  EXPECT_NE(old.find("0001abcd.pkt"), std::string::npos) << old;
+  EXPECT_EQ(old.find("0002abcd.bad"), std::string::npos) << old;
+  EXPECT_TRUE(IsBundleName("0000ffff.mo9"));
+  EXPECT_TRUE(IsBundleName("1234ABCD.TUA"));
+  EXPECT_FALSE(IsBundleName("1234abcd.xx0"));
+  EXPECT_FALSE(IsBundleName("1234abcg.su0"));
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ NodeAreaList NodeAreas(Platform& platform,
   list.mistaken = !node.mistakes.empty();
   list.address = node.address;
   list.outbound = node.outbound;
+  list.inbounds = node.inbounds;
   CheckGlobs(node, globs, list);
   return list;
 }

@@ -52,6 +52,7 @@ struct NodeAreaList {
   // The config's first Address and its Outbound, as written.
   std::string address = {};
   std::string outbound = {};
+  std::vector<std::string> inbounds = {};
 };
 
 // The areas that --areas names: those of the node's config (`config`, else

@@ -180,37 +180,170 @@ std::string OutboundText(const OutboundView& view, const std::string& dir,
   return out + ".\n" + notes;
 }
 
+namespace {
+
+std::string JsonOf(const InboundFile& f, int64_t now) {
+  std::string line = "{\"file\":";
+  AppendJsonText(line, f.file);
+  line += ",\"kind\":";
+  AppendJsonString(line,
+                   f.kind == InboundFile::Kind::kBundle ? "bundle" : "packet");
+  line += std::string(",\"set_aside\":") + (f.set_aside ? "true" : "false") +
+          ",\"bytes\":" + std::to_string(f.bytes) + ",\"modified\":";
+  AppendJsonString(line, LocalIso(f.modified));
+  line += ",\"waited_seconds\":" + std::to_string(now - f.modified);
+  if (f.kind == InboundFile::Kind::kPacket) {
+    line += ",\"type\":";
+    AppendJsonTextOrNull(line, f.type);
+    line += ",\"orig\":";
+    AppendJsonTextOrNull(line, f.orig ? AddressOf(*f.orig) : "");
+    line += ",\"dest\":";
+    AppendJsonTextOrNull(line, f.dest ? AddressOf(*f.dest) : "");
+    line += ",\"date_iso\":";
+    if (f.made) {
+      AppendJsonString(line, IsoTime(*f.made, std::nullopt));
+    } else {
+      line += "null";
+    }
+    line += ",\"messages\":" + std::to_string(f.messages) +
+            ",\"damaged\":" + std::to_string(f.damaged);
+  }
+  line += ",\"why\":";
+  AppendJsonTextOrNull(line, f.why);
+  return line + "}\n";
+}
+
+std::string RowOf(const InboundFile& f, int64_t now) {
+  std::string name = f.file.substr(f.file.rfind('/') + 1);
+  std::string row = Padded(Printable(name), 16);
+  if (f.kind == InboundFile::Kind::kBundle) {
+    row += Padded("a bundle", 36);
+  } else {
+    row += Padded(f.orig ? AddressOf(*f.orig) : "-", 18);
+    row += Padded(f.made ? IsoDay(*f.made) : "-", 12);
+    row += Padded(std::to_string(f.messages), 6);
+  }
+  row += Padded(SizeText(f.bytes), 10) + AgeText(now - f.modified);
+  if (f.set_aside) row += "  set aside";
+  return row + "\n";
+}
+
+bool Kept(const InboundFile& f, const OutboundRequest& request, int64_t now) {
+  return !request.older || now - f.modified > *request.older;
+}
+
+}  // namespace
+
+std::string InboundText(const std::vector<InboundFile>& found,
+                        const std::string& dir, const OutboundRequest& request,
+                        int64_t now) {
+  std::string rows, out;
+  int files = 0, packets = 0, messages = 0, bundles = 0;
+  std::optional<int64_t> oldest;
+  for (const InboundFile& f : found) {
+    if (!Kept(f, request, now)) continue;
+    ++files;
+    if (request.json) {
+      out += JsonOf(f, now);
+      continue;
+    }
+    rows += RowOf(f, now);
+    if (f.kind == InboundFile::Kind::kBundle) {
+      ++bundles;
+    } else {
+      ++packets;
+      messages += f.messages;
+    }
+    if (!oldest || f.modified < *oldest) oldest = f.modified;
+  }
+  if (request.json || (request.quiet && files == 0)) return out;
+  out = "Inbound " + Printable(dir) + "\n";
+  if (files == 0) {
+    return out + (request.older ? "Nothing has lain untossed longer than " +
+                                      AgeText(*request.older) + ".\n"
+                                : "Nothing lies untossed.\n");
+  }
+  out += "File            From              Made        Msgs  Bytes     Age\n";
+  out += rows;
+  out += Counted(packets, "packet") + " (" + Counted(messages, "message") +
+         "), " + Counted(bundles, "bundle");
+  if (oldest) out += "; the oldest has lain " + AgeText(now - *oldest);
+  return out + ".\n";
+}
+
+namespace {
+
+// What the config says, where there is one: the main zone, the outbound
+// and the inbounds.
+struct InFlightPlaces {
+  int main_zone = kDefaultZone;
+  std::string outbound;
+  std::vector<std::string> inbounds;
+};
+
+InFlightPlaces PlacesOf(Platform& platform, const OutboundRequest& request) {
+  InFlightPlaces places;
+  std::optional<NodeAreaList> node;
+  const bool named = (!request.outbound || request.dir) &&
+                     (!request.inbound || request.inbound_dir);
+  try {
+    node = NodeAreas(platform, request.config, {});
+  } catch (const RunError&) {
+    // Without a config, what is named is read, the main zone as zone 2.
+    if (!named) throw;
+  }
+  if (node) {
+    if (std::optional<Address> a = ParseAddress(node->address)) {
+      if (a->zone) places.main_zone = *a->zone;
+    }
+    places.outbound = node->outbound;
+    places.inbounds = node->inbounds;
+  }
+  if (request.dir) places.outbound = *request.dir;
+  if (request.inbound_dir) places.inbounds = {*request.inbound_dir};
+  return places;
+}
+
+}  // namespace
+
 int RunOutbound(Platform& platform, const OutboundRequest& request) {
   Console& console = platform.console;
-  int main_zone = kDefaultZone;
-  std::string dir = request.dir.value_or("");
   try {
-    // The main zone is the config's first address's, where there is one.
-    std::optional<NodeAreaList> node;
-    try {
-      node = NodeAreas(platform, request.config, {});
-    } catch (const RunError&) {
-      // Without a config, the outbound named is read for zone 2.
-      if (!request.dir) throw;
-    }
-    if (node) {
-      if (std::optional<Address> a = ParseAddress(node->address)) {
-        if (a->zone) main_zone = *a->zone;
-      }
-      if (!request.dir) dir = node->outbound;
-    }
-    if (dir.empty()) {
+    const InFlightPlaces places = PlacesOf(platform, request);
+    if (request.outbound && places.outbound.empty()) {
       console.WriteError(
           "msgscan: the config names no Outbound; name it: --outbound=DIR\n");
       return kUsageStatus;
     }
-    const OutboundView view = ReadOutbound(platform.files, dir, main_zone);
-    const std::string text = OutboundText(view, dir, main_zone, request,
-                                          platform.clock.Now().seconds);
+    if (request.inbound && places.inbounds.empty()) {
+      console.WriteError(
+          "msgscan: the config names no Inbound; name it: --inbound=DIR\n");
+      return kUsageStatus;
+    }
+    const int64_t now = platform.clock.Now().seconds;
+    std::string text;
+    std::vector<std::string> unreadable;
+    if (request.outbound) {
+      const OutboundView view =
+          ReadOutbound(platform.files, places.outbound, places.main_zone);
+      text +=
+          OutboundText(view, places.outbound, places.main_zone, request, now);
+      unreadable = view.unreadable;
+    }
+    for (const std::string& dir :
+         request.inbound ? places.inbounds : std::vector<std::string>{}) {
+      const std::vector<InboundFile> found = ReadInbound(platform.files, dir);
+      const std::string part = InboundText(found, dir, request, now);
+      if (!text.empty() && !part.empty() && !request.json) text += "\n";
+      text += part;
+      for (const InboundFile& f : found) {
+        if (!f.why.empty()) unreadable.push_back(f.file + ": " + f.why);
+      }
+    }
     console.Write(text.data(), text.size());
     console.Flush();
     int status = 0;
-    for (const std::string& why : view.unreadable) {
+    for (const std::string& why : unreadable) {
       console.WriteError("msgscan: " + Printable(why) + "\n");
       if (why.find("vanished") == std::string::npos) status = kDamagedFile;
     }

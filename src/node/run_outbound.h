@@ -4,16 +4,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "node/inbound.h"
 #include "node/outbound.h"
 #include "platform/platform.h"
 
 namespace msgscan {
 
-// What --outbound asks.
+// What --outbound and --inbound ask.
 struct OutboundRequest {
   // The outbound; none for the config's Outbound.
   std::optional<std::string> dir = {};
+  bool outbound = true;
+  // --inbound: the inbound too, `inbound_dir` or the config's Inbound,
+  // ProtInbound and LocalInbound.
+  bool inbound = false;
+  std::optional<std::string> inbound_dir = {};
   // The config (--areas=CONFIG), else FIDOCONFIG's or the usual places'.
   std::optional<std::string> config = {};
   // Only the links whose oldest mail has waited longer (--older).
@@ -30,9 +37,16 @@ std::string OutboundText(const OutboundView& view, const std::string& dir,
                          int main_zone, const OutboundRequest& request,
                          int64_t now);
 
-// Shows the outbound as `request` asks; the status: 0, 2 for an outbound
-// that cannot be found, 65 when a file could not be read (it is said on
-// standard error), else the failure's code. Nothing in the outbound is
+// The lines of the inbound files of `found` that `request` keeps, as of
+// `now`, for the inbound `dir`: a table and a summary, or JSON lines; empty
+// for a quiet request that keeps none.
+std::string InboundText(const std::vector<InboundFile>& found,
+                        const std::string& dir, const OutboundRequest& request,
+                        int64_t now);
+
+// Shows the outbound and the inbound as `request` asks; the status: 0, 2
+// for one that cannot be found, 65 when a file could not be read (it is
+// said on standard error), else the failure's code. Nothing in either is
 // created, changed, locked or removed.
 int RunOutbound(Platform& platform, const OutboundRequest& request);
 

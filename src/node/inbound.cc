@@ -1,0 +1,106 @@
+#include "node/inbound.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "base/packet.h"
+#include "platform/directory.h"
+#include "text/ascii.h"
+#include "text/run_error.h"
+
+namespace msgscan {
+
+namespace {
+
+bool EndsWith(std::string_view name, std::string_view ending) {
+  return name.size() > ending.size() &&
+         EqualsIgnoringCase(name.substr(name.size() - ending.size()), ending);
+}
+
+// Reads the packet `name` of `folder` into `file`: its header and its
+// messages, counted.
+void ReadPacket(FileSystem& folder, const std::string& name,
+                InboundFile& file) {
+  try {
+    PacketFacts facts;
+    std::unique_ptr<MessageBase> packet = OpenPacket(folder, name, &facts);
+    file.type = PacketTypeName(facts.type);
+    file.orig = facts.orig;
+    file.dest = facts.dest;
+    file.made = facts.made;
+    Message m;
+    while (packet->Next(m)) {
+      if (m.damage.why) {
+        ++file.damaged;
+        file.why = "message " + std::to_string(*m.number) + " at byte " +
+                   std::to_string(m.damage.at) + " " + m.damage.why;
+      } else {
+        ++file.messages;
+      }
+      packet->ReadText(nullptr);
+    }
+    packet->Close();
+  } catch (const RunError& error) {
+    file.why = error.about ? error.about : "cannot be read";
+  }
+}
+
+}  // namespace
+
+bool IsBundleName(std::string_view name) {
+  if (name.size() != 12 || name[8] != '.') return false;
+  for (char c : name.substr(0, 8)) {
+    const char lower = AsciiLower(c);
+    if (!IsAsciiDigit(lower) && (lower < 'a' || lower > 'f')) return false;
+  }
+  static constexpr std::string_view kDays[] = {"su", "mo", "tu", "we",
+                                               "th", "fr", "sa"};
+  const std::string_view day = name.substr(9, 2);
+  const char last = AsciiLower(name[11]);
+  return std::any_of(
+             std::begin(kDays), std::end(kDays),
+             [&](std::string_view d) { return EqualsIgnoringCase(day, d); }) &&
+         (IsAsciiDigit(last) || (last >= 'a' && last <= 'z'));
+}
+
+std::vector<InboundFile> ReadInbound(FileSystem& files,
+                                     const std::string& dir) {
+  std::unique_ptr<FileSystem> folder = files.OpenFolder(dir);
+  std::vector<std::string> names;
+  {
+    std::unique_ptr<Directory> listing = folder->OpenDirectory();
+    std::string_view name;
+    EntryType type;
+    while (listing->Next(name, type)) names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<InboundFile> found;
+  for (const std::string& name : names) {
+    const bool packet = EndsWith(name, ".pkt");
+    const bool bad = EndsWith(name, ".bad");
+    const bool bundle = IsBundleName(name);
+    if (!packet && !bad && !bundle) continue;
+    std::optional<FileFacts> facts;
+    try {
+      facts = folder->FactsOf(name);
+    } catch (const RunError&) {
+      continue;  // gone, or no longer ours to look at
+    }
+    if (!facts || facts->type != FileFacts::Type::kRegular) continue;
+    InboundFile file;
+    file.file = dir + "/" + name;
+    file.bytes = facts->size;
+    file.modified = facts->modified;
+    file.set_aside = bad;
+    if (bundle) {
+      file.kind = InboundFile::Kind::kBundle;
+    } else {
+      ReadPacket(*folder, name, file);
+    }
+    found.push_back(std::move(file));
+  }
+  return found;
+}
+
+}  // namespace msgscan

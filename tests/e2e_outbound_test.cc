@@ -6,11 +6,13 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "msgwrite/bundle_writer.h"
 #include "msgwrite/packet_writer.h"
 #include "process.h"
 #include "temp_dir.h"
@@ -142,6 +144,11 @@ TEST(OutboundEndToEnd, TheOutboundAndTheInboundInOneCommand) {
   m.text = "Hi\r";
   Aged(dir, "in/0000abcd.pkt", msgwrite::WritePacket(h, {m, m, m}), 50 * kHour);
   Aged(dir, "in/0000abce.bad", "junk, no packet", 60 * kHour);
+  Aged(dir, "in/00001234.SU1",
+       msgwrite::WriteZip({{"0000abcd.pkt", msgwrite::WritePacket(h, {m})},
+                           {"0000abce.pkt", msgwrite::WritePacket(h, {m, m})}}),
+       40 * kHour);
+  Aged(dir, "in/00001234.mo2", "`\xea an ARJ, not read here", 40 * kHour);
   dir.Write("fido.conf", "Address 2:5020/52\nOutbound " + dir.Path("out") +
                              "\nInbound " + dir.Path("in") + "\n");
   const std::string before = Snapshot(dir);
@@ -161,18 +168,36 @@ TEST(OutboundEndToEnd, TheOutboundAndTheInboundInOneCommand) {
   EXPECT_NE(run.out.find("0000abcd.pkt    2:5020/7          2026-12-22  3"),
             std::string::npos)
       << run.out;
+  EXPECT_NE(run.out.find("00001234.SU1    2:5020/7          2026-12-22  3"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("a bundle of 2 entries"), std::string::npos)
+      << run.out;
+  // A bundle of a format not read here is listed with the reason.
+  EXPECT_NE(run.out.find("00001234.mo2: is no archive that can be read here"),
+            std::string::npos)
+      << run.out;
   options.args = {"-q", "--inbound=" + dir.Path("in"), "--older=3d"};
   const RunResult young = RunProgram(options);
   EXPECT_EQ(young.out, "");
   options.args = {"--inbound=" + dir.Path("in"), "--json"};
   const RunResult json = RunProgram(options);
   std::istringstream lines(json.out);
-  std::string first;
-  std::getline(lines, first);
-  const nlohmann::json packet = nlohmann::json::parse(first);
+  std::map<std::string, nlohmann::json> by_name;
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json object = nlohmann::json::parse(line);
+    const std::string file = object["file"];
+    by_name[file.substr(file.rfind('/') + 1)] = object;
+  }
+  const nlohmann::json& packet = by_name["0000abcd.pkt"];
   EXPECT_EQ(packet["kind"], "packet");
   EXPECT_EQ(packet["messages"], 3);
   EXPECT_EQ(packet["orig"], "2:5020/7");
+  const nlohmann::json& bundle = by_name["00001234.SU1"];
+  EXPECT_EQ(bundle["kind"], "bundle");
+  ASSERT_EQ(bundle["entries"].size(), 2u);
+  EXPECT_EQ(bundle["entries"][1]["name"], "0000abce.pkt");
+  EXPECT_EQ(bundle["entries"][1]["messages"], 2);
   EXPECT_EQ(Snapshot(dir), before);
 }
 

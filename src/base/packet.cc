@@ -189,6 +189,96 @@ bool PacketBase::Make(MessageBuilder& m) {
 
 }  // namespace
 
+void PacketCounter::Damage(const char* why) {
+  ++summary_.damaged;
+  summary_.why = "message " +
+                 std::to_string(summary_.messages + summary_.damaged) + " " +
+                 why;
+  state_ = State::kDone;
+}
+
+size_t PacketCounter::Want() const {
+  switch (state_) {
+    case State::kHeader:
+      return kHeaderSize;
+    case State::kType:
+      return 2;
+    case State::kFields:
+      return kPackedHeaderSize - 2 + kDateSize;
+    default:
+      return 0;
+  }
+}
+
+void PacketCounter::Fixed() {
+  if (state_ == State::kHeader) {
+    if (Word16(held_, kTypeAt) != 2) {
+      summary_.why = kNotPacket;
+      state_ = State::kDone;
+    } else {
+      summary_.packet = true;
+      summary_.facts = FactsOf(held_);
+      state_ = State::kType;
+    }
+  } else if (state_ == State::kType) {
+    const uint16_t type = Word16(held_, 0);
+    if (type == 0) {
+      state_ = State::kDone;
+    } else if (type != 2) {
+      Damage(kNoMessage);
+    } else {
+      state_ = State::kFields;
+    }
+  } else {
+    state_ = State::kStrings;
+    zeros_left_ = 3;
+  }
+  held_.clear();
+}
+
+void PacketCounter::Take(std::string_view bytes) {
+  while (!bytes.empty() && state_ != State::kDone) {
+    // The header, a type word and a message's fixed fields are counted out.
+    if (const size_t want = Want()) {
+      const size_t take = std::min(bytes.size(), want - held_.size());
+      held_.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      if (held_.size() < want) return;
+      Fixed();
+      continue;
+    }
+    // The strings and the text end at their zeros.
+    const size_t zero = bytes.find('\0');
+    if (zero == std::string_view::npos) return;
+    bytes.remove_prefix(zero + 1);
+    if (state_ == State::kStrings) {
+      if (--zeros_left_ == 0) state_ = State::kText;
+    } else {
+      ++summary_.messages;
+      state_ = State::kType;
+    }
+  }
+}
+
+PacketSummary PacketCounter::End() {
+  switch (state_) {
+    case State::kHeader:
+      summary_.why = kNotPacket;
+      break;
+    case State::kFields:
+    case State::kStrings:
+      Damage(kCutHeader);
+      break;
+    case State::kText:
+      Damage(kCutText);
+      break;
+    case State::kType:
+    case State::kDone:
+      break;
+  }
+  return summary_;
+}
+
 std::string_view PacketTypeName(PacketType type) {
   switch (type) {
     case PacketType::k2Plus:

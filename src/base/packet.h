@@ -49,6 +49,42 @@ std::unique_ptr<MessageBase> OpenPacket(FileSystem& files,
 // "2", "2+" or "2.2".
 std::string_view PacketTypeName(PacketType type);
 
+// What a packet read as a stream holds: whether it is one, its header's
+// facts, its sound messages and its damaged ones (the last said in `why`).
+struct PacketSummary {
+  bool packet = false;
+  PacketFacts facts;
+  int messages = 0;
+  int damaged = 0;
+  std::string why;
+};
+
+// Counts the messages of a packet that comes in pieces of any size, as an
+// archive inflates it, holding nothing of it but its header: each packed
+// message's header, date and strings are passed over up to their zeros,
+// and so is its text.
+class PacketCounter {
+ public:
+  void Take(std::string_view bytes);
+  // The packet has ended.
+  PacketSummary End();
+
+ private:
+  enum class State { kHeader, kType, kFields, kStrings, kText, kDone };
+  // Notes damage `why`; nothing after it is read.
+  void Damage(const char* why);
+  // The bytes of the fixed part being read that are wanted (none while a
+  // string or the text is read).
+  size_t Want() const;
+  // What the fixed part held says.
+  void Fixed();
+
+  State state_ = State::kHeader;
+  std::string held_;  // the header, or the bytes of a type word or fields
+  int zeros_left_ = 0;
+  PacketSummary summary_;
+};
+
 }  // namespace msgscan
 
 #endif  // MSGSCAN_BASE_PACKET_H_

@@ -46,6 +46,41 @@ void ReadPacket(FileSystem& folder, const std::string& name,
   }
 }
 
+// Reads the bundle `name` of `folder` into `file`: its entries, and the
+// facts of its first packet and the messages of all.
+void ReadBundleInto(FileSystem& folder, const std::string& name,
+                    InboundFile& file) {
+  BundleFacts facts;
+  try {
+    facts = ReadBundle(folder, name);
+  } catch (const RunError& error) {
+    file.why = error.about ? error.about : "cannot be read";
+    return;
+  }
+  file.why = facts.why;
+  file.foreign = facts.entries.empty() && !facts.why.empty();
+  for (const BundleEntry& entry : facts.entries) {
+    const PacketSummary& p = entry.packet;
+    if (p.packet && !file.orig) {
+      file.type = PacketTypeName(p.facts.type);
+      file.orig = p.facts.orig;
+      file.dest = p.facts.dest;
+      file.made = p.facts.made;
+    }
+    file.messages += p.messages;
+    file.damaged += p.damaged;
+    // What is wrong with an entry is said, the first of it.
+    if (file.why.empty()) {
+      const std::string& why = !entry.why.empty() ? entry.why : p.why;
+      if (!why.empty()) {
+        file.why = "entry ";
+        file.why.append(Printable(entry.name)).append(" ").append(why);
+      }
+    }
+  }
+  file.entries = std::move(facts.entries);
+}
+
 }  // namespace
 
 bool IsBundleName(std::string_view name) {
@@ -89,12 +124,14 @@ std::vector<InboundFile> ReadInbound(FileSystem& files,
     }
     if (!facts || facts->type != FileFacts::Type::kRegular) continue;
     InboundFile file;
-    file.file = dir + "/" + name;
+    file.file = dir;
+    file.file.append("/").append(name);
     file.bytes = facts->size;
     file.modified = facts->modified;
     file.set_aside = bad;
     if (bundle) {
       file.kind = InboundFile::Kind::kBundle;
+      ReadBundleInto(*folder, name, file);
     } else {
       ReadPacket(*folder, name, file);
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bundle.h"
 #include "platform/files.h"
 #include "text/address.h"
 #include "text/civil_time.h"
@@ -29,8 +30,14 @@ struct InboundFile {
   std::optional<CivilTime> made;
   int messages = 0;
   int damaged = 0;
+  // A bundle's entries, each with the packet it holds (a packet's facts
+  // and messages above are its first packet's and all of theirs).
+  std::vector<BundleEntry> entries;
   // Why it could not be read, or what is wrong with it; empty when it reads.
   std::string why;
+  // A bundle of a format not read here (ARC, ARJ): listed with `why`, and
+  // no failure.
+  bool foreign = false;
 };
 
 // Whether `name` is an ArcMail bundle's: eight hex digits, then a day's
@@ -39,9 +46,9 @@ bool IsBundleName(std::string_view name);
 
 // The files of the inbound folder `dir` (under `files`) not tossed yet, in
 // name order: packets (*.pkt) read for their header and messages, packets
-// set aside (*.bad that hold a packet's header), and bundles, by name and
-// size. Nothing is created, changed, locked or removed; a file that
-// vanishes while read is passed over.
+// set aside (*.bad that hold a packet's header), and bundles, read in place
+// for the packets in them (ReadBundle). Nothing is created, changed, locked or
+// removed; a file that vanishes while read is passed over.
 std::vector<InboundFile> ReadInbound(FileSystem& files, const std::string& dir);
 
 }  // namespace msgscan

@@ -192,7 +192,26 @@ std::string JsonOf(const InboundFile& f, int64_t now) {
           ",\"bytes\":" + std::to_string(f.bytes) + ",\"modified\":";
   AppendJsonString(line, LocalIso(f.modified));
   line += ",\"waited_seconds\":" + std::to_string(now - f.modified);
-  if (f.kind == InboundFile::Kind::kPacket) {
+  if (f.kind == InboundFile::Kind::kBundle) {
+    line += ",\"entries\":[";
+    for (size_t i = 0; i < f.entries.size(); ++i) {
+      const BundleEntry& e = f.entries[i];
+      if (i > 0) line += ',';
+      line += "{\"name\":";
+      AppendJsonText(line, e.name);
+      line += ",\"bytes\":" + std::to_string(e.bytes) +
+              ",\"packet\":" + (e.packet.packet ? "true" : "false") +
+              ",\"orig\":";
+      AppendJsonTextOrNull(
+          line, e.packet.packet ? AddressOf(e.packet.facts.orig) : "");
+      line += ",\"messages\":" + std::to_string(e.packet.messages) +
+              ",\"damaged\":" + std::to_string(e.packet.damaged) + ",\"why\":";
+      AppendJsonTextOrNull(line, !e.why.empty() ? e.why : e.packet.why);
+      line += '}';
+    }
+    line += ']';
+  }
+  {
     line += ",\"type\":";
     AppendJsonTextOrNull(line, f.type);
     line += ",\"orig\":";
@@ -216,14 +235,15 @@ std::string JsonOf(const InboundFile& f, int64_t now) {
 std::string RowOf(const InboundFile& f, int64_t now) {
   std::string name = f.file.substr(f.file.rfind('/') + 1);
   std::string row = Padded(Printable(name), 16);
-  if (f.kind == InboundFile::Kind::kBundle) {
-    row += Padded("a bundle", 36);
-  } else {
-    row += Padded(f.orig ? AddressOf(*f.orig) : "-", 18);
-    row += Padded(f.made ? IsoDay(*f.made) : "-", 12);
-    row += Padded(std::to_string(f.messages), 6);
-  }
+  row += Padded(f.orig ? AddressOf(*f.orig) : "-", 18);
+  row += Padded(f.made ? IsoDay(*f.made) : "-", 12);
+  row += Padded(std::to_string(f.messages), 6);
   row += Padded(SizeText(f.bytes), 10) + AgeText(now - f.modified);
+  if (f.kind == InboundFile::Kind::kBundle) {
+    const size_t n = f.entries.size();
+    row +=
+        "  a bundle of " + std::to_string(n) + (n == 1 ? " entry" : " entries");
+  }
   if (f.set_aside) row += "  set aside";
   return row + "\n";
 }
@@ -237,7 +257,7 @@ bool Kept(const InboundFile& f, const OutboundRequest& request, int64_t now) {
 std::string InboundText(const std::vector<InboundFile>& found,
                         const std::string& dir, const OutboundRequest& request,
                         int64_t now) {
-  std::string rows, out;
+  std::string rows, notes, out;
   int files = 0, packets = 0, messages = 0, bundles = 0;
   std::optional<int64_t> oldest;
   for (const InboundFile& f : found) {
@@ -248,6 +268,9 @@ std::string InboundText(const std::vector<InboundFile>& found,
       continue;
     }
     rows += RowOf(f, now);
+    if (f.foreign) {
+      notes += "  " + Printable(f.file) + ": " + Printable(f.why) + "\n";
+    }
     if (f.kind == InboundFile::Kind::kBundle) {
       ++bundles;
     } else {
@@ -268,7 +291,7 @@ std::string InboundText(const std::vector<InboundFile>& found,
   out += Counted(packets, "packet") + " (" + Counted(messages, "message") +
          "), " + Counted(bundles, "bundle");
   if (oldest) out += "; the oldest has lain " + AgeText(now - *oldest);
-  return out + ".\n";
+  return out + ".\n" + notes;
 }
 
 namespace {
@@ -337,7 +360,9 @@ int RunOutbound(Platform& platform, const OutboundRequest& request) {
       if (!text.empty() && !part.empty() && !request.json) text += "\n";
       text += part;
       for (const InboundFile& f : found) {
-        if (!f.why.empty()) unreadable.push_back(f.file + ": " + f.why);
+        if (!f.why.empty() && !f.foreign) {
+          unreadable.push_back(f.file + ": " + f.why);
+        }
       }
     }
     console.Write(text.data(), text.size());

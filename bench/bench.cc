@@ -17,10 +17,11 @@
 // 32 threads that open, read and close them.
 //
 //   bench MSGSCAN WORK_DIR [--baseline MSGSCAN] [--report-only]
-//         [--bases-only] [COUNT...]
+//         [--bases-only] [--in-flight-only] [COUNT...]
 // With --baseline, each full run and report-alone row also times that
 // binary, alternately with msgscan; --report-only times the report alone;
-// --bases-only the JAM and Squish rows alone.
+// --bases-only the JAM and Squish rows alone; --in-flight-only the rows of
+// packets, bundles and the outbound alone.
 //   bench --floor STREAM LOG_BYTES OUT   (the floor, run by the bench)
 //   bench --read DIR THREADS             (the plain reader, run by the bench)
 #include <fcntl.h>
@@ -45,8 +46,10 @@
 #include <thread>
 #include <vector>
 
+#include "msgwrite/bundle_writer.h"
 #include "msgwrite/jam_writer.h"
 #include "msgwrite/message_writer.h"
+#include "msgwrite/packet_writer.h"
 #include "msgwrite/squish_writer.h"
 
 namespace {
@@ -680,6 +683,141 @@ std::string DataDir(const std::string& work) {
 
 }  // namespace
 
+// `count` small messages, in `work`/flight-COUNT, made once: as one packet
+// (in.pkt), as a folder of the same messages (folder/), and, in bundles/,
+// ZIP bundles of such packets of `bundle_mb` MB of packets in all; and an
+// outbound of `links` links' flow files, packets and bundles (out/).
+std::string MakeInFlight(const std::string& work, int count, int bundle_mb,
+                         int links) {
+  const std::string dir = work + "/flight-" + std::to_string(count);
+  const std::string stamp = dir + "/.complete";
+  if (fs::exists(stamp)) return dir;
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/folder");
+  fs::create_directories(dir + "/bundles");
+  fs::create_directories(dir + "/out");
+  std::mt19937 random(700);
+  auto message = [&] {
+    msgwrite::PackedMessage m;
+    m.orig_net = 250;
+    m.orig_node = 1;
+    m.dest_net = 250;
+    m.dest_node = 2;
+    m.from = kNames[random() % std::size(kNames)];
+    m.to = kNames[random() % std::size(kNames)];
+    m.subject = kSubjects[random() % std::size(kSubjects)];
+    m.date = "01 Dec 26  09:15:02";
+    m.text = msgwrite::EchomailText(
+        "FIDOTEST", std::string(60 + random() % 40, 'q'), "2:250/1");
+    return m;
+  };
+  msgwrite::PacketHeader header;
+  header.orig = {2, 250, 1, 0};
+  header.dest = {2, 250, 2, 0};
+  std::vector<msgwrite::PackedMessage> messages;
+  for (int i = 0; i < count; ++i) {
+    messages.push_back(message());
+    const msgwrite::PackedMessage& m = messages.back();
+    std::ofstream(dir + "/folder/" + std::to_string(i + 1) + ".msg",
+                  std::ios::binary)
+        << msgwrite::WriteMessage(
+               msgwrite::MakeMessage(m.from, m.to, m.subject, m.date, m.text));
+  }
+  std::ofstream(dir + "/in.pkt", std::ios::binary)
+      << msgwrite::WritePacket(header, messages);
+  // Bundles of ten packets of 1 MB each.
+  const size_t kPacketBytes = 1 << 20;
+  for (int bundle = 0; bundle * 10 < bundle_mb; ++bundle) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int p = 0; p < 10; ++p) {
+      std::vector<msgwrite::PackedMessage> packed;
+      size_t bytes = 0;
+      while (bytes < kPacketBytes) {
+        packed.push_back(message());
+        bytes += packed.back().text.size() + 100;
+      }
+      char name[16];
+      std::snprintf(name, sizeof name, "%08x.pkt", bundle * 10 + p);
+      entries.emplace_back(name, msgwrite::WritePacket(header, packed));
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x.su0", bundle);
+    std::ofstream(dir + "/bundles/" + name, std::ios::binary)
+        << msgwrite::WriteZip(entries);
+  }
+  // An outbound: each link a packet, a flow file naming two bundles.
+  for (int link = 0; link < links; ++link) {
+    char base[16];
+    std::snprintf(base, sizeof base, "00fa%04x", link + 1);
+    const std::string b = std::string(base);
+    std::ofstream(dir + "/out/" + b + ".out") << std::string(200, 'p');
+    std::ofstream(dir + "/out/" + b + ".su0") << std::string(300, 'z');
+    std::ofstream(dir + "/out/" + b + ".flo")
+        << "^" << dir << "/out/" << b << ".su0\n#" << dir << "/out/" << b
+        << ".mo0\n";
+  }
+  std::ofstream(stamp) << "ok\n";
+  return dir;
+}
+
+// The mail in flight: a packet of `count` messages reported against the
+// same messages as a folder read in place (and --json likewise); the
+// inbound's bundles read against unzip -p over the same bundles; the
+// listing of an outbound of many files.
+void InFlightRows(const std::string& work, const std::string& msgscan,
+                  const std::string& screen, int count, int runs) {
+  const int kBundleMb = 1024;
+  const int kLinks = 3334;  // three files each: 10,000 files
+  const std::string dir = MakeInFlight(work, count, kBundleMb, kLinks);
+  std::vector<double> packet, folder, packet_json, folder_json, inbound, unzip,
+      outbound;
+  long packet_rss = 0, folder_rss = 0, inbound_rss = 0;
+  std::vector<std::string> bundles;
+  for (const auto& entry : fs::directory_iterator(dir + "/bundles")) {
+    bundles.push_back(entry.path().string());
+  }
+  std::string unzip_all = "for b in";
+  for (const std::string& b : bundles) unzip_all += " '" + b + "'";
+  unzip_all += "; do unzip -p \"$b\" > /dev/null; done";
+  const std::vector<std::string> env = {"LC_ALL=C",
+                                        "MSGSCAN_STATE=" + dir + "/.state"};
+  for (int run = 0; run <= runs; ++run) {
+    fs::remove_all(dir + "/.state");
+    Sample p = Measure({msgscan, "-q", "in.pkt"}, dir, screen, env);
+    Sample f = Measure({msgscan, "-q", "folder"}, dir, screen, env);
+    Sample pj = Measure({msgscan, "--json", "in.pkt"}, dir, screen, env);
+    Sample fj = Measure({msgscan, "--json", "folder"}, dir, screen, env);
+    Sample i = Measure({msgscan, "--inbound=bundles"}, dir, screen, env);
+    Sample u = Measure({"/bin/sh", "-c", unzip_all}, dir, "/dev/null", {});
+    Sample o = Measure({msgscan, "--outbound=out"}, dir, screen, env);
+    if (run == 0) continue;
+    packet.push_back(p.wall);
+    folder.push_back(f.wall);
+    packet_json.push_back(pj.wall);
+    folder_json.push_back(fj.wall);
+    inbound.push_back(i.wall);
+    unzip.push_back(u.wall);
+    outbound.push_back(o.wall);
+    packet_rss = std::max(packet_rss, p.max_rss_kb);
+    folder_rss = std::max(folder_rss, f.max_rss_kb);
+    inbound_rss = std::max(inbound_rss, i.max_rss_kb);
+  }
+  std::printf(
+      "\nmail in flight: a packet of %d messages %.3fs, the same as a folder "
+      "%.3fs, ratio %.2f (--json %.3fs / %.3fs, ratio %.2f); peak RSS %ld KB "
+      "against %ld KB\n"
+      "  %d MB of ZIP bundles: --inbound %.3fs, unzip -p %.3fs, ratio %.2f, "
+      "peak RSS %ld KB\n"
+      "  an outbound of %d files: --outbound %.3fs\n",
+      count, Median(packet), Median(folder), Median(packet) / Median(folder),
+      Median(packet_json), Median(folder_json),
+      Median(packet_json) / Median(folder_json), packet_rss, folder_rss,
+      kBundleMb, Median(inbound), Median(unzip),
+      Median(inbound) / Median(unzip), inbound_rss, 3 * kLinks,
+      Median(outbound));
+  std::fflush(stdout);
+}
+
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--floor") {
     return RunFloor(argv[2], std::atoll(argv[3]), argv[4]);
@@ -689,7 +827,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) {
     std::cerr << "usage: bench MSGSCAN WORK_DIR [--baseline MSGSCAN] "
-                 "[--report-only] [--bases-only] [COUNT...]\n";
+                 "[--report-only] [--bases-only] [--in-flight-only] "
+                 "[COUNT...]\n";
     return 2;
   }
   const std::string self = fs::canonical("/proc/self/exe");
@@ -702,6 +841,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> binaries{msgscan};
   bool report_only = false;
   bool bases_only = false;
+  bool in_flight_only = false;
   std::vector<int> counts;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -711,6 +851,8 @@ int main(int argc, char** argv) {
       report_only = true;
     } else if (arg == "--bases-only") {
       bases_only = true;
+    } else if (arg == "--in-flight-only") {
+      in_flight_only = true;
     } else {
       counts.push_back(std::atoi(argv[i]));
     }
@@ -719,7 +861,9 @@ int main(int argc, char** argv) {
   if (!named) counts = {1000, 100000, 1000000};
   // The disk gets the middle size only, unless the sizes were named.
   std::vector<int> disk_counts = named ? counts : std::vector<int>{100000};
-  if (report_only || bases_only) counts.clear(), disk_counts.clear();
+  if (report_only || bases_only || in_flight_only) {
+    counts.clear(), disk_counts.clear();
+  }
   const bool on_disk = data == work;
   const int kRuns = 5;
   const std::string screen = work + "/screen.out";
@@ -992,6 +1136,10 @@ int main(int argc, char** argv) {
     CrashmailRow(data, msgscan, screen, kRuns);
     return 0;
   }
+  if (in_flight_only) {
+    InFlightRows(data, msgscan, screen, 100000, kRuns);
+    return 0;
+  }
   ReportAlone(self, binaries, MakeStream(data, "stream", 500u << 20, false),
               screen, kRuns);
   const std::string small = MakeStream(data, "small", 1000000, true);
@@ -1016,5 +1164,6 @@ int main(int argc, char** argv) {
   }
   BaseRows(data, msgscan, screen, 100000, kRuns);
   CrashmailRow(data, msgscan, screen, kRuns);
+  InFlightRows(data, msgscan, screen, 100000, kRuns);
   return 0;
 }

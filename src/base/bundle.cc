@@ -5,12 +5,10 @@
 // holds, ends with a reason.
 #include "base/bundle.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <array>
 #include <memory>
 
+#include "platform/archive_lib.h"
 #include "text/run_error.h"
 
 namespace msgscan {
@@ -21,6 +19,7 @@ constexpr size_t kBlock = 64 * 1024;
 
 struct Source {
   File* file;
+  const ArchiveLib* lib;
 };
 
 la_ssize_t ReadBlock(struct archive* a, void* data, const void** buffer) {
@@ -30,29 +29,25 @@ la_ssize_t ReadBlock(struct archive* a, void* data, const void** buffer) {
     *buffer = bytes.data();
     return static_cast<la_ssize_t>(bytes.size());
   } catch (const RunError&) {
-    archive_set_error(a, EIO, "the bundle cannot be read");
+    source->lib->set_error(a, EIO, "the bundle cannot be read");
     return -1;
   }
 }
 
-struct ArchiveFree {
-  void operator()(struct archive* a) const { archive_read_free(a); }
-};
-
-std::string ErrorOf(struct archive* a) {
-  const char* error = archive_error_string(a);
+std::string ErrorOf(const ArchiveLib& lib, struct archive* a) {
+  const char* error = lib.error_string(a);
   return error ? error : "it cannot be read";
 }
 
 // Inflates the entry that `a` stands at into `entry`.
-void ReadEntry(struct archive* a, BundleEntry& entry) {
+void ReadEntry(const ArchiveLib& lib, struct archive* a, BundleEntry& entry) {
   PacketCounter counter;
   std::array<char, kBlock> block;
   while (true) {
-    const la_ssize_t n = archive_read_data(a, block.data(), block.size());
+    const la_ssize_t n = lib.data(a, block.data(), block.size());
     if (n == 0) break;
     if (n < 0) {
-      entry.why = "cannot be inflated: " + ErrorOf(a);
+      entry.why = "cannot be inflated: " + ErrorOf(lib, a);
       break;
     }
     entry.bytes += n;
@@ -69,35 +64,40 @@ void ReadEntry(struct archive* a, BundleEntry& entry) {
 
 BundleFacts ReadBundle(FileSystem& folder, const std::string& name) {
   BundleFacts facts;
+  const ArchiveLib* const lib = LoadArchiveLib();
+  if (!lib) {
+    facts.why = "cannot be read here: libarchive cannot be loaded";
+    return facts;
+  }
   std::unique_ptr<File> file = folder.Open(name, OpenMode::kRead);
-  Source source{file.get()};
-  std::unique_ptr<struct archive, ArchiveFree> a(archive_read_new());
+  Source source{file.get(), lib};
+  const auto free = [lib](struct archive* a) { lib->free(a); };
+  std::unique_ptr<struct archive, decltype(free)> a(lib->read_new(), free);
   if (!a) throw std::bad_alloc();
-  archive_read_support_format_all(a.get());
-  archive_read_support_filter_all(a.get());
-  if (archive_read_open(a.get(), &source, nullptr, ReadBlock, nullptr) !=
-      ARCHIVE_OK) {
+  lib->support_format_all(a.get());
+  lib->support_filter_all(a.get());
+  if (lib->open(a.get(), &source, nullptr, ReadBlock, nullptr) != ARCHIVE_OK) {
     facts.why =
-        "is no archive that can be read here (" + ErrorOf(a.get()) + ")";
+        "is no archive that can be read here (" + ErrorOf(*lib, a.get()) + ")";
     return facts;
   }
   struct archive_entry* header = nullptr;
   while (true) {
-    const int r = archive_read_next_header(a.get(), &header);
+    const int r = lib->next_header(a.get(), &header);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-      facts.why =
-          facts.entries.empty()
-              ? "is no archive that can be read here (" + ErrorOf(a.get()) + ")"
-              : "cannot be read past its entry " +
-                    std::to_string(facts.entries.size()) + ": " +
-                    ErrorOf(a.get());
+      facts.why = facts.entries.empty()
+                      ? "is no archive that can be read here (" +
+                            ErrorOf(*lib, a.get()) + ")"
+                      : "cannot be read past its entry " +
+                            std::to_string(facts.entries.size()) + ": " +
+                            ErrorOf(*lib, a.get());
       break;
     }
     BundleEntry entry;
-    const char* path = archive_entry_pathname(header);
+    const char* path = lib->entry_pathname(header);
     entry.name = path ? path : "";
-    ReadEntry(a.get(), entry);
+    ReadEntry(*lib, a.get(), entry);
     const bool stop = !entry.why.empty();
     facts.entries.push_back(std::move(entry));
     // An entry that failed leaves the archive where nothing can be trusted.

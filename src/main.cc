@@ -148,7 +148,8 @@ int Main(int argc, char** argv) {
                                              .config = line.config,
                                              .older = line.older,
                                              .quiet = line.run.quiet,
-                                             .json = line.run.json});
+                                             .json = line.run.json,
+                                             .messages = line.messages});
     }
     case msgscan::Request::kRun:
     case msgscan::Request::kAreas:

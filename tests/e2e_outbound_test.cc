@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "msgwrite/bundle_writer.h"
+#include "msgwrite/message_writer.h"
 #include "msgwrite/packet_writer.h"
 #include "process.h"
 #include "temp_dir.h"
@@ -199,6 +200,59 @@ TEST(OutboundEndToEnd, TheOutboundAndTheInboundInOneCommand) {
   EXPECT_EQ(bundle["entries"][1]["name"], "0000abce.pkt");
   EXPECT_EQ(bundle["entries"][1]["messages"], 2);
   EXPECT_EQ(Snapshot(dir), before);
+}
+
+// --messages: under the listing, each loose packet's messages, as report
+// lines in each one's own charset under the echo they are for, or as JSON
+// lines naming the packet.
+TEST(OutboundEndToEnd, TheMessagesOfThePackets) {
+  TempDir dir;
+  msgwrite::PacketHeader h;
+  h.orig = {2, 5020, 7, 0};
+  msgwrite::PackedMessage echo;
+  echo.from = "Ann";
+  echo.to = "All";
+  echo.subject = "Echo";
+  echo.text = msgwrite::EchomailText("RU.TEST", "Hi\r", "2:5020/7");
+  msgwrite::PackedMessage net;
+  net.from = "\x88\xa2\xa0\xad";  // Ivan, in CP866
+  net.to = "Sysop";
+  net.subject = "Netmail";
+  net.text =
+      "\x01"
+      "CHRS: CP866 2\rPrivate\r";
+  Aged(dir, "in/0000abcd.pkt", msgwrite::WritePacket(h, {echo, net}), kHour);
+  Aged(dir, "out/139c0001.cut", msgwrite::WritePacket(h, {net}), kHour);
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"--outbound=out", "--inbound=in", "--messages"};
+  const RunResult run = RunProgram(options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const size_t in = run.out.find(
+      "==> in/0000abcd.pkt <==\r\n  RU.TEST\r\n"
+      "Ann               All");
+  EXPECT_NE(in, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  netmail\r\nИван              Sysop", in),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("==> out/139c0001.cut <==\r\n  netmail\r\nИван"),
+            std::string::npos)
+      << run.out;
+  options.args = {"--inbound=in", "--messages", "--json"};
+  const RunResult json = RunProgram(options);
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::istringstream lines(json.out);
+  std::vector<nlohmann::json> objects;
+  for (std::string line; std::getline(lines, line);) {
+    objects.push_back(nlohmann::json::parse(line));
+  }
+  ASSERT_EQ(objects.size(), 3u) << json.out;
+  EXPECT_EQ(objects[0]["kind"], "packet");
+  EXPECT_EQ(objects[1]["file"], "in/0000abcd.pkt");
+  EXPECT_EQ(objects[1]["echo"], "RU.TEST");
+  EXPECT_EQ(objects[2]["from"], "Иван");
+  EXPECT_EQ(objects[2]["charset_from"], "kludge");
+  EXPECT_TRUE(objects[2]["echo"].is_null());
 }
 
 }  // namespace

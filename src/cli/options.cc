@@ -51,7 +51,7 @@ Additions beyond the run here (logs, states: ~/.local/state/msgscan):
   --stats             statistics in place of the report: --top=N,
                       --days=N, --since=DATE, --until=DATE, --html=FILE
   --outbound[=DIR]    what waits for each link, how long; --inbound[=DIR]:
-                      the packets and bundles that lie untossed
+                      what lies untossed; --messages: the packets' lines
 
 From cron (it mails what a line prints), hourly, the new messages:
            LANG=C.UTF-8 @PROGRAM@ -q --new --areas </dev/null
@@ -90,6 +90,7 @@ enum Code : int {
   kOutboundCode,
   kInboundCode,
   kOlderCode,
+  kMessagesCode,
 };
 
 constexpr option kLongOptions[] = {
@@ -112,6 +113,7 @@ constexpr option kLongOptions[] = {
     {"html", required_argument, nullptr, kHtmlCode},
     {"outbound", optional_argument, nullptr, kOutboundCode},
     {"inbound", optional_argument, nullptr, kInboundCode},
+    {"messages", no_argument, nullptr, kMessagesCode},
     {"older", required_argument, nullptr, kOlderCode},
     {nullptr, 0, nullptr, 0},
 };
@@ -165,8 +167,9 @@ CommandLine Completed(CommandLine line, bool list,
   if (line.run.reset && !line.run.new_only) {
     return Refused("--reset goes with --new");
   }
-  if (line.older && !line.outbound && !line.inbound) {
-    return Refused("--older goes with --outbound or --inbound");
+  if ((line.older || line.messages) && !line.outbound && !line.inbound) {
+    return Refused(std::string(line.older ? "--older" : "--messages") +
+                   " goes with --outbound or --inbound");
   }
   if (line.outbound || line.inbound) {
     const RunOptions& run = line.run;
@@ -174,7 +177,7 @@ CommandLine Completed(CommandLine line, bool list,
         run.to_me || run.stats) {
       return Refused(
           "--outbound and --inbound go only with each other, -q, --json, "
-          "--older and --areas=CONFIG");
+          "--older, --messages and --areas=CONFIG");
     }
     line.request = Request::kInFlight;
     return line;
@@ -282,6 +285,7 @@ class Parser {
       case kOutboundCode:
       case kInboundCode:
       case kOlderCode:
+      case kMessagesCode:
         return TakeOutbound(code, value);
       case kMissingValue:
         return Refused(LongName(optopt) + " needs a value");
@@ -299,6 +303,10 @@ class Parser {
 
   // --outbound[=DIR], --inbound[=DIR] and --older=DURATION.
   std::optional<CommandLine> TakeOutbound(int code, const char* value) {
+    if (code == kMessagesCode) {
+      line_.messages = true;
+      return std::nullopt;
+    }
     if (code == kOlderCode) {
       line_.older = ParseDuration(value ? value : "");
       if (!line_.older)
@@ -463,7 +471,7 @@ bool ShowsTrapReport(int argc, char** argv) {
     const std::string_view name = arg.substr(0, arg.find('='));
     for (std::string_view quiet :
          {"--json", "--stats", "--show-log", "--list-areas", "--help",
-          "--version", "--outbound", "--inbound"}) {
+          "--version", "--outbound", "--inbound", "--messages"}) {
       if (name.size() > 2 && quiet.starts_with(name)) return false;
     }
   }

@@ -43,6 +43,7 @@ struct CommandLine {
   std::optional<std::string> outbound_dir;
   bool inbound = false;
   std::optional<std::string> inbound_dir;
+  bool messages = false;  // --messages
   std::optional<int64_t> older;
   // Why the command line is refused, for a usage error.
   std::string refusal;

@@ -3,8 +3,10 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "node/packet_messages.h"
 #include "node/run_node.h"
 #include "platform/errno_map.h"
+#include "scan/run_scan.h"
 #include "screen/json_lines.h"
 #include "text/ascii.h"
 #include "trap/trap.h"
@@ -327,6 +329,67 @@ InFlightPlaces PlacesOf(Platform& platform, const OutboundRequest& request) {
   return places;
 }
 
+// What a run of --outbound and --inbound shows and says.
+struct InFlightView {
+  std::string text;
+  std::vector<std::string> unreadable;
+  // The loose packets whose messages --messages shows, by folder.
+  std::vector<std::pair<std::string, std::string>> packets;
+};
+
+void AddOutbound(Platform& platform, const InFlightPlaces& places,
+                 const OutboundRequest& request, int64_t now,
+                 InFlightView& shown) {
+  const OutboundView view =
+      ReadOutbound(platform.files, places.outbound, places.main_zone);
+  shown.text +=
+      OutboundText(view, places.outbound, places.main_zone, request, now);
+  shown.unreadable = view.unreadable;
+  for (const OutboundLink& link : view.links) {
+    if (!Kept(link, request, now)) continue;
+    for (const OutboundItem& item : link.items) {
+      if (item.kind == OutboundItem::Kind::kNetmail && item.state.empty()) {
+        shown.packets.emplace_back(places.outbound, item.file);
+      }
+    }
+  }
+}
+
+void AddInbound(Platform& platform, const std::string& dir,
+                const OutboundRequest& request, int64_t now,
+                InFlightView& shown) {
+  const std::vector<InboundFile> found = ReadInbound(platform.files, dir);
+  const std::string part = InboundText(found, dir, request, now);
+  if (!shown.text.empty() && !part.empty() && !request.json) {
+    shown.text += "\n";
+  }
+  shown.text += part;
+  for (const InboundFile& f : found) {
+    if (!f.why.empty() && !f.foreign) {
+      shown.unreadable.push_back(f.file + ": " + f.why);
+    }
+    if (f.kind == InboundFile::Kind::kPacket && f.orig &&
+        Kept(f, request, now)) {
+      shown.packets.emplace_back(dir, f.file);
+    }
+  }
+}
+
+// Under the listing: the messages of each loose packet, for --messages.
+void ShowMessages(Platform& platform, const OutboundRequest& request,
+                  const InFlightView& shown) {
+  if (!request.messages || shown.packets.empty()) return;
+  Screen screen(platform.console, platform.environment.Utf8Locale(),
+                platform.charsets, RunCharset(platform).name);
+  std::optional<JsonLines> json;
+  if (request.json) json.emplace(platform.console, platform.charsets);
+  for (const auto& [folder, path] : shown.packets) {
+    if (!request.json) screen.EndLine();
+    ShowPacketMessages(platform, screen, json ? &*json : nullptr, folder, path);
+  }
+  screen.Flush();
+}
+
 }  // namespace
 
 int RunOutbound(Platform& platform, const OutboundRequest& request) {
@@ -344,31 +407,18 @@ int RunOutbound(Platform& platform, const OutboundRequest& request) {
       return kUsageStatus;
     }
     const int64_t now = platform.clock.Now().seconds;
-    std::string text;
-    std::vector<std::string> unreadable;
-    if (request.outbound) {
-      const OutboundView view =
-          ReadOutbound(platform.files, places.outbound, places.main_zone);
-      text +=
-          OutboundText(view, places.outbound, places.main_zone, request, now);
-      unreadable = view.unreadable;
-    }
-    for (const std::string& dir :
-         request.inbound ? places.inbounds : std::vector<std::string>{}) {
-      const std::vector<InboundFile> found = ReadInbound(platform.files, dir);
-      const std::string part = InboundText(found, dir, request, now);
-      if (!text.empty() && !part.empty() && !request.json) text += "\n";
-      text += part;
-      for (const InboundFile& f : found) {
-        if (!f.why.empty() && !f.foreign) {
-          unreadable.push_back(f.file + ": " + f.why);
-        }
+    InFlightView shown;
+    if (request.outbound) AddOutbound(platform, places, request, now, shown);
+    if (request.inbound) {
+      for (const std::string& dir : places.inbounds) {
+        AddInbound(platform, dir, request, now, shown);
       }
     }
-    console.Write(text.data(), text.size());
+    console.Write(shown.text.data(), shown.text.size());
+    ShowMessages(platform, request, shown);
     console.Flush();
     int status = 0;
-    for (const std::string& why : unreadable) {
+    for (const std::string& why : shown.unreadable) {
       console.WriteError("msgscan: " + Printable(why) + "\n");
       if (why.find("vanished") == std::string::npos) status = kDamagedFile;
     }

@@ -1,0 +1,23 @@
+#ifndef MSGSCAN_NODE_PACKET_MESSAGES_H_
+#define MSGSCAN_NODE_PACKET_MESSAGES_H_
+
+#include <string>
+
+#include "platform/platform.h"
+#include "screen/json_lines.h"
+#include "screen/screen.h"
+
+namespace msgscan {
+
+// Shows the messages of the packet at `path` (in `folder`, for the JSON
+// lines) under a title naming it: each message's report line, in its own
+// character set, after a line naming the echo it is for ("netmail" for
+// none) wherever that changes; or, with `json`, a JSON line a message
+// naming the packet's file. A damaged message is left out (the listing
+// said it); a packet that cannot be read shows nothing more.
+void ShowPacketMessages(Platform& platform, Screen& screen, JsonLines* json,
+                        const std::string& folder, const std::string& path);
+
+}  // namespace msgscan
+
+#endif  // MSGSCAN_NODE_PACKET_MESSAGES_H_

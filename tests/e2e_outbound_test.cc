@@ -34,6 +34,16 @@ void Aged(const TempDir& dir, const std::string& name, const std::string& bytes,
   ::utimes(dir.Path(name).c_str(), times);
 }
 
+// Each line of `out`, parsed.
+std::vector<nlohmann::json> JsonLinesOf(const std::string& out) {
+  std::istringstream lines(out);
+  std::vector<nlohmann::json> objects;
+  for (std::string line; std::getline(lines, line);) {
+    objects.push_back(nlohmann::json::parse(line));
+  }
+  return objects;
+}
+
 // What the whole directory holds: each entry's path, bytes and time.
 std::string Snapshot(const TempDir& dir) {
   std::string all;
@@ -90,11 +100,7 @@ TEST(OutboundEndToEnd, WhatWaitsForEachLinkTouchingNothing) {
   options.args = {"--outbound=" + dir.Path("out"), "--json"};
   const RunResult json = RunProgram(options);
   ASSERT_EQ(json.status, 0) << json.err;
-  std::istringstream lines(json.out);
-  std::vector<nlohmann::json> links;
-  for (std::string line; std::getline(lines, line);) {
-    links.push_back(nlohmann::json::parse(line));
-  }
+  const std::vector<nlohmann::json> links = JsonLinesOf(json.out);
   ASSERT_EQ(links.size(), 3u) << json.out;
   EXPECT_EQ(links[0]["link"], "2:5020/1");
   EXPECT_EQ(links[0]["files"]["bytes"], 5000);
@@ -183,10 +189,8 @@ TEST(OutboundEndToEnd, TheOutboundAndTheInboundInOneCommand) {
   EXPECT_EQ(young.out, "");
   options.args = {"--inbound=" + dir.Path("in"), "--json"};
   const RunResult json = RunProgram(options);
-  std::istringstream lines(json.out);
   std::map<std::string, nlohmann::json> by_name;
-  for (std::string line; std::getline(lines, line);) {
-    const nlohmann::json object = nlohmann::json::parse(line);
+  for (const nlohmann::json& object : JsonLinesOf(json.out)) {
     const std::string file = object["file"];
     by_name[file.substr(file.rfind('/') + 1)] = object;
   }
@@ -241,11 +245,7 @@ TEST(OutboundEndToEnd, TheMessagesOfThePackets) {
   options.args = {"--inbound=in", "--messages", "--json"};
   const RunResult json = RunProgram(options);
   ASSERT_EQ(json.status, 0) << json.err;
-  std::istringstream lines(json.out);
-  std::vector<nlohmann::json> objects;
-  for (std::string line; std::getline(lines, line);) {
-    objects.push_back(nlohmann::json::parse(line));
-  }
+  const std::vector<nlohmann::json> objects = JsonLinesOf(json.out);
   ASSERT_EQ(objects.size(), 3u) << json.out;
   EXPECT_EQ(objects[0]["kind"], "packet");
   EXPECT_EQ(objects[1]["file"], "in/0000abcd.pkt");

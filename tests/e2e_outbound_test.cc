@@ -34,16 +34,6 @@ void Aged(const TempDir& dir, const std::string& name, const std::string& bytes,
   ::utimes(dir.Path(name).c_str(), times);
 }
 
-// Each line of `out`, parsed.
-std::vector<nlohmann::json> JsonLinesOf(const std::string& out) {
-  std::istringstream lines(out);
-  std::vector<nlohmann::json> objects;
-  for (std::string line; std::getline(lines, line);) {
-    objects.push_back(nlohmann::json::parse(line));
-  }
-  return objects;
-}
-
 // What the whole directory holds: each entry's path, bytes and time.
 std::string Snapshot(const TempDir& dir) {
   std::string all;

@@ -33,15 +33,6 @@ PackedMessage Packed(const std::string& from, const std::string& subject,
   return m;
 }
 
-std::vector<nlohmann::json> JsonOf(const std::string& out) {
-  std::istringstream lines(out);
-  std::vector<nlohmann::json> objects;
-  for (std::string line; std::getline(lines, line);) {
-    objects.push_back(nlohmann::json::parse(line));
-  }
-  return objects;
-}
-
 // A packet's messages are reported as an area's, and its JSON lines name
 // the packet's own addresses and date and each message's echo; its
 // password is shown nowhere, and the packet and its folder are left as
@@ -78,7 +69,7 @@ TEST(PacketEndToEnd, ReportAndJsonOfAPacket) {
   json.args = {"--json", "in.PKT"};
   const RunResult lines = RunProgram(json);
   ASSERT_EQ(lines.status, 0) << lines.err;
-  const std::vector<nlohmann::json> objects = JsonOf(lines.out);
+  const std::vector<nlohmann::json> objects = JsonLinesOf(lines.out);
   ASSERT_EQ(objects.size(), 2u) << lines.out;
   for (const nlohmann::json& o : objects) {
     EXPECT_EQ(o["base"], "pkt");

@@ -329,4 +329,13 @@ int StalledRun::WaitForEnd(std::chrono::milliseconds limit) {
   return -1;
 }
 
+std::vector<nlohmann::json> JsonLinesOf(const std::string& out) {
+  std::istringstream lines(out);
+  std::vector<nlohmann::json> objects;
+  for (std::string line; std::getline(lines, line);) {
+    objects.push_back(nlohmann::json::parse(line));
+  }
+  return objects;
+}
+
 }  // namespace msgscan::testing

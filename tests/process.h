@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,9 @@ inline constexpr int kNobody = 65534;
 // Whether the program can be run as kNobody in `dir`: the tests run as root,
 // the user can be taken on, and it can run the binary and write in `dir`.
 bool CanRunAsNobody(const std::string& dir);
+
+// Each line of a run's standard output `out`, parsed as JSON.
+std::vector<nlohmann::json> JsonLinesOf(const std::string& out);
 
 }  // namespace msgscan::testing
 

@@ -14,6 +14,38 @@
 
 namespace msgscan {
 
+namespace {
+
+// The JSON line of the packet's message `m`, whose text `kludges` read.
+void WriteJson(JsonLines& json, const Message& m, const KludgeReader& kludges,
+               LineWriter& lines, const std::string& folder,
+               const std::string& path, const RecordFacts::Packet& packet,
+               const CivilTime& today) {
+  const AddressKludges& said = kludges.addresses();
+  const MessageAddresses a = AddressesOf(m, said, false);
+  char digits[16];
+  RecordFacts record;
+  record.folder = folder;
+  record.file = path;
+  record.base = BaseKind::kPacket;
+  record.number = std::string_view(
+      digits, std::to_chars(digits, digits + sizeof digits, *m.number).ptr);
+  record.columns = lines.Columns(m);
+  record.charset = m.charset;
+  record.charset_from = m.charset_from;
+  record.written = FidoDate(m.date, today);
+  record.utc_offset = TzOffsetMinutes(said.tzutc);
+  record.orig = a.orig;
+  record.dest = a.dest;
+  record.msgid = said.msgid;
+  record.flags = m.flags;
+  record.packet = &packet;
+  record.echo = said.area;
+  json.Write(record);
+}
+
+}  // namespace
+
 void ShowPacketMessages(Platform& platform, Screen& screen, JsonLines* json,
                         const std::string& folder, const std::string& path) {
   PacketFacts facts;
@@ -48,27 +80,7 @@ void ShowPacketMessages(Platform& platform, Screen& screen, JsonLines* json,
       m.charset_from = charsets.from();
       const std::string& echo = kludges.addresses().area;
       if (json) {
-        const MessageAddresses a = AddressesOf(m, kludges.addresses(), false);
-        char digits[16];
-        RecordFacts record;
-        record.folder = folder;
-        record.file = path;
-        record.base = BaseKind::kPacket;
-        record.number = std::string_view(
-            digits,
-            std::to_chars(digits, digits + sizeof digits, *m.number).ptr);
-        record.columns = lines.Columns(m);
-        record.charset = m.charset;
-        record.charset_from = m.charset_from;
-        record.written = FidoDate(m.date, today);
-        record.utc_offset = TzOffsetMinutes(kludges.addresses().tzutc);
-        record.orig = a.orig;
-        record.dest = a.dest;
-        record.msgid = kludges.addresses().msgid;
-        record.flags = m.flags;
-        record.packet = &packet_facts;
-        record.echo = echo;
-        json->Write(record);
+        WriteJson(*json, m, kludges, lines, folder, path, packet_facts, today);
         continue;
       }
       if (echo != shown_echo) {

@@ -769,8 +769,8 @@ void InFlightRows(const std::string& work, const std::string& msgscan,
   const int kBundleMb = 1024;
   const int kLinks = 3334;  // three files each: 10,000 files
   const std::string dir = MakeInFlight(work, count, kBundleMb, kLinks);
-  std::vector<double> packet, folder, packet_json, folder_json, inbound, unzip,
-      outbound;
+  std::vector<double> packet, folder, packet_json, folder_json, inbound,
+      inbound_messages, unzip, outbound;
   long packet_rss = 0, folder_rss = 0, inbound_rss = 0;
   std::vector<std::string> bundles;
   for (const auto& entry : fs::directory_iterator(dir + "/bundles")) {
@@ -788,6 +788,8 @@ void InFlightRows(const std::string& work, const std::string& msgscan,
     Sample pj = Measure({msgscan, "--json", "in.pkt"}, dir, screen, env);
     Sample fj = Measure({msgscan, "--json", "folder"}, dir, screen, env);
     Sample i = Measure({msgscan, "--inbound=bundles"}, dir, screen, env);
+    Sample im = Measure({msgscan, "--inbound=bundles", "--messages", "--json"},
+                        dir, "/dev/null", env);
     Sample u = Measure({"/bin/sh", "-c", unzip_all}, dir, "/dev/null", {});
     Sample o = Measure({msgscan, "--outbound=out"}, dir, screen, env);
     if (run == 0) continue;
@@ -796,6 +798,7 @@ void InFlightRows(const std::string& work, const std::string& msgscan,
     packet_json.push_back(pj.wall);
     folder_json.push_back(fj.wall);
     inbound.push_back(i.wall);
+    inbound_messages.push_back(im.wall);
     unzip.push_back(u.wall);
     outbound.push_back(o.wall);
     packet_rss = std::max(packet_rss, p.max_rss_kb);

@@ -217,6 +217,10 @@ TEST(OutboundEndToEnd, TheMessagesOfThePackets) {
       "CHRS: CP866 2\rPrivate\r";
   Aged(dir, "in/0000abcd.pkt", msgwrite::WritePacket(h, {echo, net}), kHour);
   Aged(dir, "out/139c0001.cut", msgwrite::WritePacket(h, {net}), kHour);
+  Aged(dir, "in/00001234.su0",
+       msgwrite::WriteZip({{"0000000a.pkt", msgwrite::WritePacket(h, {net})},
+                           {"0000000b.pkt", msgwrite::WritePacket(h, {echo})}}),
+       kHour);
   RunOptions options;
   options.dir = dir.path();
   options.args = {"--outbound=out", "--inbound=in", "--messages"};
@@ -232,17 +236,34 @@ TEST(OutboundEndToEnd, TheMessagesOfThePackets) {
   EXPECT_NE(run.out.find("==> out/139c0001.cut <==\r\n  netmail\r\nИван"),
             std::string::npos)
       << run.out;
+  // A bundle's messages, each of its entries named before its own.
+  EXPECT_NE(run.out.find("==> in/00001234.su0 <==\r\n  in 0000000a.pkt:\r\n"
+                         "  netmail\r\nИван"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("  in 0000000b.pkt:\r\n  RU.TEST\r\nAnn"),
+            std::string::npos)
+      << run.out;
   options.args = {"--inbound=in", "--messages", "--json"};
   const RunResult json = RunProgram(options);
   ASSERT_EQ(json.status, 0) << json.err;
   const std::vector<nlohmann::json> objects = JsonLinesOf(json.out);
-  ASSERT_EQ(objects.size(), 3u) << json.out;
-  EXPECT_EQ(objects[0]["kind"], "packet");
-  EXPECT_EQ(objects[1]["file"], "in/0000abcd.pkt");
-  EXPECT_EQ(objects[1]["echo"], "RU.TEST");
+  // The bundle and the packet, then the bundle's messages, then the
+  // packet's.
+  ASSERT_EQ(objects.size(), 6u) << json.out;
+  EXPECT_EQ(objects[0]["kind"], "bundle");
+  EXPECT_EQ(objects[1]["kind"], "packet");
+  EXPECT_EQ(objects[2]["file"], "in/00001234.su0");
+  EXPECT_EQ(objects[2]["entry"], "0000000a.pkt");
   EXPECT_EQ(objects[2]["from"], "Иван");
-  EXPECT_EQ(objects[2]["charset_from"], "kludge");
-  EXPECT_TRUE(objects[2]["echo"].is_null());
+  EXPECT_EQ(objects[3]["entry"], "0000000b.pkt");
+  EXPECT_EQ(objects[3]["echo"], "RU.TEST");
+  EXPECT_EQ(objects[4]["file"], "in/0000abcd.pkt");
+  EXPECT_FALSE(objects[4].contains("entry"));
+  EXPECT_EQ(objects[4]["echo"], "RU.TEST");
+  EXPECT_EQ(objects[5]["from"], "Иван");
+  EXPECT_EQ(objects[5]["charset_from"], "kludge");
+  EXPECT_TRUE(objects[5]["echo"].is_null());
 }
 
 }  // namespace

@@ -40,8 +40,14 @@ std::string ErrorOf(const ArchiveLib& lib, struct archive* a) {
 }
 
 // Inflates the entry that `a` stands at into `entry`.
-void ReadEntry(const ArchiveLib& lib, struct archive* a, BundleEntry& entry) {
-  PacketCounter counter;
+void ReadEntry(const ArchiveLib& lib, struct archive* a, BundleEntry& entry,
+               const EachBundleMessage& each) {
+  PacketCounter counter(
+      each ? PacketCounter::Each(
+                 [&](Message& m, const KludgeReader& k, const PacketFacts& p) {
+                   each(entry.name, m, k, p);
+                 })
+           : PacketCounter::Each());
   std::array<char, kBlock> block;
   while (true) {
     const la_ssize_t n = lib.data(a, block.data(), block.size());
@@ -62,7 +68,8 @@ void ReadEntry(const ArchiveLib& lib, struct archive* a, BundleEntry& entry) {
 
 }  // namespace
 
-BundleFacts ReadBundle(FileSystem& folder, const std::string& name) {
+BundleFacts ReadBundle(FileSystem& folder, const std::string& name,
+                       const EachBundleMessage& each) {
   BundleFacts facts;
   const ArchiveLib* const lib = LoadArchiveLib();
   if (!lib) {
@@ -97,7 +104,7 @@ BundleFacts ReadBundle(FileSystem& folder, const std::string& name) {
     BundleEntry entry;
     const char* path = lib->entry_pathname(header);
     entry.name = path ? path : "";
-    ReadEntry(*lib, a.get(), entry);
+    ReadEntry(*lib, a.get(), entry, each);
     const bool stop = !entry.why.empty();
     facts.entries.push_back(std::move(entry));
     // An entry that failed leaves the archive where nothing can be trusted.

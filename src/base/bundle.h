@@ -2,6 +2,7 @@
 #define MSGSCAN_BASE_BUNDLE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,13 @@ struct BundleFacts {
 // and whatever else it reads), entry by entry, each inflated at most
 // kMostInflated bytes and counted as a packet as it comes: nothing of it is
 // written anywhere, and what it holds is never held whole.
-BundleFacts ReadBundle(FileSystem& folder, const std::string& name);
+// With `each`, each sound message of each packet is read as it inflates
+// (see PacketCounter), and `each` is called with its entry's name.
+using EachBundleMessage =
+    std::function<void(const std::string& entry, Message& message,
+                       const KludgeReader&, const PacketFacts&)>;
+BundleFacts ReadBundle(FileSystem& folder, const std::string& name,
+                       const EachBundleMessage& each = nullptr);
 
 }  // namespace msgscan
 

@@ -189,6 +189,45 @@ bool PacketBase::Make(MessageBuilder& m) {
 
 }  // namespace
 
+PacketCounter::PacketCounter(Each each) : each_(std::move(each)) {
+  if (each_) {
+    kludges_ = std::make_unique<KludgeReader>();
+    pass_ = std::make_unique<TextPass>();
+  }
+}
+
+void PacketCounter::KeepString(std::string_view bytes) {
+  std::string& s = strings_[3 - zeros_left_];
+  const size_t most =
+      zeros_left_ == 1 ? packet::kSubjectMost : packet::kNameMost;
+  if (s.size() < most) s.append(bytes.substr(0, most - s.size()));
+}
+
+void PacketCounter::BeginText() {
+  kludges_->Begin(false, true);
+  pass_->Begin(TextReaders{.kludges = kludges_.get()});
+}
+
+void PacketCounter::EndText() {
+  pass_->End();
+  MessageBuilder m;
+  m.Begin(static_cast<uint32_t>(summary_.messages + summary_.damaged));
+  m.SetTo(strings_[0]);
+  m.SetFrom(strings_[1]);
+  m.SetSubject(strings_[2]);
+  const std::string_view fields = fields_;
+  m.SetDateText(UpToZero(fields.substr(kPackedHeaderSize - 2)));
+  // The header words after the type: nodes, nets, attributes, cost.
+  m.SetHeaderNets(
+      Address{std::nullopt, Word16(fields, 4), Word16(fields, 0), 0},
+      Address{std::nullopt, Word16(fields, 6), Word16(fields, 2), 0});
+  m.SetFlags(Word16(fields, 8));
+  Message message;
+  m.Fill(message);
+  each_(message, *kludges_, summary_.facts);
+  for (std::string& s : strings_) s.clear();
+}
+
 void PacketCounter::Damage(const char* why) {
   ++summary_.damaged;
   summary_.why = "message " +
@@ -232,8 +271,30 @@ void PacketCounter::Fixed() {
   } else {
     state_ = State::kStrings;
     zeros_left_ = 3;
+    if (each_) fields_ = held_;
   }
   held_.clear();
+}
+
+void PacketCounter::Read(std::string_view part) {
+  if (state_ == State::kStrings) {
+    KeepString(part);
+  } else {
+    pass_->Take(part);
+  }
+}
+
+void PacketCounter::EndZeroEnded() {
+  if (state_ == State::kStrings) {
+    if (--zeros_left_ == 0) {
+      state_ = State::kText;
+      if (each_) BeginText();
+    }
+    return;
+  }
+  ++summary_.messages;
+  if (each_) EndText();
+  state_ = State::kType;
 }
 
 void PacketCounter::Take(std::string_view bytes) {
@@ -249,14 +310,10 @@ void PacketCounter::Take(std::string_view bytes) {
     }
     // The strings and the text end at their zeros.
     const size_t zero = bytes.find('\0');
+    if (each_) Read(bytes.substr(0, zero));
     if (zero == std::string_view::npos) return;
     bytes.remove_prefix(zero + 1);
-    if (state_ == State::kStrings) {
-      if (--zeros_left_ == 0) state_ = State::kText;
-    } else {
-      ++summary_.messages;
-      state_ = State::kType;
-    }
+    EndZeroEnded();
   }
 }
 

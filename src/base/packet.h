@@ -2,11 +2,14 @@
 #define MSGSCAN_BASE_PACKET_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/message_base.h"
+#include "source/kludges.h"
+#include "source/text_pass.h"
 #include "text/address.h"
 #include "text/civil_time.h"
 
@@ -62,9 +65,17 @@ struct PacketSummary {
 // Counts the messages of a packet that comes in pieces of any size, as an
 // archive inflates it, holding nothing of it but its header: each packed
 // message's header, date and strings are passed over up to their zeros,
-// and so is its text.
+// and so is its text. Given `each`, it also reads each message as it
+// comes: its fields (as a packet's slots hold them), its header's nets and
+// nodes and attributes, and its text through a pass that gives its kludges
+// to a kludge reader; `each` is called with the message, that reader and
+// the packet's facts once its text has ended (the views valid during the
+// call).
 class PacketCounter {
  public:
+  using Each = std::function<void(Message& message, const KludgeReader&,
+                                  const PacketFacts&)>;
+  explicit PacketCounter(Each each = nullptr);
   void Take(std::string_view bytes);
   // The packet has ended.
   PacketSummary End();
@@ -79,10 +90,25 @@ class PacketCounter {
   // What the fixed part held says.
   void Fixed();
 
+  // With `each_`: keeps `bytes` of the string being read; the message's
+  // text begins or ends.
+  void KeepString(std::string_view bytes);
+  void BeginText();
+  void EndText();
+  // A string's or the text's next bytes, before their zero; their zero.
+  void Read(std::string_view part);
+  void EndZeroEnded();
+
   State state_ = State::kHeader;
   std::string held_;  // the header, or the bytes of a type word or fields
   int zeros_left_ = 0;
   PacketSummary summary_;
+  // Reading each message, when asked.
+  Each each_;
+  std::string fields_;      // the message's header words and date
+  std::string strings_[3];  // to, from, subject
+  std::unique_ptr<KludgeReader> kludges_;
+  std::unique_ptr<TextPass> pass_;
 };
 
 }  // namespace msgscan

@@ -179,5 +179,49 @@ TEST(PacketTest, NoPacket) {
   }
 }
 
+// Read as a stream, in pieces of any size, a packet's messages are the
+// ones its file gives: fields, addresses, flags and what the kludges say.
+TEST(PacketTest, AStreamGivesTheMessagesTheFileDoes) {
+  PacketHeader h;
+  h.orig = {2, 5020, 52, 0};
+  PackedMessage echo = Packed("Echo",
+                              "AREA:RU.TEST\r\x01"
+                              "CHRS: CP866 2\rHi\r");
+  echo.from = std::string(40, 'f');  // longer than a name's slot
+  PackedMessage net = Packed("Net", "\x01INTL 2:5020/1 2:5020/52\rHello\r");
+  const std::string bytes = msgwrite::WritePacket(h, {echo, net, echo});
+  FakeFileSystem files;
+  files["in.pkt"].bytes = bytes;
+  const std::vector<Read> from_file = ReadAll(files);
+  for (size_t piece : {size_t{1}, size_t{7}, bytes.size()}) {
+    std::vector<std::string> seen;
+    PacketCounter counter(
+        [&](Message& m, const KludgeReader& kludges, const PacketFacts& facts) {
+          seen.push_back(std::string(m.from) + "|" + std::string(m.to) + "|" +
+                         std::string(m.subject) + "|" + std::string(m.date) +
+                         "|" + (m.orig ? Shown(*m.orig) : "none") + "|" +
+                         std::to_string(m.flags) + "|" +
+                         kludges.addresses().area + "|" +
+                         kludges.found().identifier + "|" + Shown(facts.orig));
+        });
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+      counter.Take(std::string_view(bytes).substr(at, piece));
+    }
+    const PacketSummary summary = counter.End();
+    EXPECT_EQ(summary.messages, 3) << piece;
+    ASSERT_EQ(seen.size(), from_file.size()) << piece;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].substr(0, from_file[i].fields.size()),
+                from_file[i].fields)
+          << piece << " " << i;
+    }
+    EXPECT_EQ(seen[0].substr(from_file[0].fields.size()),
+              "|RU.TEST|CP866|2:5020/52")
+        << piece;
+    EXPECT_EQ(seen[1].substr(from_file[1].fields.size()), "|||2:5020/52")
+        << piece;
+  }
+}
+
 }  // namespace
 }  // namespace msgscan

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/bundle.h"
 #include "base/packet.h"
 #include "scan/line_writer.h"
 #include "scan/run_scan.h"
@@ -16,33 +17,89 @@ namespace msgscan {
 
 namespace {
 
-// The JSON line of the packet's message `m`, whose text `kludges` read.
-void WriteJson(JsonLines& json, const Message& m, const KludgeReader& kludges,
-               LineWriter& lines, const std::string& folder,
-               const std::string& path, const RecordFacts::Packet& packet,
-               const CivilTime& today) {
-  const AddressKludges& said = kludges.addresses();
-  const MessageAddresses a = AddressesOf(m, said, false);
-  char digits[16];
-  RecordFacts record;
-  record.folder = folder;
-  record.file = path;
-  record.base = BaseKind::kPacket;
-  record.number = std::string_view(
-      digits, std::to_chars(digits, digits + sizeof digits, *m.number).ptr);
-  record.columns = lines.Columns(m);
-  record.charset = m.charset;
-  record.charset_from = m.charset_from;
-  record.written = FidoDate(m.date, today);
-  record.utc_offset = TzOffsetMinutes(said.tzutc);
-  record.orig = a.orig;
-  record.dest = a.dest;
-  record.msgid = said.msgid;
-  record.flags = m.flags;
-  record.packet = &packet;
-  record.echo = said.area;
-  json.Write(record);
-}
+// Shows the messages of one packet or bundle, one after another.
+class MessageShower {
+ public:
+  MessageShower(Platform& platform, Screen& screen, JsonLines* json,
+                const std::string& folder, const std::string& path)
+      : screen_(screen),
+        json_(json),
+        folder_(folder),
+        path_(path),
+        charsets_(platform.charsets, RunCharset(platform).name),
+        lines_(screen, nullptr, &platform.charsets),
+        today_(RoundedLocalTime(platform.clock.Now())) {
+    if (!json_) screen_.WriteRow("==> " + Printable(path_) + " <==");
+  }
+
+  // The message `m` of the packet `facts` (the bundle's entry `entry`),
+  // whose text `kludges` read.
+  void Show(Message& m, const KludgeReader& kludges, const PacketFacts& facts,
+            std::string_view entry) {
+    const std::vector<std::string_view> fields = {m.from, m.to, m.date,
+                                                  m.subject};
+    m.charset = charsets_.Choose(kludges.found(), fields);
+    m.charset_from = charsets_.from();
+    packet_ = RecordFacts::Packet{.type = PacketTypeName(facts.type),
+                                  .orig = facts.orig,
+                                  .dest = facts.dest,
+                                  .made = facts.made};
+    if (json_) {
+      WriteJson(m, kludges, entry);
+      return;
+    }
+    if (entry != shown_entry_) {
+      screen_.WriteRow("  in " + Printable(entry) + ":");
+      shown_entry_ = std::string(entry);
+      shown_echo_ = "\x01";
+    }
+    const std::string& echo = kludges.addresses().area;
+    if (echo != shown_echo_) {
+      screen_.WriteRow(
+          "  " + (echo.empty() ? std::string("netmail") : Printable(echo)));
+      shown_echo_ = echo;
+    }
+    lines_.Write(m, LineTargets{.log = false});
+  }
+
+ private:
+  void WriteJson(const Message& m, const KludgeReader& kludges,
+                 std::string_view entry) {
+    const AddressKludges& said = kludges.addresses();
+    const MessageAddresses a = AddressesOf(m, said, false);
+    char digits[16];
+    RecordFacts record;
+    record.folder = folder_;
+    record.file = path_;
+    record.entry = entry;
+    record.base = BaseKind::kPacket;
+    record.number = std::string_view(
+        digits, std::to_chars(digits, digits + sizeof digits, *m.number).ptr);
+    record.columns = lines_.Columns(m);
+    record.charset = m.charset;
+    record.charset_from = m.charset_from;
+    record.written = FidoDate(m.date, today_);
+    record.utc_offset = TzOffsetMinutes(said.tzutc);
+    record.orig = a.orig;
+    record.dest = a.dest;
+    record.msgid = said.msgid;
+    record.flags = m.flags;
+    record.packet = &packet_;
+    record.echo = said.area;
+    json_->Write(record);
+  }
+
+  Screen& screen_;
+  JsonLines* const json_;
+  const std::string& folder_;
+  const std::string& path_;
+  MessageCharsets charsets_;
+  LineWriter lines_;
+  const CivilTime today_;
+  RecordFacts::Packet packet_;
+  std::string shown_echo_ = "\x01";  // no echo named yet
+  std::string shown_entry_;
+};
 
 }  // namespace
 
@@ -55,17 +112,9 @@ void ShowPacketMessages(Platform& platform, Screen& screen, JsonLines* json,
   } catch (const RunError&) {
     return;  // the listing said why
   }
-  if (!json) screen.WriteRow("==> " + Printable(path) + " <==");
-  const RecordFacts::Packet packet_facts{.type = PacketTypeName(facts.type),
-                                         .orig = facts.orig,
-                                         .dest = facts.dest,
-                                         .made = facts.made};
-  MessageCharsets charsets(platform.charsets, RunCharset(platform).name);
-  LineWriter lines(screen, nullptr, &platform.charsets);
+  MessageShower shower(platform, screen, json, folder, path);
   KludgeReader kludges;
   TextPass pass;
-  const CivilTime today = RoundedLocalTime(platform.clock.Now());
-  std::string shown_echo = "\x01";  // no echo named yet
   Message m;
   try {
     while (packet->Next(m)) {
@@ -73,27 +122,26 @@ void ShowPacketMessages(Platform& platform, Screen& screen, JsonLines* json,
       pass.Begin(TextReaders{.kludges = &kludges});
       packet->ReadText(&pass);
       pass.End();
-      if (m.damage.why) continue;
-      const std::vector<std::string_view> fields = {m.from, m.to, m.date,
-                                                    m.subject};
-      m.charset = charsets.Choose(kludges.found(), fields);
-      m.charset_from = charsets.from();
-      const std::string& echo = kludges.addresses().area;
-      if (json) {
-        WriteJson(*json, m, kludges, lines, folder, path, packet_facts, today);
-        continue;
-      }
-      if (echo != shown_echo) {
-        screen.WriteRow(
-            "  " + (echo.empty() ? std::string("netmail") : Printable(echo)));
-        shown_echo = echo;
-      }
-      lines.Write(m, LineTargets{.log = false});
+      if (!m.damage.why) shower.Show(m, kludges, facts, "");
     }
   } catch (const RunError&) {
     // The packet changed under the listing: what was shown stands.
   }
   packet->Close();
+}
+
+void ShowBundleMessages(Platform& platform, Screen& screen, JsonLines* json,
+                        const std::string& folder, const std::string& path) {
+  MessageShower shower(platform, screen, json, folder, path);
+  try {
+    ReadBundle(platform.files, path,
+               [&](const std::string& entry, Message& m,
+                   const KludgeReader& kludges, const PacketFacts& facts) {
+                 shower.Show(m, kludges, facts, entry);
+               });
+  } catch (const RunError&) {
+    // The listing said why.
+  }
 }
 
 }  // namespace msgscan

@@ -17,6 +17,10 @@ namespace msgscan {
 // said it); a packet that cannot be read shows nothing more.
 void ShowPacketMessages(Platform& platform, Screen& screen, JsonLines* json,
                         const std::string& folder, const std::string& path);
+// The same for the bundle at `path`, read in place: its packets' messages,
+// each entry named before its own (the JSON lines name it as `entry`).
+void ShowBundleMessages(Platform& platform, Screen& screen, JsonLines* json,
+                        const std::string& folder, const std::string& path);
 
 }  // namespace msgscan
 

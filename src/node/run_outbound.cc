@@ -333,8 +333,13 @@ InFlightPlaces PlacesOf(Platform& platform, const OutboundRequest& request) {
 struct InFlightView {
   std::string text;
   std::vector<std::string> unreadable;
-  // The loose packets whose messages --messages shows, by folder.
-  std::vector<std::pair<std::string, std::string>> packets;
+  // The packets and the bundles whose messages --messages shows: the
+  // folder, the file, and whether it is a bundle.
+  struct Shown {
+    std::string folder, file;
+    bool bundle = false;
+  };
+  std::vector<Shown> packets;
 };
 
 void AddOutbound(Platform& platform, const InFlightPlaces& places,
@@ -349,7 +354,7 @@ void AddOutbound(Platform& platform, const InFlightPlaces& places,
     if (!Kept(link, request, now)) continue;
     for (const OutboundItem& item : link.items) {
       if (item.kind == OutboundItem::Kind::kNetmail && item.state.empty()) {
-        shown.packets.emplace_back(places.outbound, item.file);
+        shown.packets.push_back({places.outbound, item.file, false});
       }
     }
   }
@@ -368,9 +373,9 @@ void AddInbound(Platform& platform, const std::string& dir,
     if (!f.why.empty() && !f.foreign) {
       shown.unreadable.push_back(f.file + ": " + f.why);
     }
-    if (f.kind == InboundFile::Kind::kPacket && f.orig &&
-        Kept(f, request, now)) {
-      shown.packets.emplace_back(dir, f.file);
+    if (f.orig && Kept(f, request, now)) {
+      shown.packets.push_back(
+          {dir, f.file, f.kind == InboundFile::Kind::kBundle});
     }
   }
 }
@@ -383,9 +388,10 @@ void ShowMessages(Platform& platform, const OutboundRequest& request,
                 platform.charsets, RunCharset(platform).name);
   std::optional<JsonLines> json;
   if (request.json) json.emplace(platform.console, platform.charsets);
-  for (const auto& [folder, path] : shown.packets) {
+  for (const InFlightView::Shown& file : shown.packets) {
     if (!request.json) screen.EndLine();
-    ShowPacketMessages(platform, screen, json ? &*json : nullptr, folder, path);
+    (file.bundle ? ShowBundleMessages : ShowPacketMessages)(
+        platform, screen, json ? &*json : nullptr, file.folder, file.file);
   }
   screen.Flush();
 }

@@ -163,6 +163,10 @@ void AppendPlace(std::string& line, const RecordFacts& record) {
     line += ",\"file\":";
     AppendJsonText(line, *record.file);
   }
+  if (!record.entry.empty()) {
+    line += ",\"entry\":";
+    AppendJsonText(line, record.entry);
+  }
   if (record.number) {
     line += ",\"number\":";
     line += *record.number;

@@ -50,6 +50,8 @@ struct RecordFacts {
   };
   const Packet* packet = nullptr;
   std::string_view echo;
+  // The entry of a bundle the packet is, where it is one.
+  std::string_view entry;
 };
 
 // The names of the attribute word's flags, in bit order.

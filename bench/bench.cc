@@ -810,14 +810,15 @@ void InFlightRows(const std::string& work, const std::string& msgscan,
       "%.3fs, ratio %.2f (--json %.3fs / %.3fs, ratio %.2f); peak RSS %ld KB "
       "against %ld KB\n"
       "  %d MB of ZIP bundles: --inbound %.3fs, unzip -p %.3fs, ratio %.2f, "
-      "peak RSS %ld KB\n"
+      "peak RSS %ld KB; --inbound --messages --json > /dev/null %.3fs, "
+      "ratio %.2f\n"
       "  an outbound of %d files: --outbound %.3fs\n",
       count, Median(packet), Median(folder), Median(packet) / Median(folder),
       Median(packet_json), Median(folder_json),
       Median(packet_json) / Median(folder_json), packet_rss, folder_rss,
       kBundleMb, Median(inbound), Median(unzip),
-      Median(inbound) / Median(unzip), inbound_rss, 3 * kLinks,
-      Median(outbound));
+      Median(inbound) / Median(unzip), inbound_rss, Median(inbound_messages),
+      Median(inbound_messages) / Median(unzip), 3 * kLinks, Median(outbound));
   std::fflush(stdout);
 }
 

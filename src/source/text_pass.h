@@ -29,7 +29,7 @@ struct TextReaders {
 //   LeftOutOfIdentity, with the line feeds before them;
 // - the statistics the lines with words, and the kludge lines as kludges.
 // Where the pieces break makes no difference to any of them.
-class TextPass : public TextSink {
+class TextPass final : public TextSink {
  public:
   // Starts a new text for `readers`.
   void Begin(TextReaders readers);

@@ -210,7 +210,7 @@ void PacketCounter::BeginText() {
 
 void PacketCounter::EndText() {
   pass_->End();
-  MessageBuilder m;
+  MessageBuilder& m = builder_;
   m.Begin(static_cast<uint32_t>(summary_.messages + summary_.damaged));
   m.SetTo(strings_[0]);
   m.SetFrom(strings_[1]);
@@ -222,9 +222,8 @@ void PacketCounter::EndText() {
       Address{std::nullopt, Word16(fields, 4), Word16(fields, 0), 0},
       Address{std::nullopt, Word16(fields, 6), Word16(fields, 2), 0});
   m.SetFlags(Word16(fields, 8));
-  Message message;
-  m.Fill(message);
-  each_(message, *kludges_, summary_.facts);
+  m.Fill(message_);
+  each_(message_, *kludges_, summary_.facts);
   for (std::string& s : strings_) s.clear();
 }
 

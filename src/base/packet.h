@@ -109,6 +109,9 @@ class PacketCounter {
   std::string strings_[3];  // to, from, subject
   std::unique_ptr<KludgeReader> kludges_;
   std::unique_ptr<TextPass> pass_;
+  // Made anew for each message, in storage kept from one to the next.
+  MessageBuilder builder_;
+  Message message_;
 };
 
 }  // namespace msgscan

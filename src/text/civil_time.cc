@@ -1,7 +1,6 @@
 #include "text/civil_time.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 #include "text/ascii.h"
@@ -87,10 +86,39 @@ int DaysIn(int month, int year) {
 
 std::string IsoDay(int64_t number) { return IsoDay(CivilFromDays(number)); }
 
+namespace {
+
+// Appends `value` in `width` digits at the least (zeros in front), with a
+// minus sign for one below zero: a year of any sign, or a field of a time.
+void AppendPadded(std::string& out, int value, int width) {
+  if (value < 0) {
+    out += '-';
+    value = -value;
+  }
+  char digits[16];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (int i = n; i < width; ++i) out += '0';
+  while (n > 0) out += digits[--n];
+}
+
+void AppendIsoDay(std::string& out, const CivilTime& t) {
+  AppendPadded(out, t.year, 4);
+  out += '-';
+  AppendPadded(out, t.month, 2);
+  out += '-';
+  AppendPadded(out, t.day, 2);
+}
+
+}  // namespace
+
 std::string IsoDay(const CivilTime& t) {
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-  return text;
+  std::string out;
+  AppendIsoDay(out, t);
+  return out;
 }
 
 CivilTime CivilFromSeconds(uint32_t seconds) {
@@ -167,15 +195,20 @@ std::string StoredDate(const CivilTime& t) {
 }
 
 std::string IsoTime(const CivilTime& t, std::optional<int> offset_minutes) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year,
-                t.month, t.day, t.hour, t.minute, t.second);
-  std::string iso(text);
+  std::string iso;
+  AppendIsoDay(iso, t);
+  iso += 'T';
+  AppendPadded(iso, t.hour, 2);
+  iso += ':';
+  AppendPadded(iso, t.minute, 2);
+  iso += ':';
+  AppendPadded(iso, t.second, 2);
   if (offset_minutes) {
     const int offset = *offset_minutes < 0 ? -*offset_minutes : *offset_minutes;
-    std::snprintf(text, sizeof text, "%c%02d:%02d",
-                  *offset_minutes < 0 ? '-' : '+', offset / 60, offset % 60);
-    iso += text;
+    iso += *offset_minutes < 0 ? '-' : '+';
+    AppendPadded(iso, offset / 60, 2);
+    iso += ':';
+    AppendPadded(iso, offset % 60, 2);
   }
   return iso;
 }

@@ -32,9 +32,7 @@ BasePlace PlaceOf(const std::string& path) {
 
 NamedArea AreaNamedBy(FileSystem& files, const std::string& path) {
   // A packet is named by its file, its ending in any case.
-  if (path.size() > 4 &&
-      EqualsIgnoringCase(path.substr(path.size() - 4), ".pkt") &&
-      files.Exists(path)) {
+  if (EndsWithIgnoringCase(path, ".pkt") && files.Exists(path)) {
     return {BaseKind::kPacket, path};
   }
   for (const Ending& e : kEndings) {

@@ -84,6 +84,22 @@ PacketFacts FactsOf(std::string_view h) {
   return f;
 }
 
+// Gives `m` what a packed message says: `words`, its header after the type
+// word (nodes, nets, attributes, cost) and its date, and its addressee,
+// sender and subject, each cut to its slot.
+void SetPacked(MessageBuilder& m, std::string_view words,
+               const std::string (&strings)[3]) {
+  m.SetTo(std::string_view(strings[0]).substr(0, packet::kNameMost));
+  m.SetFrom(std::string_view(strings[1]).substr(0, packet::kNameMost));
+  m.SetSubject(std::string_view(strings[2]).substr(0, packet::kSubjectMost));
+  m.SetDateText(UpToZero(words.substr(kPackedHeaderSize - 2)));
+  // The message's own nets and nodes; its zones and points are its
+  // kludges', as a stored message's.
+  m.SetHeaderNets(Address{std::nullopt, Word16(words, 4), Word16(words, 0), 0},
+                  Address{std::nullopt, Word16(words, 6), Word16(words, 2), 0});
+  m.SetFlags(Word16(words, 8));
+}
+
 class PacketBase final : public MessageBase {
  public:
   PacketBase(FileSystem& files, const std::string& name) : file_(files, name) {
@@ -173,16 +189,7 @@ bool PacketBase::Make(MessageBuilder& m) {
   if (text_end < 0) return Damage(m, at_, kCutText);
   text_at_ = at;
   at_ = text_end + 1;
-  m.SetTo(std::string_view(strings[0]).substr(0, packet::kNameMost));
-  m.SetFrom(std::string_view(strings[1]).substr(0, packet::kNameMost));
-  m.SetSubject(std::string_view(strings[2]).substr(0, packet::kSubjectMost));
-  m.SetDateText(UpToZero(std::string_view(header).substr(kPackedHeaderSize)));
-  // The message's own nets and nodes; its zones and points are its
-  // kludges', as a stored message's.
-  m.SetHeaderNets(
-      Address{std::nullopt, Word16(header, 6), Word16(header, 2), 0},
-      Address{std::nullopt, Word16(header, 8), Word16(header, 4), 0});
-  m.SetFlags(Word16(header, 10));
+  SetPacked(m, std::string_view(header).substr(2), strings);
   m.AddTextLater(static_cast<uint64_t>(text_end - text_at_));
   return true;
 }
@@ -212,16 +219,7 @@ void PacketCounter::EndText() {
   pass_->End();
   MessageBuilder& m = builder_;
   m.Begin(static_cast<uint32_t>(summary_.messages + summary_.damaged));
-  m.SetTo(strings_[0]);
-  m.SetFrom(strings_[1]);
-  m.SetSubject(strings_[2]);
-  const std::string_view fields = fields_;
-  m.SetDateText(UpToZero(fields.substr(kPackedHeaderSize - 2)));
-  // The header words after the type: nodes, nets, attributes, cost.
-  m.SetHeaderNets(
-      Address{std::nullopt, Word16(fields, 4), Word16(fields, 0), 0},
-      Address{std::nullopt, Word16(fields, 6), Word16(fields, 2), 0});
-  m.SetFlags(Word16(fields, 8));
+  SetPacked(m, fields_, strings_);
   m.Fill(message_);
   each_(message_, *kludges_, summary_.facts);
   for (std::string& s : strings_) s.clear();

@@ -13,11 +13,6 @@ namespace msgscan {
 
 namespace {
 
-bool EndsWith(std::string_view name, std::string_view ending) {
-  return name.size() > ending.size() &&
-         EqualsIgnoringCase(name.substr(name.size() - ending.size()), ending);
-}
-
 // Reads the packet `name` of `folder` into `file`: its header and its
 // messages, counted.
 void ReadPacket(FileSystem& folder, const std::string& name,
@@ -112,8 +107,8 @@ std::vector<InboundFile> ReadInbound(FileSystem& files,
   std::sort(names.begin(), names.end());
   std::vector<InboundFile> found;
   for (const std::string& name : names) {
-    const bool packet = EndsWith(name, ".pkt");
-    const bool bad = EndsWith(name, ".bad");
+    const bool packet = EndsWithIgnoringCase(name, ".pkt");
+    const bool bad = EndsWithIgnoringCase(name, ".bad");
     const bool bundle = IsBundleName(name);
     if (!packet && !bad && !bundle) continue;
     std::optional<FileFacts> facts;

@@ -8,6 +8,7 @@
 #include "platform/errno_map.h"
 #include "scan/run_scan.h"
 #include "screen/json_lines.h"
+#include "source/addresses.h"
 #include "text/ascii.h"
 #include "trap/trap.h"
 
@@ -29,13 +30,6 @@ std::string SizeText(int64_t bytes) {
   } else {
     std::snprintf(out, sizeof out, "%.1f GB", bytes / (1024.0 * 1024 * 1024));
   }
-  return out;
-}
-
-std::string AddressOf(const Address& a) {
-  std::string out = a.zone ? std::to_string(*a.zone) + ":" : "";
-  out += std::to_string(a.net) + "/" + std::to_string(a.node);
-  if (a.point) out += "." + std::to_string(a.point);
   return out;
 }
 
@@ -72,7 +66,7 @@ std::string_view KindName(OutboundItem::Kind kind) {
 
 std::string JsonOf(const OutboundLink& link, int64_t now) {
   std::string line = "{\"link\":";
-  AppendJsonString(line, AddressOf(link.address));
+  AppendJsonString(line, AddressText(link.address));
   line += ",\"netmail\":{\"packets\":" + std::to_string(link.netmail) +
           ",\"bytes\":" + std::to_string(link.netmail_bytes) +
           "},\"files\":{\"count\":" + std::to_string(link.files) +
@@ -108,7 +102,7 @@ std::string JsonOf(const OutboundLink& link, int64_t now) {
 }
 
 std::string RowOf(const OutboundLink& link, int64_t now) {
-  std::string row = Padded(AddressOf(link.address), 22);
+  std::string row = Padded(AddressText(link.address), 22);
   row += Padded(std::to_string(link.netmail) + " " +
                     (link.netmail ? SizeText(link.netmail_bytes) : ""),
                 14);
@@ -128,7 +122,7 @@ std::string NotesOf(const OutboundLink& link) {
   std::string notes;
   for (const OutboundItem& item : link.items) {
     if (item.state.empty() || item.state == "already sent") continue;
-    notes += "  " + AddressOf(link.address) + ": " + Printable(item.file);
+    notes += "  " + AddressText(link.address) + ": " + Printable(item.file);
     if (!item.flow.empty()) notes += ", in " + Printable(item.flow) + ",";
     notes += " is " + std::string(item.state);
     if (item.state == "gone" || item.state == "empty") {
@@ -205,7 +199,7 @@ std::string JsonOf(const InboundFile& f, int64_t now) {
               ",\"packet\":" + (e.packet.packet ? "true" : "false") +
               ",\"orig\":";
       AppendJsonTextOrNull(
-          line, e.packet.packet ? AddressOf(e.packet.facts.orig) : "");
+          line, e.packet.packet ? AddressText(e.packet.facts.orig) : "");
       line += ",\"messages\":" + std::to_string(e.packet.messages) +
               ",\"damaged\":" + std::to_string(e.packet.damaged) + ",\"why\":";
       AppendJsonTextOrNull(line, !e.why.empty() ? e.why : e.packet.why);
@@ -217,9 +211,9 @@ std::string JsonOf(const InboundFile& f, int64_t now) {
     line += ",\"type\":";
     AppendJsonTextOrNull(line, f.type);
     line += ",\"orig\":";
-    AppendJsonTextOrNull(line, f.orig ? AddressOf(*f.orig) : "");
+    AppendJsonTextOrNull(line, f.orig ? AddressText(*f.orig) : "");
     line += ",\"dest\":";
-    AppendJsonTextOrNull(line, f.dest ? AddressOf(*f.dest) : "");
+    AppendJsonTextOrNull(line, f.dest ? AddressText(*f.dest) : "");
     line += ",\"date_iso\":";
     if (f.made) {
       AppendJsonString(line, IsoTime(*f.made, std::nullopt));
@@ -237,7 +231,7 @@ std::string JsonOf(const InboundFile& f, int64_t now) {
 std::string RowOf(const InboundFile& f, int64_t now) {
   std::string name = f.file.substr(f.file.rfind('/') + 1);
   std::string row = Padded(Printable(name), 16);
-  row += Padded(f.orig ? AddressOf(*f.orig) : "-", 18);
+  row += Padded(f.orig ? AddressText(*f.orig) : "-", 18);
   row += Padded(f.made ? IsoDay(*f.made) : "-", 12);
   row += Padded(std::to_string(f.messages), 6);
   row += Padded(SizeText(f.bytes), 10) + AgeText(now - f.modified);

@@ -54,6 +54,13 @@ bool MatchesGlob(const std::string& glob, const std::string& name);
 
 // Whether `a` and `b` are the same but for the case of their letters.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+// Whether `name` is longer than `ending` and ends in it, letters in any
+// case.
+inline bool EndsWithIgnoringCase(std::string_view name,
+                                 std::string_view ending) {
+  return name.size() > ending.size() &&
+         EqualsIgnoringCase(name.substr(name.size() - ending.size()), ending);
+}
 
 // Whether `text` holds `part` anywhere, letters in any case.
 bool ContainsIgnoringCase(std::string_view text, std::string_view part);

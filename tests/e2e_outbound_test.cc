@@ -196,9 +196,9 @@ TEST(OutboundEndToEnd, TheOutboundAndTheInboundInOneCommand) {
   EXPECT_EQ(Snapshot(dir), before);
 }
 
-// --messages: under the listing, each loose packet's messages, as report
-// lines in each one's own charset under the echo they are for, or as JSON
-// lines naming the packet.
+// --messages: under the listing, the messages of each packet and bundle, as
+// report lines in each one's own charset under the echo they are for, or as
+// JSON lines naming the file.
 TEST(OutboundEndToEnd, TheMessagesOfThePackets) {
   TempDir dir;
   msgwrite::PacketHeader h;
@@ -217,10 +217,10 @@ TEST(OutboundEndToEnd, TheMessagesOfThePackets) {
       "CHRS: CP866 2\rPrivate\r";
   Aged(dir, "in/0000abcd.pkt", msgwrite::WritePacket(h, {echo, net}), kHour);
   Aged(dir, "out/139c0001.cut", msgwrite::WritePacket(h, {net}), kHour);
-  Aged(dir, "in/00001234.su0",
-       msgwrite::WriteZip({{"0000000a.pkt", msgwrite::WritePacket(h, {net})},
-                           {"0000000b.pkt", msgwrite::WritePacket(h, {echo})}}),
-       kHour);
+  const std::string bundle =
+      msgwrite::WriteZip({{"0000000a.pkt", msgwrite::WritePacket(h, {net})},
+                          {"0000000b.pkt", msgwrite::WritePacket(h, {echo})}});
+  Aged(dir, "in/00001234.su0", bundle, kHour);
   RunOptions options;
   options.dir = dir.path();
   options.args = {"--outbound=out", "--inbound=in", "--messages"};
@@ -244,6 +244,27 @@ TEST(OutboundEndToEnd, TheMessagesOfThePackets) {
   EXPECT_NE(run.out.find("  in 0000000b.pkt:\r\n  RU.TEST\r\nAnn"),
             std::string::npos)
       << run.out;
+  // The outbound's own bundles are read, by any path that leads there; a
+  // bundle elsewhere is only looked at; a packet cut short is said.
+  Aged(dir, "out/00005678.mo0", bundle, kHour);
+  Aged(dir, "elsewhere/00009999.mo0", bundle, kHour);
+  Aged(dir, "out/139c0002.flo",
+       "^" + dir.Path("elsewhere/../out/00005678.mo0") + "\n^" +
+           dir.Path("elsewhere/00009999.mo0") + "\n",
+       kHour);
+  const std::string cut = msgwrite::WritePacket(h, {net});
+  Aged(dir, "out/139c0003.hut", cut.substr(0, cut.size() - 8), kHour);
+  options.args = {"--outbound=out", "--messages"};
+  const RunResult out = RunProgram(options);
+  EXPECT_EQ(out.status, 65) << out.err;
+  EXPECT_NE(out.out.find("/out/00005678.mo0 <==\r\n  in 0000000a.pkt:\r\n"
+                         "  netmail\r\nИван"),
+            std::string::npos)
+      << out.out;
+  EXPECT_EQ(out.out.find("00009999.mo0 <=="), std::string::npos) << out.out;
+  EXPECT_NE(out.err.find("out/139c0003.hut: message 1 at byte"),
+            std::string::npos)
+      << out.err;
   options.args = {"--inbound=in", "--messages", "--json"};
   const RunResult json = RunProgram(options);
   ASSERT_EQ(json.status, 0) << json.err;

@@ -52,7 +52,7 @@ void ReadBundleInto(FileSystem& folder, const std::string& name,
     file.why = error.about ? error.about : "cannot be read";
     return;
   }
-  file.why = facts.why;
+  file.why = BundleReason(facts);
   file.foreign = facts.entries.empty() && !facts.why.empty();
   for (const BundleEntry& entry : facts.entries) {
     const PacketSummary& p = entry.packet;
@@ -64,19 +64,20 @@ void ReadBundleInto(FileSystem& folder, const std::string& name,
     }
     file.messages += p.messages;
     file.damaged += p.damaged;
-    // What is wrong with an entry is said, the first of it.
-    if (file.why.empty()) {
-      const std::string& why = !entry.why.empty() ? entry.why : p.why;
-      if (!why.empty()) {
-        file.why = "entry ";
-        file.why.append(Printable(entry.name)).append(" ").append(why);
-      }
-    }
   }
   file.entries = std::move(facts.entries);
 }
 
 }  // namespace
+
+std::string BundleReason(const BundleFacts& facts) {
+  if (!facts.why.empty()) return facts.why;
+  for (const BundleEntry& entry : facts.entries) {
+    const std::string& why = !entry.why.empty() ? entry.why : entry.packet.why;
+    if (!why.empty()) return "entry " + Printable(entry.name) + " " + why;
+  }
+  return "";
+}
 
 bool IsBundleName(std::string_view name) {
   if (name.size() != 12 || name[8] != '.') return false;

@@ -44,6 +44,11 @@ struct InboundFile {
 // ending (.su0 .. .sa9, .mo?, .tu?, ...), in any case.
 bool IsBundleName(std::string_view name);
 
+// What is wrong with a bundle that was read: why it could not be read,
+// else its first entry's reason (its inflating's, or its packet's) as
+// "entry NAME WHY"; empty when all of it reads.
+std::string BundleReason(const BundleFacts& facts);
+
 // The files of the inbound folder `dir` (under `files`) not tossed yet, in
 // name order: packets (*.pkt) read for their header and messages, packets
 // set aside (*.bad that hold a packet's header), and bundles, read in place

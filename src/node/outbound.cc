@@ -12,6 +12,7 @@
 #include <memory>
 #include <tuple>
 
+#include "node/inbound.h"
 #include "platform/directory.h"
 #include "text/ascii.h"
 #include "text/run_error.h"
@@ -120,12 +121,19 @@ class OutboundReader {
   // The point's folder `name` of the node `boss`.
   void ReadPoints(FileSystem& folder, const std::string& file, int zone,
                   std::string_view name, const LinkName& boss);
-  void ReadFlowFile(FileSystem& folder, const std::string& path,
+  // The flow file `name` of `folder`, whose path is `folder_path`.
+  void ReadFlowFile(FileSystem& folder, const std::string& folder_path,
                     const std::string& name, std::string_view flavour,
                     OutboundLink& link);
-  // Looks at the file a flow file's line names.
-  OutboundItem LookAt(FileSystem& folder, std::string_view line,
-                      const std::string& flow, std::string_view flavour);
+  // Looks at the file a flow file's line names; the flow file `flow` lies
+  // in `folder`, whose path is `path`.
+  OutboundItem LookAt(FileSystem& folder, const std::string& path,
+                      std::string_view line, const std::string& flow,
+                      std::string_view flavour);
+  // Where --messages reads the file `item` names, when it is a bundle or a
+  // packet in `folder` (whose path is `path`); empty when it is not.
+  std::string ReadablePath(FileSystem& folder, const std::string& path,
+                           const OutboundItem& item);
   OutboundLink& LinkOf(const Address& address) {
     OutboundLink& link = links_[KeyOf(address)];
     link.address = address;
@@ -138,10 +146,14 @@ class OutboundReader {
   OutboundView& view_;
   FileSystem& root_;
   std::map<Key, OutboundLink> links_;
+  // The outbound's folders read so far, in which a flow file's bundles and
+  // packets are read by --messages.
+  std::vector<FileId> folders_;
 };
 
 void OutboundReader::ReadZone(FileSystem& folder, const std::string& path,
                               int zone) {
+  folders_.push_back(folder.DirectoryId());
   for (const std::string& entry : SortedNames(folder)) {
     ReadEntry(folder, path, zone, entry, std::nullopt);
   }
@@ -156,6 +168,7 @@ void OutboundReader::ReadPoints(FileSystem& folder, const std::string& file,
   try {
     points = folder.OpenFolder(std::string(name));
     entries = SortedNames(*points);
+    folders_.push_back(points->DirectoryId());
   } catch (const RunError& error) {
     if (error.err != ENOENT) Unreadable(file, "cannot be listed");
     return;
@@ -213,15 +226,17 @@ void OutboundReader::ReadEntry(FileSystem& folder, const std::string& path,
       return;
     }
     case Ending::What::kFlow:
-      ReadFlowFile(folder, file, std::string(name), ending->flavour, link);
+      ReadFlowFile(folder, path, std::string(name), ending->flavour, link);
       return;
   }
 }
 
-void OutboundReader::ReadFlowFile(FileSystem& folder, const std::string& path,
+void OutboundReader::ReadFlowFile(FileSystem& folder,
+                                  const std::string& folder_path,
                                   const std::string& name,
                                   std::string_view flavour,
                                   OutboundLink& link) {
+  const std::string path = folder_path + "/" + name;
   std::string bytes;
   try {
     std::unique_ptr<File> file = folder.Open(name, OpenMode::kRead);
@@ -257,12 +272,13 @@ void OutboundReader::ReadFlowFile(FileSystem& folder, const std::string& path,
       Unreadable(path, "has a line longer than a path can be (4 KB)");
       return;
     }
-    items.push_back(LookAt(folder, line, path, flavour));
+    items.push_back(LookAt(folder, folder_path, line, path, flavour));
   }
   for (OutboundItem& item : items) link.items.push_back(std::move(item));
 }
 
-OutboundItem OutboundReader::LookAt(FileSystem& folder, std::string_view line,
+OutboundItem OutboundReader::LookAt(FileSystem& folder, const std::string& path,
+                                    std::string_view line,
                                     const std::string& flow,
                                     std::string_view flavour) {
   OutboundItem item;
@@ -295,9 +311,37 @@ OutboundItem OutboundReader::LookAt(FileSystem& folder, std::string_view line,
   } else {
     item.bytes = facts->size;
     item.modified = facts->modified;
-    if (facts->size == 0) item.state = "empty";
+    if (facts->size == 0) {
+      item.state = "empty";
+    } else {
+      item.readable = ReadablePath(folder, path, item);
+    }
   }
   return item;
+}
+
+std::string OutboundReader::ReadablePath(FileSystem& folder,
+                                         const std::string& path,
+                                         const OutboundItem& item) {
+  const size_t slash = item.file.rfind('/');
+  const std::string_view name = std::string_view(item.file).substr(
+      slash == std::string::npos ? 0 : slash + 1);
+  if (!IsBundleName(name) && !EndsWithIgnoringCase(name, ".pkt")) return "";
+  const bool absolute = item.file.starts_with('/');
+  const std::string readable = absolute ? item.file : path + "/" + item.file;
+  if (slash == std::string::npos) return readable;
+  // A path names one of the outbound's folders when its folder is one, by
+  // whatever path it is reached.
+  const std::string parent = slash == 0 ? "/" : item.file.substr(0, slash);
+  std::optional<FileId> id;
+  try {
+    id = (absolute ? root_ : folder).FileIdOf(parent);
+  } catch (const RunError&) {
+    return "";
+  }
+  const bool ours =
+      id && std::find(folders_.begin(), folders_.end(), *id) != folders_.end();
+  return ours ? readable : "";
 }
 
 void OutboundReader::Finish() {

@@ -32,6 +32,10 @@ struct OutboundItem {
   char prefix = 0;
   int64_t bytes = 0;
   int64_t modified = 0;
+  // The path --messages reads it by: set for a bundle or a packet that a
+  // flow file names in one of the outbound's folders (the tosser's, packed
+  // there); empty for a file that lies elsewhere, which is only looked at.
+  std::string readable;
   // Why it does not wait after all, or is not what it should be: "gone",
   // "empty", "already sent", "a folder", "a device or a FIFO"; empty
   // when it waits.
@@ -67,6 +71,8 @@ struct OutboundView {
 // addresses, net and node in hex, in any case; what no name of the kind
 // says is passed over. Nothing is created, changed, locked or removed:
 // flow files are read, and the files they name only looked at.
+// A bundle or a packet a flow file names in one of the outbound's folders
+// read by then (the main zone's first) is marked `readable` for --messages.
 OutboundView ReadOutbound(FileSystem& files, const std::string& dir,
                           int main_zone);
 

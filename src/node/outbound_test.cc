@@ -39,8 +39,9 @@ FakeFileSystem Outbound() {
   put(out, "139c0001.hut", std::string(50, 'p'), 50 * kHour);
   put(out, "139c0001.flo",
       "^/bundles/0000abcd.su0\r\n#/bundles/0000abcd.mo1\n~/bundles/old.we0\n"
-      "/bundles/gone.th0\n/bundles\n",
+      "/bundles/gone.th0\n/bundles\n0000abcd.tu0\n",
       kHour);
+  put(out, "0000abcd.tu0", std::string(300, 'z'), kHour);
   put(root, "/bundles/0000abcd.su0", std::string(4000, 'z'), 30 * kHour);
   put(root, "/bundles/0000abcd.mo1", "", 10 * kHour);
   Dir(root, "/bundles");
@@ -66,7 +67,9 @@ std::string Shown(const Address& a) {
 }
 
 // Each link with what waits for it, by its names; what a flow file names
-// that is gone, empty, sent or no file is said, not counted.
+// that is gone, empty, sent or no file is said, not counted. A bundle in
+// the outbound's own folder is for --messages to read; one elsewhere is
+// only looked at.
 TEST(OutboundTest, LinksAndWhatWaitsForThem) {
   FakeFileSystem root = Outbound();
   const OutboundView view = ReadOutbound(root, "out", 2);
@@ -76,8 +79,8 @@ TEST(OutboundTest, LinksAndWhatWaitsForThem) {
   EXPECT_EQ(Shown(node.address), "2:5020/1");
   EXPECT_EQ(node.netmail, 2);
   EXPECT_EQ(node.netmail_bytes, 150);
-  EXPECT_EQ(node.files, 1);
-  EXPECT_EQ(node.file_bytes, 4000);
+  EXPECT_EQ(node.files, 2);
+  EXPECT_EQ(node.file_bytes, 4300);
   EXPECT_EQ(node.requests, 1);
   EXPECT_EQ(node.oldest, kNow - 50 * kHour);
   EXPECT_TRUE(node.busy);
@@ -87,12 +90,12 @@ TEST(OutboundTest, LinksAndWhatWaitsForThem) {
     if (item.kind != OutboundItem::Kind::kFile) continue;
     states += item.file + (item.prefix ? std::string(1, item.prefix) : "") +
               "=" + std::string(item.state.empty() ? "waits" : item.state) +
-              ";";
+              (item.readable.empty() ? "" : "(" + item.readable + ")") + ";";
   }
   EXPECT_EQ(states,
             "/bundles/0000abcd.su0^=waits;/bundles/0000abcd.mo1#=empty;"
             "/bundles/old.we0~=already sent;/bundles/gone.th0=gone;"
-            "/bundles=a folder;");
+            "/bundles=a folder;0000abcd.tu0=waits(out/0000abcd.tu0);");
   const OutboundLink& point = view.links[1];
   EXPECT_EQ(Shown(point.address), "2:5020/1.3");
   EXPECT_EQ(point.netmail, 1);
@@ -137,7 +140,7 @@ TEST(OutboundTest, WhatHasWaitedTooLong) {
   FakeFileSystem root = Outbound();
   const OutboundView view = ReadOutbound(root, "out", 2);
   const std::string all = OutboundText(view, "out", 2, {}, kNow);
-  EXPECT_NE(all.find("2:5020/1              2 150 B       1 3.9 KB      1    "
+  EXPECT_NE(all.find("2:5020/1              2 150 B       2 4.2 KB      1    "
                      " 2d 2h    busy\n"),
             std::string::npos)
       << all;
@@ -148,7 +151,7 @@ TEST(OutboundTest, WhatHasWaitedTooLong) {
   EXPECT_NE(all.find("/bundles/gone.th0, in out/139c0001.flo, is gone"),
             std::string::npos)
       << all;
-  EXPECT_NE(all.find("3 links: 3 netmail packets (160 B), 2 files (7.8 KB), 1 "
+  EXPECT_NE(all.find("3 links: 3 netmail packets (160 B), 3 files (8.1 KB), 1 "
                      "request;\nthe oldest has waited 2d 2h.\n"),
             std::string::npos)
       << all;

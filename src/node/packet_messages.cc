@@ -1,11 +1,13 @@
 #include "node/packet_messages.h"
 
+#include <cerrno>
 #include <charconv>
 #include <memory>
 #include <vector>
 
 #include "base/bundle.h"
 #include "base/packet.h"
+#include "node/inbound.h"
 #include "scan/line_writer.h"
 #include "scan/run_scan.h"
 #include "source/addresses.h"
@@ -101,47 +103,67 @@ class MessageShower {
   std::string shown_entry_;
 };
 
+// What a file that could not be read says: that it vanished, or why.
+std::string ReasonOf(const RunError& error) {
+  if (error.err == ENOENT) return "vanished while it was read";
+  return error.about ? error.about : "cannot be read";
+}
+
 }  // namespace
 
-void ShowPacketMessages(Platform& platform, Screen& screen, JsonLines* json,
-                        const std::string& folder, const std::string& path) {
-  PacketFacts facts;
-  std::unique_ptr<MessageBase> packet;
-  try {
-    packet = OpenPacket(platform.files, path, &facts);
-  } catch (const RunError&) {
-    return;  // the listing said why
-  }
+std::string ShowPacketMessages(Platform& platform, Screen& screen,
+                               JsonLines* json, const std::string& folder,
+                               const std::string& path) {
   MessageShower shower(platform, screen, json, folder, path);
-  KludgeReader kludges;
-  TextPass pass;
-  Message m;
+  std::string why;
   try {
+    PacketFacts facts;
+    std::unique_ptr<MessageBase> packet =
+        OpenPacket(platform.files, path, &facts);
+    KludgeReader kludges;
+    TextPass pass;
+    Message m;
     while (packet->Next(m)) {
       kludges.Begin(false, true);
       pass.Begin(TextReaders{.kludges = &kludges});
       packet->ReadText(&pass);
       pass.End();
-      if (!m.damage.why) shower.Show(m, kludges, facts, "");
+      if (!m.damage.why) {
+        shower.Show(m, kludges, facts, "");
+      } else if (why.empty()) {
+        why = "message " + std::to_string(*m.number) + " at byte " +
+              std::to_string(m.damage.at) + " " + m.damage.why;
+      }
     }
-  } catch (const RunError&) {
-    // The packet changed under the listing: what was shown stands.
+    packet->Close();
+  } catch (const RunError& error) {
+    // What was shown stands.
+    if (why.empty()) why = ReasonOf(error);
   }
-  packet->Close();
+  return why;
 }
 
-void ShowBundleMessages(Platform& platform, Screen& screen, JsonLines* json,
-                        const std::string& folder, const std::string& path) {
+std::string ShowBundleMessages(Platform& platform, Screen& screen,
+                               JsonLines* json, const std::string& folder,
+                               const std::string& path) {
   MessageShower shower(platform, screen, json, folder, path);
+  BundleFacts facts;
   try {
-    ReadBundle(platform.files, path,
-               [&](const std::string& entry, Message& m,
-                   const KludgeReader& kludges, const PacketFacts& facts) {
-                 shower.Show(m, kludges, facts, entry);
-               });
-  } catch (const RunError&) {
-    // The listing said why.
+    facts =
+        ReadBundle(platform.files, path,
+                   [&](const std::string& entry, Message& m,
+                       const KludgeReader& kludges, const PacketFacts& packet) {
+                     shower.Show(m, kludges, packet, entry);
+                   });
+  } catch (const RunError& error) {
+    return ReasonOf(error);
   }
+  if (facts.entries.empty() && !facts.why.empty()) {
+    // Not read here: listed, and no failure.
+    if (!json) screen.WriteRow("  not read: it " + Printable(facts.why));
+    return "";
+  }
+  return BundleReason(facts);
 }
 
 }  // namespace msgscan

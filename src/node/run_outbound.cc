@@ -328,10 +328,12 @@ struct InFlightView {
   std::string text;
   std::vector<std::string> unreadable;
   // The packets and the bundles whose messages --messages shows: the
-  // folder, the file, and whether it is a bundle.
+  // folder, the file, whether it is a bundle, and whether the listing read
+  // it (and said what was wrong with it).
   struct Shown {
     std::string folder, file;
     bool bundle = false;
+    bool listed = false;
   };
   std::vector<Shown> packets;
 };
@@ -347,8 +349,13 @@ void AddOutbound(Platform& platform, const InFlightPlaces& places,
   for (const OutboundLink& link : view.links) {
     if (!Kept(link, request, now)) continue;
     for (const OutboundItem& item : link.items) {
-      if (item.kind == OutboundItem::Kind::kNetmail && item.state.empty()) {
-        shown.packets.push_back({places.outbound, item.file, false});
+      if (!item.state.empty()) continue;
+      if (item.kind == OutboundItem::Kind::kNetmail) {
+        shown.packets.push_back({places.outbound, item.file, false, false});
+      } else if (!item.readable.empty()) {
+        const bool bundle = !EndsWithIgnoringCase(item.readable, ".pkt");
+        shown.packets.push_back(
+            {places.outbound, item.readable, bundle, false});
       }
     }
   }
@@ -369,14 +376,15 @@ void AddInbound(Platform& platform, const std::string& dir,
     }
     if (f.orig && Kept(f, request, now)) {
       shown.packets.push_back(
-          {dir, f.file, f.kind == InboundFile::Kind::kBundle});
+          {dir, f.file, f.kind == InboundFile::Kind::kBundle, true});
     }
   }
 }
 
-// Under the listing: the messages of each loose packet, for --messages.
+// Under the listing: the messages of each packet and bundle, for
+// --messages; what was wrong with one the listing did not read is said.
 void ShowMessages(Platform& platform, const OutboundRequest& request,
-                  const InFlightView& shown) {
+                  InFlightView& shown) {
   if (!request.messages || shown.packets.empty()) return;
   Screen screen(platform.console, platform.environment.Utf8Locale(),
                 platform.charsets, RunCharset(platform).name);
@@ -384,8 +392,12 @@ void ShowMessages(Platform& platform, const OutboundRequest& request,
   if (request.json) json.emplace(platform.console, platform.charsets);
   for (const InFlightView::Shown& file : shown.packets) {
     if (!request.json) screen.EndLine();
-    (file.bundle ? ShowBundleMessages : ShowPacketMessages)(
-        platform, screen, json ? &*json : nullptr, file.folder, file.file);
+    const std::string why =
+        (file.bundle ? ShowBundleMessages : ShowPacketMessages)(
+            platform, screen, json ? &*json : nullptr, file.folder, file.file);
+    if (!why.empty() && !file.listed) {
+      shown.unreadable.push_back(file.file + ": " + why);
+    }
   }
   screen.Flush();
 }

@@ -138,6 +138,8 @@ TEST(JamBaseTest, EveryFieldInNumberOrderDeletedLeftOut) {
   echo.orig = "2:5030/1997.3";
   echo.seconds = 1906934400;  // 6 Jun 2030
   echo.extra_subfields = {{jam::kTrace, "2:5020/1 @20300606"}};
+  // Its header and text after a gap of zeros, as written for crashmail.
+  echo.align = 0x10000;
   PutJam(fs, msgwrite::WriteJam({Netmail(), Deleted(), echo}, 100));
   auto base = OpenMessageBase(BaseKind::kJam, fs, "area");
   const std::vector<Read> read = ReadAll(*base);

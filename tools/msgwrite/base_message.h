@@ -42,6 +42,11 @@ struct BaseMessage {
   // subfields hold (the next header, or the file's end), as jamnntpd 1.3
   // writes the posts it takes.
   uint32_t subfield_slack = 0;
+  // JAM: the header and the text begin at a multiple of this in their files
+  // (zeros before them; 0 for none): crashmail reads a base's numbers byte
+  // by byte as signed, and misreads every offset with a byte of 0x80 or
+  // more below its top one.
+  uint32_t align = 0;
   // JAM: subfields written after the message's own (id and value), such as
   // a second From that a writer left.
   std::vector<std::pair<uint16_t, std::string>> extra_subfields;

@@ -79,6 +79,11 @@ JamFiles WriteJam(const std::vector<BaseMessage>& messages,
   for (const BaseMessage& m : messages) {
     std::string msgid, reply;
     const std::string subfields = Subfields(m, msgid, reply);
+    if (m.align) {
+      for (std::string* file : {&files.jhr, &files.jdt}) {
+        file->resize((file->size() + m.align - 1) / m.align * m.align, '\0');
+      }
+    }
     const uint32_t header_at = static_cast<uint32_t>(files.jhr.size());
     const uint32_t text_at = static_cast<uint32_t>(files.jdt.size());
     files.jdt += m.text;

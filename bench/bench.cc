@@ -762,19 +762,29 @@ std::string MakeInFlight(const std::string& work, int count, int bundle_mb,
 
 // The mail in flight: a packet of `count` messages reported against the
 // same messages as a folder read in place (and --json likewise); the
-// inbound's bundles read against unzip -p over the same bundles; the
-// listing of an outbound of many files.
+// bundles listed, and their messages' JSON lines made (as an outbound's,
+// and as an inbound's, which are listed first), against unzip -p over the
+// same bundles; the listing of an outbound of many files.
 void InFlightRows(const std::string& work, const std::string& msgscan,
                   const std::string& screen, int count, int runs) {
   const int kBundleMb = 1024;
   const int kLinks = 3334;  // three files each: 10,000 files
   const std::string dir = MakeInFlight(work, count, kBundleMb, kLinks);
   std::vector<double> packet, folder, packet_json, folder_json, inbound,
-      inbound_messages, unzip, outbound;
-  long packet_rss = 0, folder_rss = 0, inbound_rss = 0;
+      inbound_messages, outbound_messages, unzip, outbound;
+  long packet_rss = 0, folder_rss = 0, inbound_rss = 0, messages_rss = 0;
   std::vector<std::string> bundles;
   for (const auto& entry : fs::directory_iterator(dir + "/bundles")) {
-    bundles.push_back(entry.path().string());
+    if (entry.path().extension() == ".su0") {
+      bundles.push_back(entry.path().string());
+    }
+  }
+  std::sort(bundles.begin(), bundles.end());
+  // The bundles as an outbound holds them: a flow file a link names each.
+  for (size_t i = 0; i < bundles.size(); ++i) {
+    char flow[48];
+    std::snprintf(flow, sizeof flow, "/bundles/00fa%04zx.flo", i + 1);
+    std::ofstream(dir + flow) << "^" << bundles[i] << "\n";
   }
   std::string unzip_all = "for b in";
   for (const std::string& b : bundles) unzip_all += " '" + b + "'";
@@ -790,6 +800,8 @@ void InFlightRows(const std::string& work, const std::string& msgscan,
     Sample i = Measure({msgscan, "--inbound=bundles"}, dir, screen, env);
     Sample im = Measure({msgscan, "--inbound=bundles", "--messages", "--json"},
                         dir, "/dev/null", env);
+    Sample om = Measure({msgscan, "--outbound=bundles", "--messages", "--json"},
+                        dir, "/dev/null", env);
     Sample u = Measure({"/bin/sh", "-c", unzip_all}, dir, "/dev/null", {});
     Sample o = Measure({msgscan, "--outbound=out"}, dir, screen, env);
     if (run == 0) continue;
@@ -799,26 +811,32 @@ void InFlightRows(const std::string& work, const std::string& msgscan,
     folder_json.push_back(fj.wall);
     inbound.push_back(i.wall);
     inbound_messages.push_back(im.wall);
+    outbound_messages.push_back(om.wall);
     unzip.push_back(u.wall);
     outbound.push_back(o.wall);
     packet_rss = std::max(packet_rss, p.max_rss_kb);
     folder_rss = std::max(folder_rss, f.max_rss_kb);
     inbound_rss = std::max(inbound_rss, i.max_rss_kb);
+    messages_rss = std::max(messages_rss, om.max_rss_kb);
   }
   std::printf(
       "\nmail in flight: a packet of %d messages %.3fs, the same as a folder "
       "%.3fs, ratio %.2f (--json %.3fs / %.3fs, ratio %.2f); peak RSS %ld KB "
       "against %ld KB\n"
       "  %d MB of ZIP bundles: --inbound %.3fs, unzip -p %.3fs, ratio %.2f, "
-      "peak RSS %ld KB; --inbound --messages --json > /dev/null %.3fs, "
-      "ratio %.2f\n"
+      "peak RSS %ld KB; --outbound --messages --json > /dev/null %.3fs, "
+      "ratio %.2f, peak RSS %ld KB; --inbound --messages --json (which lists "
+      "them first) "
+      "%.3fs, ratio %.2f\n"
       "  an outbound of %d files: --outbound %.3fs\n",
       count, Median(packet), Median(folder), Median(packet) / Median(folder),
       Median(packet_json), Median(folder_json),
       Median(packet_json) / Median(folder_json), packet_rss, folder_rss,
       kBundleMb, Median(inbound), Median(unzip),
-      Median(inbound) / Median(unzip), inbound_rss, Median(inbound_messages),
-      Median(inbound_messages) / Median(unzip), 3 * kLinks, Median(outbound));
+      Median(inbound) / Median(unzip), inbound_rss, Median(outbound_messages),
+      Median(outbound_messages) / Median(unzip), messages_rss,
+      Median(inbound_messages), Median(inbound_messages) / Median(unzip),
+      3 * kLinks, Median(outbound));
   std::fflush(stdout);
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/packet.h"
 #include "platform/files.h"
+#include "platform/threads.h"
 
 namespace msgscan {
 
@@ -38,12 +39,15 @@ struct BundleFacts {
 // kMostInflated bytes and counted as a packet as it comes: nothing of it is
 // written anywhere, and what it holds is never held whole.
 // With `each`, each sound message of each packet is read as it inflates
-// (see PacketCounter), and `each` is called with its entry's name.
+// (see PacketCounter), and `each` is called with its entry's name. With
+// `threads`, the bundle is inflated on a thread of its own, a few blocks
+// ahead (read directly when none starts).
 using EachBundleMessage =
     std::function<void(const std::string& entry, Message& message,
                        const KludgeReader&, const PacketFacts&)>;
 BundleFacts ReadBundle(FileSystem& folder, const std::string& name,
-                       const EachBundleMessage& each = nullptr);
+                       const EachBundleMessage& each = nullptr,
+                       ThreadStarter* threads = nullptr);
 
 }  // namespace msgscan
 

@@ -38,9 +38,8 @@ class MessageShower {
   // whose text `kludges` read.
   void Show(Message& m, const KludgeReader& kludges, const PacketFacts& facts,
             std::string_view entry) {
-    const std::vector<std::string_view> fields = {m.from, m.to, m.date,
-                                                  m.subject};
-    m.charset = charsets_.Choose(kludges.found(), fields);
+    fields_.assign({m.from, m.to, m.date, m.subject});
+    m.charset = charsets_.Choose(kludges.found(), fields_);
     m.charset_from = charsets_.from();
     packet_ = RecordFacts::Packet{.type = PacketTypeName(facts.type),
                                   .orig = facts.orig,
@@ -99,7 +98,8 @@ class MessageShower {
   LineWriter lines_;
   const CivilTime today_;
   RecordFacts::Packet packet_;
-  std::string shown_echo_ = "\x01";  // no echo named yet
+  std::vector<std::string_view> fields_;  // kept from one message to the next
+  std::string shown_echo_ = "\x01";       // no echo named yet
   std::string shown_entry_;
 };
 
@@ -149,12 +149,13 @@ std::string ShowBundleMessages(Platform& platform, Screen& screen,
   MessageShower shower(platform, screen, json, folder, path);
   BundleFacts facts;
   try {
-    facts =
-        ReadBundle(platform.files, path,
-                   [&](const std::string& entry, Message& m,
-                       const KludgeReader& kludges, const PacketFacts& packet) {
-                     shower.Show(m, kludges, packet, entry);
-                   });
+    facts = ReadBundle(
+        platform.files, path,
+        [&](const std::string& entry, Message& m, const KludgeReader& kludges,
+            const PacketFacts& packet) {
+          shower.Show(m, kludges, packet, entry);
+        },
+        &platform.threads);
   } catch (const RunError& error) {
     return ReasonOf(error);
   }

@@ -148,14 +148,16 @@ const std::string& MessageCharsets::ChooseForText(std::string_view text) {
 }
 
 void MessageCharsets::ChooseUnnamed(std::span<const std::string_view> pieces) {
-  if (PiecesAreUtf8(pieces)) {
+  const PiecesKind kind = KindOfPieces(pieces);
+  if (kind == PiecesKind::kUtf8) {
     from_ = From::kUtf8;
     chosen_ = kUtf8;
     return;
   }
   from_ = guess_ ? From::kDefault : From::kSetting;
   chosen_ = default_;
-  if (!guess_) return;
+  // ASCII gives a guess nothing to go on.
+  if (!guess_ || kind == PiecesKind::kAscii) return;
   if (!guesser_) guesser_ = &SharedGuesser(charsets_);
   if (std::optional<std::string> guess = guesser_->Guess(pieces);
       guess && Usable(*guess)) {

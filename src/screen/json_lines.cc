@@ -2,7 +2,9 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "screen/utf8.h"
 #include "text/address.h"
@@ -81,6 +83,10 @@ std::string_view CharsetRule(MessageCharsets::From from) {
 }  // namespace
 
 void AppendJsonText(std::string& out, std::string_view text) {
+  // Valid UTF-8 is written as it is.
+  if (IsPrintableAscii(text) || IsMultibyteUtf8(text)) {
+    return AppendJsonString(out, text);
+  }
   std::u32string chars;
   DecodeUtf8(text, chars);
   std::string utf8;
@@ -96,22 +102,42 @@ void AppendJsonTextOrNull(std::string& out, std::string_view text) {
   }
 }
 
-std::vector<std::string_view> AttributeNames(uint16_t attribute) {
-  std::vector<std::string_view> names;
-  for (int bit = 0; bit < 16; ++bit) {
-    if ((attribute >> bit & 1) && !kAttributes[bit].empty()) {
-      names.push_back(kAttributes[bit]);
-    }
-  }
-  return names;
+namespace {
+
+// The bytes a JSON string escapes: the controls, DEL, the quote and the
+// backslash.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> escaped{};
+  for (int byte = 0; byte < 0x20; ++byte) escaped[byte] = true;
+  escaped[0x7F] = escaped['"'] = escaped['\\'] = true;
+  return escaped;
+}();
+
+// Whether any of the eight bytes of `word` is one that a JSON string
+// escapes (a false yes only beside a true one).
+bool EscapesAny(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  auto zero_in = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const uint64_t control = (word - kOnes * 0x20) & ~word & kHigh;
+  return (control | zero_in(word ^ (kOnes * '"')) |
+          zero_in(word ^ (kOnes * '\\')) | zero_in(word ^ (kOnes * 0x7F))) != 0;
 }
+
+}  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   size_t plain = 0;  // the start of the bytes that need no escape
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t i = 0;
+  // Most text needs no escape: it is passed over eight bytes at a time.
+  for (uint64_t word; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (EscapesAny(word)) break;
+  }
+  for (; i < text.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\' && byte != 0x7F) continue;
+    if (!kEscaped[byte]) continue;
     out.append(text, plain, i - plain);
     if (byte == '"' || byte == '\\') {
       out += '\\';
@@ -149,24 +175,42 @@ void JsonLines::AppendDecoded(std::string& out, std::string_view charset,
   AppendJsonString(out, utf8_);
 }
 
+void JsonLines::AppendPlace(std::string& line, const RecordFacts& record) {
+  // A run's records mostly share their place: its JSON is made once.
+  Place& p = place_;
+  if (!p.made || p.area != record.area || p.folder != record.folder ||
+      p.base != record.base || p.has_file != record.file.has_value() ||
+      (record.file && p.file != *record.file) || p.entry != record.entry) {
+    p.made = true;
+    p.area = record.area;
+    p.folder = record.folder;
+    p.base = record.base;
+    p.has_file = record.file.has_value();
+    p.file = record.file.value_or("");
+    p.entry = record.entry;
+    p.json = "{\"area\":";
+    AppendJsonTextOrNull(p.json, record.area);
+    p.json += ",\"folder\":";
+    AppendJsonText(p.json, record.folder);
+    p.json += ",\"base\":";
+    AppendJsonString(p.json, BaseKindName(record.base));
+    if (record.file) {
+      p.json += ",\"file\":";
+      AppendJsonText(p.json, *record.file);
+    }
+    if (!record.entry.empty()) {
+      p.json += ",\"entry\":";
+      AppendJsonText(p.json, record.entry);
+    }
+  }
+  line += p.json;
+}
+
 namespace {
 
-// Where the record is: its area, folder and file.
-void AppendPlace(std::string& line, const RecordFacts& record) {
-  line += "{\"area\":";
-  AppendJsonTextOrNull(line, record.area);
-  line += ",\"folder\":";
-  AppendJsonText(line, record.folder);
-  line += ",\"base\":";
-  AppendJsonString(line, BaseKindName(record.base));
-  if (record.file) {
-    line += ",\"file\":";
-    AppendJsonText(line, *record.file);
-  }
-  if (!record.entry.empty()) {
-    line += ",\"entry\":";
-    AppendJsonText(line, record.entry);
-  }
+// What the record's place says after where it is: its number, and a
+// packet's facts.
+void AppendNumberAndPacket(std::string& line, const RecordFacts& record) {
   if (record.number) {
     line += ",\"number\":";
     line += *record.number;
@@ -180,7 +224,9 @@ void AppendPlace(std::string& line, const RecordFacts& record) {
     AppendAddress(line, packet->dest);
     line += ",\"date_iso\":";
     if (packet->made) {
-      AppendJsonString(line, IsoTime(*packet->made, std::nullopt));
+      line += '"';
+      AppendIsoTime(line, *packet->made, std::nullopt);
+      line += '"';
     } else {
       line += "null";
     }
@@ -193,7 +239,9 @@ void AppendPlace(std::string& line, const RecordFacts& record) {
 void AppendIsoDate(std::string& line, const RecordFacts& record) {
   line += ",\"date_iso\":";
   if (record.written) {
-    AppendJsonString(line, IsoTime(*record.written, record.utc_offset));
+    line += '"';
+    AppendIsoTime(line, *record.written, record.utc_offset);
+    line += '"';
   } else {
     line += "null";
   }
@@ -214,6 +262,7 @@ void JsonLines::AppendLine(const RecordFacts& record, std::string& line) {
                                      : std::string_view();
   };
   AppendPlace(line, record);
+  AppendNumberAndPacket(line, record);
   line += ",\"from\":";
   AppendDecoded(line, charset, field(0));
   line += ",\"to\":";
@@ -235,10 +284,11 @@ void JsonLines::AppendLine(const RecordFacts& record, std::string& line) {
   }
   line += ",\"attributes\":[";
   bool first = true;
-  for (std::string_view name : AttributeNames(record.flags)) {
+  for (int bit = 0; bit < 16; ++bit) {
+    if (!(record.flags >> bit & 1) || kAttributes[bit].empty()) continue;
     if (!first) line += ',';
     first = false;
-    AppendJsonString(line, name);
+    AppendJsonString(line, kAttributes[bit]);
   }
   line += "],\"charset\":";
   AppendJsonString(line, charset);

@@ -54,9 +54,6 @@ struct RecordFacts {
   std::string_view entry;
 };
 
-// The names of the attribute word's flags, in bit order.
-std::vector<std::string_view> AttributeNames(uint16_t attribute);
-
 // Appends `text` to `out` as a JSON string, quotes included; valid UTF-8
 // in, valid JSON out.
 void AppendJsonString(std::string& out, std::string_view text);
@@ -99,6 +96,8 @@ class JsonLines {
 
  private:
   void AppendLine(const RecordFacts& record, std::string& line);
+  // Where the record is: its area, folder, base, file and entry.
+  void AppendPlace(std::string& line, const RecordFacts& record);
   // Appends `bytes`, decoded in `charset`, to `out` as a JSON string.
   void AppendDecoded(std::string& out, std::string_view charset,
                      std::string_view bytes);
@@ -107,6 +106,15 @@ class JsonLines {
   MessageCharsets charsets_;
   std::u32string chars_;
   std::string utf8_;
+  // The last place written, and its JSON.
+  struct Place {
+    bool made = false;
+    std::string area, folder, file, entry;
+    bool has_file = false;
+    BaseKind base = BaseKind::kMsg;
+    std::string json;
+  };
+  Place place_;
 };
 
 }  // namespace msgscan

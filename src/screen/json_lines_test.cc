@@ -216,5 +216,57 @@ TEST(JsonLinesTest, NoAreaAndNoFile) {
   EXPECT_FALSE(parsed.contains("file"));
 }
 
+// Each byte a string escapes is escaped wherever it stands, eight bytes at
+// a time or not; all else, UTF-8 included, goes as it is.
+TEST(JsonLinesTest, EscapesAtEveryPlace) {
+  const std::string base = "abcdefghijklmnopqrst";
+  for (const std::string& special :
+       {std::string(1, '\0'), std::string("\x1f"), std::string("\""),
+        std::string("\\"), std::string("\x7f"), std::string("\xc3\xa9")}) {
+    for (size_t at = 0; at <= base.size(); ++at) {
+      const std::string text = base.substr(0, at) + special + base.substr(at);
+      std::string out;
+      AppendJsonString(out, text);
+      EXPECT_EQ(json::parse(out).get<std::string>(), text) << out;
+      EXPECT_EQ(out.find('\x7f'), std::string::npos) << out;
+      EXPECT_EQ(out.find('\x1f'), std::string::npos) << out;
+    }
+  }
+}
+
+// The place of each record is its own, whatever the one before it was.
+TEST(JsonLinesTest, ThePlaceFollowsEachRecord) {
+  testing::FakeConsole console;
+  JsonLines lines(console, SystemCharsets());
+  const std::vector<RecordColumn> columns = Columns("A", "B", "", "C");
+  struct Row {
+    std::string_view area, folder;
+    std::optional<std::string_view> file;
+    std::string_view entry;
+  };
+  const Row rows[] = {{"", "in", "in/a.su0", "1.pkt"},
+                      {"", "in", "in/a.su0", "2.pkt"},
+                      {"", "in", "in/b.su0", "2.pkt"},
+                      {"", "in", std::nullopt, ""},
+                      {"RU.TEST", "in", std::nullopt, ""},
+                      {"RU.TEST", "out", std::nullopt, ""}};
+  for (const Row& row : rows) {
+    RecordFacts facts;
+    facts.area = row.area;
+    facts.folder = row.folder;
+    facts.file = row.file;
+    facts.entry = row.entry;
+    facts.columns = columns;
+    const json parsed = Parse(lines, facts);
+    EXPECT_EQ(parsed["area"].is_null(), row.area.empty());
+    EXPECT_EQ(parsed["folder"], row.folder);
+    EXPECT_EQ(parsed.contains("file"), row.file.has_value());
+    if (row.file) {
+      EXPECT_EQ(parsed["file"], *row.file);
+    }
+    EXPECT_EQ(parsed.value("entry", ""), row.entry);
+  }
+}
+
 }  // namespace
 }  // namespace msgscan

@@ -114,14 +114,18 @@ bool IsMultibyteUtf8(std::string_view bytes) {
   return KindOf(bytes) == Utf8Kind::kMultibyte;
 }
 
-bool PiecesAreUtf8(std::span<const std::string_view> pieces) {
+PiecesKind KindOfPieces(std::span<const std::string_view> pieces) {
   bool beyond_ascii = false;
   for (std::string_view piece : pieces) {
     const Utf8Kind kind = KindOf(piece);
-    if (kind == Utf8Kind::kInvalid) return false;
+    if (kind == Utf8Kind::kInvalid) return PiecesKind::kOther;
     beyond_ascii = beyond_ascii || kind == Utf8Kind::kMultibyte;
   }
-  return beyond_ascii;
+  return beyond_ascii ? PiecesKind::kUtf8 : PiecesKind::kAscii;
+}
+
+bool PiecesAreUtf8(std::span<const std::string_view> pieces) {
+  return KindOfPieces(pieces) == PiecesKind::kUtf8;
 }
 
 size_t CutCharacterAtEnd(std::string_view bytes) {

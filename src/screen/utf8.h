@@ -29,6 +29,9 @@ bool IsMultibyteUtf8(std::string_view bytes);
 // UTF-8 when every one of `pieces` is ASCII or valid UTF-8, and one of them
 // holds a character beyond ASCII.
 bool PiecesAreUtf8(std::span<const std::string_view> pieces);
+// What `pieces` are together: all ASCII, UTF-8 by that rule, or neither.
+enum class PiecesKind { kAscii, kUtf8, kOther };
+PiecesKind KindOfPieces(std::span<const std::string_view> pieces);
 
 // Whether the first byte from 0x80 on among `pieces` begins a character of
 // UTF-8 of more bytes: text in an 8-bit set fails at once, almost always.

@@ -196,13 +196,39 @@ std::string StoredDate(const CivilTime& t) {
 
 std::string IsoTime(const CivilTime& t, std::optional<int> offset_minutes) {
   std::string iso;
-  AppendIsoDay(iso, t);
-  iso += 'T';
-  AppendPadded(iso, t.hour, 2);
-  iso += ':';
-  AppendPadded(iso, t.minute, 2);
-  iso += ':';
-  AppendPadded(iso, t.second, 2);
+  AppendIsoTime(iso, t, offset_minutes);
+  return iso;
+}
+
+void AppendIsoTime(std::string& iso, const CivilTime& t,
+                   std::optional<int> offset_minutes) {
+  auto two_digits = [](int n) { return n >= 0 && n < 100; };
+  if (t.year >= 0 && t.year <= 9999 && two_digits(t.month) &&
+      two_digits(t.day) && two_digits(t.hour) && two_digits(t.minute) &&
+      two_digits(t.second)) {
+    // Written digit by digit, at once: every JSON line has its dates.
+    char out[] = "YYYY-MM-DDTHH:MM:SS";
+    auto two = [&](size_t at, int n) {
+      out[at] = static_cast<char>('0' + n / 10);
+      out[at + 1] = static_cast<char>('0' + n % 10);
+    };
+    two(0, t.year / 100);
+    two(2, t.year % 100);
+    two(5, t.month);
+    two(8, t.day);
+    two(11, t.hour);
+    two(14, t.minute);
+    two(17, t.second);
+    iso.append(out, sizeof out - 1);
+  } else {
+    AppendIsoDay(iso, t);
+    iso += 'T';
+    AppendPadded(iso, t.hour, 2);
+    iso += ':';
+    AppendPadded(iso, t.minute, 2);
+    iso += ':';
+    AppendPadded(iso, t.second, 2);
+  }
   if (offset_minutes) {
     const int offset = *offset_minutes < 0 ? -*offset_minutes : *offset_minutes;
     iso += *offset_minutes < 0 ? '-' : '+';
@@ -210,7 +236,6 @@ std::string IsoTime(const CivilTime& t, std::optional<int> offset_minutes) {
     iso += ':';
     AppendPadded(iso, offset % 60, 2);
   }
-  return iso;
 }
 
 }  // namespace msgscan

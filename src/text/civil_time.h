@@ -55,6 +55,9 @@ void WriteStoredDate(const CivilTime& time, char* out);
 // The ISO 8601 form of `t` ("2030-06-06T12:00:00"), and with
 // `offset_minutes` (east of UTC) the offset after it ("+03:00").
 std::string IsoTime(const CivilTime& t, std::optional<int> offset_minutes);
+// The same, appended to `iso`.
+void AppendIsoTime(std::string& iso, const CivilTime& t,
+                   std::optional<int> offset_minutes);
 
 }  // namespace msgscan
 

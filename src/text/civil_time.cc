@@ -9,7 +9,7 @@ namespace msgscan {
 
 namespace {
 
-constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr",
+constexpr std::string_view kMonthNames[] = {"Jan", "Feb", "Mar", "Apr",
                                        "May", "Jun", "Jul", "Aug",
                                        "Sep", "Oct", "Nov", "Dec"};
 
@@ -181,7 +181,7 @@ void WriteStoredDate(const CivilTime& t, char* out) {
     out[at + 1] = static_cast<char>('0' + n % 10);
   };
   two(0, t.day);
-  std::memcpy(out + 3, kMonthNames[(t.month + 11) % 12], 3);
+  std::memcpy(out + 3, kMonthNames[(t.month + 11) % 12].data(), 3);
   two(7, t.year % 100);
   two(11, t.hour);
   two(14, t.minute);

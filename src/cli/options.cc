@@ -51,7 +51,7 @@ Additions beyond the run here (logs, states: ~/.local/state/msgscan):
   --stats             statistics in place of the report: --top=N,
                       --days=N, --since=DATE, --until=DATE, --html=FILE
   --outbound[=DIR]    what waits for each link, how long; --inbound[=DIR]:
-                      what lies untossed; --messages: the packets' lines
+                      what lies untossed; --messages: the mail's lines
 
 From cron (it mails what a line prints), hourly, the new messages:
            LANG=C.UTF-8 @PROGRAM@ -q --new --areas </dev/null

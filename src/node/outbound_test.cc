@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "fakes.h"
@@ -189,6 +190,38 @@ TEST(OutboundTest, DurationsAndAges) {
 
 namespace msgscan {
 namespace {
+
+// An outbound bundle that cannot be opened for its messages is said: one
+// gone meanwhile (sent by the mailer) leaves the status as it was; one that
+// cannot be read fails it.
+TEST(OutboundTest, ABundleThatCannotBeReadForItsMessagesIsSaid) {
+  const struct {
+    int error;
+    std::string said;
+    int status;
+  } rows[] = {
+      {ENOENT, "out/0000abcd.su0: vanished while it was read", 0},
+      {EIO, "out/0000abcd.su0: ", 65},
+  };
+  for (const auto& row : rows) {
+    testing::FakePlatform fake;
+    FakeFileSystem& out = Dir(fake.files, "out");
+    out["139c0001.flo"].bytes = "^0000abcd.su0\n";
+    out["0000abcd.su0"].bytes = "PK";
+    // Read by its path, from the run's folder.
+    fake.files["out/0000abcd.su0"].fail_open = row.error;
+    Platform platform = fake.platform();
+    const int status =
+        RunOutbound(platform, OutboundRequest{.dir = "out", .messages = true});
+    EXPECT_EQ(status, row.status) << fake.console.errors;
+    EXPECT_NE(fake.console.errors.find("msgscan: " + row.said),
+              std::string::npos)
+        << fake.console.errors;
+    EXPECT_NE(fake.console.output.find("==> out/0000abcd.su0 <=="),
+              std::string::npos)
+        << fake.console.output;
+  }
+}
 
 // The inbound's untossed packets, read for their sender, date and
 // messages; those set aside; bundles by name; nothing else.

@@ -27,8 +27,9 @@ struct OutboundRequest {
   std::optional<int64_t> older = {};
   bool quiet = false;  // nothing at all when no link is shown
   bool json = false;   // one JSON object a link
-  // --messages: under the listing, each loose packet's messages (the
-  // outbound's netmail, the inbound's packets), or a JSON line each.
+  // --messages: under the listing, the messages of each packet and bundle
+  // (the outbound's netmail and its own bundles, the inbound's packets and
+  // bundles), or a JSON line each.
   bool messages = false;
 };
 

@@ -328,7 +328,7 @@ std::string OutboundReader::ReadablePath(FileSystem& folder,
       slash == std::string::npos ? 0 : slash + 1);
   if (!IsBundleName(name) && !EndsWithIgnoringCase(name, ".pkt")) return "";
   const bool absolute = item.file.starts_with('/');
-  const std::string readable = absolute ? item.file : path + "/" + item.file;
+  std::string readable = absolute ? item.file : path + "/" + item.file;
   if (slash == std::string::npos) return readable;
   // A path names one of the outbound's folders when its folder is one, by
   // whatever path it is reached.

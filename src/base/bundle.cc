@@ -167,7 +167,8 @@ class PiecesAhead {
     std::swap(piece, ahead_[head_]);
     head_ = (head_ + 1) % kBlocksAhead;
     --count_;
-    if (inflater_waits_) changed_.notify_all();
+    // The thread is woken once half the blocks are taken, not at each.
+    if (inflater_waits_ && count_ <= kBlocksAhead / 2) changed_.notify_all();
   }
 
  private:

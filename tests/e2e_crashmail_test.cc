@@ -141,7 +141,7 @@ std::string Config(const TempDir& dir, const std::string& zip) {
   c += "PACKER \"ZIP\" \"" + zip + " -j -q %a %f\" \"unzip -j %a\" \"PK\"\n";
   c += "AKA " + std::string(kUs) + ".0\nDOMAIN \"FidoNet\"\n";
   c += "NODE " + std::string(kLinkA) + ".0 \"ZIP\" \"\" PACKNETMAIL\n";
-  c += "NODE " + std::string(kLinkB) + ".0 \"ZIP\" \"\"\n";
+  c += "NODE " + std::string(kLinkB) + ".0 \"ZIP\" \"\" HOLD\n";
   c += "ROUTE \"2:5020/200.*\" \"" + std::string(kLinkB) + ".0\" " + kUs +
        ".0\n";
   c += "ROUTE \"*:*/*.*\" \"" + std::string(kLinkA) + ".0\" " + kUs + ".0\n";
@@ -310,9 +310,17 @@ TEST(CrashmailEndToEnd, TheOutboundCrashmailWroteAsCrashlistoutListsIt) {
   ASSERT_EQ(view.status, 0) << view.err;
   const std::vector<std::string> rows = ViewRows(JsonLinesOf(view.out));
   EXPECT_EQ(rows, expected) << listing.out << view.out;
-  // Both links, with a bundle each, and the netmail packet of the one that
-  // takes it loose.
-  EXPECT_GE(rows.size(), 3u) << listing.out;
+  // Both links with a bundle each (B's on hold), and the netmail packets,
+  // normal and crash, of the one that takes them loose.
+  for (const char* row :
+       {"Normal 2:5020/100 139c0064.flo", "Hold 2:5020/200 139c00c8.hlo",
+        "Normal 2:5020/200 139c00c8.out", "Crash 2:5020/200 139c00c8.cut"}) {
+    EXPECT_TRUE(
+        std::any_of(rows.begin(), rows.end(),
+                    [&](const std::string& r) { return r.starts_with(row); }))
+        << row << "\n"
+        << listing.out;
+  }
 
   std::vector<std::string> written;
   for (const Written& w : all) {

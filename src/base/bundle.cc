@@ -2,7 +2,9 @@
 // the program's own file, so that the bundle is read as every file is, and
 // an entry is inflated into one block at a time that the packet counter
 // reads; an entry past the bound, or one that claims more than the bundle
-// holds, ends with a reason.
+// holds, ends with a reason. Where the messages are read too, the
+// inflating runs a few blocks ahead on a thread of its own, which only
+// inflates: the bound and every reason are the reader's.
 #include "base/bundle.h"
 
 #include <array>

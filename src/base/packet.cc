@@ -345,6 +345,11 @@ std::string_view PacketTypeName(PacketType type) {
   return "2";
 }
 
+std::string PacketDamage(const Message& m) {
+  return "message " + std::to_string(m.number.value_or(0)) + " at byte " +
+         std::to_string(m.damage.at) + " " + m.damage.why;
+}
+
 std::unique_ptr<MessageBase> OpenPacket(FileSystem& files,
                                         const std::string& name,
                                         PacketFacts* facts) {

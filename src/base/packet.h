@@ -52,6 +52,10 @@ std::unique_ptr<MessageBase> OpenPacket(FileSystem& files,
 // "2", "2+" or "2.2".
 std::string_view PacketTypeName(PacketType type);
 
+// What is wrong with the damaged message `m` of a packet: "message 3 at
+// byte 120 WHY".
+std::string PacketDamage(const Message& m);
+
 // What a packet read as a stream holds: whether it is one, its header's
 // facts, its sound messages and its damaged ones (the last said in `why`).
 struct PacketSummary {

@@ -28,8 +28,7 @@ void ReadPacket(FileSystem& folder, const std::string& name,
     while (packet->Next(m)) {
       if (m.damage.why) {
         ++file.damaged;
-        file.why = "message " + std::to_string(*m.number) + " at byte " +
-                   std::to_string(m.damage.at) + " " + m.damage.why;
+        file.why = PacketDamage(m);
       } else {
         ++file.messages;
       }

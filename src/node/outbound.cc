@@ -12,6 +12,7 @@
 #include <memory>
 #include <tuple>
 
+#include "base/message_base.h"
 #include "node/inbound.h"
 #include "platform/directory.h"
 #include "text/ascii.h"
@@ -380,36 +381,25 @@ OutboundView ReadOutbound(FileSystem& files, const std::string& dir,
   // The other zones' folders lie beside the main one: DIR.ZZZ.
   std::string path = dir;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const size_t slash = path.rfind('/');
-  const std::string parent = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
-  const std::string base =
-      path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const BasePlace place = PlaceOf(path);
+  const std::string& base = place.name;
   std::unique_ptr<FileSystem> opened;
-  if (parent != ".") opened = files.OpenFolder(parent);
+  if (place.folder != ".") opened = files.OpenFolder(place.folder);
   FileSystem* const beside = opened ? opened.get() : &files;
-  std::vector<std::string> zones;
-  {
-    std::unique_ptr<Directory> listing = beside->OpenDirectory();
-    std::string_view name;
-    EntryType type;
-    while (listing->Next(name, type)) {
-      if (name.size() == base.size() + 4 && name.starts_with(base) &&
-          name[base.size()] == '.' && HexOf(name.substr(base.size() + 1))) {
-        zones.emplace_back(name);
-      }
+  for (const std::string& name : SortedNames(*beside)) {
+    if (name.size() != base.size() + 4 || !name.starts_with(base) ||
+        name[base.size()] != '.') {
+      continue;
     }
-  }
-  std::sort(zones.begin(), zones.end());
-  for (const std::string& name : zones) {
-    const int zone = *HexOf(std::string_view(name).substr(base.size() + 1));
-    std::string zone_path = parent == "." ? "" : parent;
-    if (!zone_path.empty() && zone_path.back() != '/') zone_path += '/';
-    zone_path += name;
+    const std::optional<int> zone = HexOf(name.substr(base.size() + 1));
+    if (!zone) continue;
+    const std::string zone_path = place.folder == "." ? name
+                                  : place.folder.back() == '/'
+                                      ? place.folder + name
+                                      : place.folder + "/" + name;
     try {
       std::unique_ptr<FileSystem> folder = beside->OpenFolder(name);
-      reader.ReadZone(*folder, zone_path, zone);
+      reader.ReadZone(*folder, zone_path, *zone);
     } catch (const RunError& error) {
       if (error.err != ENOTDIR) {
         view.unreadable.push_back(zone_path + ": cannot be listed");

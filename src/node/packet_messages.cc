@@ -41,12 +41,8 @@ class MessageShower {
     fields_.assign({m.from, m.to, m.date, m.subject});
     m.charset = charsets_.Choose(kludges.found(), fields_);
     m.charset_from = charsets_.from();
-    packet_ = RecordFacts::Packet{.type = PacketTypeName(facts.type),
-                                  .orig = facts.orig,
-                                  .dest = facts.dest,
-                                  .made = facts.made};
     if (json_) {
-      WriteJson(m, kludges, entry);
+      WriteJson(m, kludges, facts, entry);
       return;
     }
     if (entry != shown_entry_) {
@@ -65,7 +61,11 @@ class MessageShower {
 
  private:
   void WriteJson(const Message& m, const KludgeReader& kludges,
-                 std::string_view entry) {
+                 const PacketFacts& facts, std::string_view entry) {
+    const RecordFacts::Packet packet{.type = PacketTypeName(facts.type),
+                                     .orig = facts.orig,
+                                     .dest = facts.dest,
+                                     .made = facts.made};
     const AddressKludges& said = kludges.addresses();
     const MessageAddresses a = AddressesOf(m, said, false);
     char digits[16];
@@ -85,7 +85,7 @@ class MessageShower {
     record.dest = a.dest;
     record.msgid = said.msgid;
     record.flags = m.flags;
-    record.packet = &packet_;
+    record.packet = &packet;
     record.echo = said.area;
     json_->Write(record);
   }
@@ -97,7 +97,6 @@ class MessageShower {
   MessageCharsets charsets_;
   LineWriter lines_;
   const CivilTime today_;
-  RecordFacts::Packet packet_;
   std::vector<std::string_view> fields_;  // kept from one message to the next
   std::string shown_echo_ = "\x01";       // no echo named yet
   std::string shown_entry_;
@@ -131,8 +130,7 @@ std::string ShowPacketMessages(Platform& platform, Screen& screen,
       if (!m.damage.why) {
         shower.Show(m, kludges, facts, "");
       } else if (why.empty()) {
-        why = "message " + std::to_string(*m.number) + " at byte " +
-              std::to_string(m.damage.at) + " " + m.damage.why;
+        why = PacketDamage(m);
       }
     }
     packet->Close();

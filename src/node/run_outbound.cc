@@ -33,15 +33,6 @@ std::string SizeText(int64_t bytes) {
   return out;
 }
 
-std::string Counted(int n, const char* what) {
-  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
-
-std::string Padded(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
 std::string LocalIso(int64_t seconds) {
   return IsoTime(RoundedLocalTime(WallTime{.seconds = seconds}), std::nullopt);
 }
@@ -102,15 +93,15 @@ std::string JsonOf(const OutboundLink& link, int64_t now) {
 }
 
 std::string RowOf(const OutboundLink& link, int64_t now) {
-  std::string row = Padded(AddressText(link.address), 22);
-  row += Padded(std::to_string(link.netmail) + " " +
-                    (link.netmail ? SizeText(link.netmail_bytes) : ""),
-                14);
-  row += Padded(std::to_string(link.files) + " " +
-                    (link.files ? SizeText(link.file_bytes) : ""),
-                14);
-  row += Padded(std::to_string(link.requests), 6);
-  row += Padded(link.oldest ? AgeText(now - *link.oldest) : "-", 9);
+  std::string row = PaddedTo(AddressText(link.address), 22);
+  row += PaddedTo(std::to_string(link.netmail) + " " +
+                      (link.netmail ? SizeText(link.netmail_bytes) : ""),
+                  14);
+  row += PaddedTo(std::to_string(link.files) + " " +
+                      (link.files ? SizeText(link.file_bytes) : ""),
+                  14);
+  row += PaddedTo(std::to_string(link.requests), 6);
+  row += PaddedTo(link.oldest ? AgeText(now - *link.oldest) : "-", 9);
   if (link.busy) row += "busy ";
   if (link.held) row += "held";
   while (!row.empty() && row.back() == ' ') row.pop_back();
@@ -169,9 +160,11 @@ std::string OutboundText(const OutboundView& view, const std::string& dir,
   }
   out += "Link                  Netmail       Files         Req.  Oldest\n";
   out += rows;
-  out += Counted(links, "link") + ": " + Counted(netmail, "netmail packet") +
-         " (" + SizeText(netmail_bytes) + "), " + Counted(files, "file") +
-         " (" + SizeText(file_bytes) + "), " + Counted(requests, "request");
+  out += CountOf(links, "link", "links") + ": " +
+         CountOf(netmail, "netmail packet", "netmail packets") + " (" +
+         SizeText(netmail_bytes) + "), " + CountOf(files, "file", "files") +
+         " (" + SizeText(file_bytes) + "), " +
+         CountOf(requests, "request", "requests");
   if (oldest) out += ";\nthe oldest has waited " + AgeText(now - *oldest);
   return out + ".\n" + notes;
 }
@@ -207,22 +200,20 @@ std::string JsonOf(const InboundFile& f, int64_t now) {
     }
     line += ']';
   }
-  {
-    line += ",\"type\":";
-    AppendJsonTextOrNull(line, f.type);
-    line += ",\"orig\":";
-    AppendJsonTextOrNull(line, f.orig ? AddressText(*f.orig) : "");
-    line += ",\"dest\":";
-    AppendJsonTextOrNull(line, f.dest ? AddressText(*f.dest) : "");
-    line += ",\"date_iso\":";
-    if (f.made) {
-      AppendJsonString(line, IsoTime(*f.made, std::nullopt));
-    } else {
-      line += "null";
-    }
-    line += ",\"messages\":" + std::to_string(f.messages) +
-            ",\"damaged\":" + std::to_string(f.damaged);
+  line += ",\"type\":";
+  AppendJsonTextOrNull(line, f.type);
+  line += ",\"orig\":";
+  AppendJsonTextOrNull(line, f.orig ? AddressText(*f.orig) : "");
+  line += ",\"dest\":";
+  AppendJsonTextOrNull(line, f.dest ? AddressText(*f.dest) : "");
+  line += ",\"date_iso\":";
+  if (f.made) {
+    AppendJsonString(line, IsoTime(*f.made, std::nullopt));
+  } else {
+    line += "null";
   }
+  line += ",\"messages\":" + std::to_string(f.messages) +
+          ",\"damaged\":" + std::to_string(f.damaged);
   line += ",\"why\":";
   AppendJsonTextOrNull(line, f.why);
   return line + "}\n";
@@ -230,15 +221,14 @@ std::string JsonOf(const InboundFile& f, int64_t now) {
 
 std::string RowOf(const InboundFile& f, int64_t now) {
   std::string name = f.file.substr(f.file.rfind('/') + 1);
-  std::string row = Padded(Printable(name), 16);
-  row += Padded(f.orig ? AddressText(*f.orig) : "-", 18);
-  row += Padded(f.made ? IsoDay(*f.made) : "-", 12);
-  row += Padded(std::to_string(f.messages), 6);
-  row += Padded(SizeText(f.bytes), 10) + AgeText(now - f.modified);
+  std::string row = PaddedTo(Printable(name), 16);
+  row += PaddedTo(f.orig ? AddressText(*f.orig) : "-", 18);
+  row += PaddedTo(f.made ? IsoDay(*f.made) : "-", 12);
+  row += PaddedTo(std::to_string(f.messages), 6);
+  row += PaddedTo(SizeText(f.bytes), 10) + AgeText(now - f.modified);
   if (f.kind == InboundFile::Kind::kBundle) {
-    const size_t n = f.entries.size();
-    row +=
-        "  a bundle of " + std::to_string(n) + (n == 1 ? " entry" : " entries");
+    row += "  a bundle of " +
+           CountOf(static_cast<int64_t>(f.entries.size()), "entry", "entries");
   }
   if (f.set_aside) row += "  set aside";
   return row + "\n";
@@ -284,8 +274,9 @@ std::string InboundText(const std::vector<InboundFile>& found,
   }
   out += "File            From              Made        Msgs  Bytes     Age\n";
   out += rows;
-  out += Counted(packets, "packet") + " (" + Counted(messages, "message") +
-         "), " + Counted(bundles, "bundle");
+  out += CountOf(packets, "packet", "packets") + " (" +
+         CountOf(messages, "message", "messages") + "), " +
+         CountOf(bundles, "bundle", "bundles");
   if (oldest) out += "; the oldest has lain " + AgeText(now - *oldest);
   return out + ".\n" + notes;
 }

@@ -6,29 +6,23 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+
 namespace msgscan {
 
 namespace {
-
-std::string Count(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 std::string Outcome(const AreaSummary& area) {
   // A good run's outcome is "ok", unless it says more ("empty", or the
   // damaged messages it left out).
   if (area.status == 0 && area.outcome.empty() && area.damaged > 0) {
-    return "ok, " + Count(area.damaged, "damaged message", "damaged messages") +
+    return "ok, " +
+           CountOf(area.damaged, "damaged message", "damaged messages") +
            " left out";
   }
   if (area.status == 0) return area.outcome.empty() ? "ok" : area.outcome;
   if (!area.outcome.empty()) return area.outcome;
   return "error " + std::to_string(area.status);
-}
-
-std::string PadTo(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
 }
 
 // A row's width, and the least of a name that a cut leaves.
@@ -122,15 +116,15 @@ std::vector<std::string> SummaryLines(const std::vector<AreaSummary>& areas,
   for (auto& row : rows) {
     row[0] = Fit(row[0], widths[0]);
     row.back() = Fit(row.back(), outcome);
-    std::string line = "  " + PadTo(row[0], widths[0]);
+    std::string line = "  " + PaddedTo(row[0], widths[0]);
     for (size_t i = 1; i + 1 < row.size(); ++i) {
       line += "  " + RightIn(row[i], widths[i]);
     }
     lines.push_back(line + "  " + row.back());
   }
   std::string last =
-      "  " + Count(static_cast<int64_t>(areas.size()), "area", "areas");
-  last += ", " + Count(total.messages, "message", "messages");
+      "  " + CountOf(static_cast<int64_t>(areas.size()), "area", "areas");
+  last += ", " + CountOf(total.messages, "message", "messages");
   if (fresh) last += ", " + std::to_string(total.fresh) + " new";
   if (shape.to_you) last += ", " + std::to_string(total.to_you) + " to you";
   if (total.damaged > 0) {

@@ -98,6 +98,18 @@ std::optional<int> ParseWholeNumber(std::string_view text, int least,
   return n;
 }
 
+std::string PaddedTo(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string CountOf(int64_t n, std::string_view one, std::string_view many) {
+  std::string out = std::to_string(n);
+  out += ' ';
+  out += n == 1 ? one : many;
+  return out;
+}
+
 std::string Printable(std::string_view text, size_t most) {
   std::string out;
   AppendPrintable(out, text, most);

@@ -101,6 +101,11 @@ std::string Printable(std::string_view text, size_t most = kMostShown);
 void AppendPrintable(std::string& out, std::string_view text,
                      size_t most = kMostShown);
 
+// `text` with spaces after it up to `width` bytes, where it is shorter.
+std::string PaddedTo(std::string text, size_t width);
+// "1 area", "3 areas": `n` and the word for that many.
+std::string CountOf(int64_t n, std::string_view one, std::string_view many);
+
 }  // namespace msgscan
 
 #endif  // MSGSCAN_TEXT_ASCII_H_
